@@ -1,0 +1,46 @@
+#include "core/command.h"
+
+#include <atomic>
+
+#include "zjdwp/constants.h"
+#include "zjdwp/mirror.h"
+
+namespace zjdwp {
+
+int32_t NextPacketId() {
+    static std::atomic<uint32_t> next{0};
+    return static_cast<int32_t>(next.fetch_add(1, std::memory_order_relaxed));
+}
+
+}  // namespace zjdwp
+
+namespace {
+// EventRequest.Set starts with a 6-byte prefix that the request fills in last.
+size_t InitialCapacity(uint8_t commandSet, uint8_t command) {
+    return commandSet == 15 && command == 1 ? 6 : 0;
+}
+}  // namespace
+
+JDWPCommand::JDWPCommand(const JMirror* mirror, uint8_t commandSet, uint8_t command)
+    : m_mirror(mirror),
+      m_id(zjdwp::NextPacketId()),
+      m_message(
+          std::make_unique<JDWPMessage>(m_id, commandSet, command, InitialCapacity(commandSet, command))),
+      m_writer(mirror, m_message.get()) {}
+
+int32_t JDWPCommand::Execute() {
+    std::unique_ptr<JDWPMessage> reply;
+    return ExecuteWithReply(&reply);
+}
+
+int32_t JDWPCommand::ExecuteWithReply(std::unique_ptr<JDWPMessage>* reply) {
+    reply->reset();
+    if (!m_message) return JDWPError::INTERNAL;  // executed already
+    if (int32_t result = m_mirror->AddToSendQueue(std::move(m_message))) {
+        // Only a connection that was given up refuses a packet.
+        return result == JDWPError::OUT_OF_MEMORY ? result : JDWPError::INTERNAL;
+    }
+    const int32_t result = m_mirror->WaitForReply(m_id, reply);
+    if (result != JResult::SUCCESS) reply->reset();
+    return result;
+}

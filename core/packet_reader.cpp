@@ -1,0 +1,128 @@
+#include "core/packet_reader.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "core/byte_order.h"
+#include "core/id_sizes.h"
+#include "core/utf8.h"
+#include "zjdwp/constants.h"
+#include "zjdwp/mirror.h"
+
+using namespace zjdwp;
+
+JDWPReader::JDWPReader(const JMirror* mirror, const JDWPMessage* message)
+    : m_mirror(mirror),
+      m_data(message ? message->data.data() : nullptr),
+      m_size(message ? static_cast<int32_t>(message->data.size()) : 0) {}
+
+int32_t JDWPReader::Fail() {
+    if (m_result == 0) m_result = JDWPError::INTERNAL;
+    return m_result;
+}
+
+const uint8_t* JDWPReader::Take(int32_t count) {
+    const uint8_t* at = m_data + m_position;
+    m_position += count;
+    return at;
+}
+
+int32_t JDWPReader::ReadByte(uint8_t* value) {
+    if (!Has(1)) return Fail();
+    *value = *Take(1);
+    return JResult::SUCCESS;
+}
+
+int32_t JDWPReader::ReadBoolean(bool* value) {
+    *value = true;
+    if (!Has(1)) return Fail();
+    *value = *Take(1) != 0;
+    return JResult::SUCCESS;
+}
+
+int32_t JDWPReader::ReadInt(int32_t* value) {
+    if (!Has(4)) return Fail();
+    *value = static_cast<int32_t>(LoadBig32(Take(4)));
+    return JResult::SUCCESS;
+}
+
+int32_t JDWPReader::ReadLong(int64_t* value) {
+    if (!Has(8)) return Fail();
+    *value = static_cast<int64_t>(LoadBig64(Take(8)));
+    return JResult::SUCCESS;
+}
+
+int32_t JDWPReader::ReadString(wchar_t** text) {
+    *text = nullptr;
+    int32_t count = 0;
+    if (int32_t result = ReadInt(&count)) return result;
+    if (!Has(count)) return Fail();
+    const uint8_t* bytes = Take(count);
+    try {
+        const std::wstring wide = DecodeUtf8(bytes, static_cast<size_t>(count));
+        auto* copy = static_cast<wchar_t*>(std::malloc((wide.size() + 1) * sizeof(wchar_t)));
+        if (!copy) throw std::bad_alloc();
+        std::memcpy(copy, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+        *text = copy;
+    } catch (const std::bad_alloc&) {
+        m_result = JDWPError::OUT_OF_MEMORY;
+        return m_result;
+    }
+    return JResult::SUCCESS;
+}
+
+int32_t JDWPReader::ReadID(uint8_t* id, int32_t size) {
+    if (!IsUsableIdSize(size) || !Has(size)) return Fail();
+    std::memcpy(id, Take(size), static_cast<size_t>(size));
+    return JResult::SUCCESS;
+}
+
+int32_t JDWPReader::ReadFieldID(uint8_t* id) {
+    return ReadID(id, m_mirror->FieldIDSize());
+}
+int32_t JDWPReader::ReadMethodID(uint8_t* id) {
+    return ReadID(id, m_mirror->MethodIDSize());
+}
+int32_t JDWPReader::ReadObjectID(uint8_t* id) {
+    return ReadID(id, m_mirror->ObjectIDSize());
+}
+int32_t JDWPReader::ReadRefTypID(uint8_t* id) {
+    return ReadID(id, m_mirror->RefTypIDSize());
+}
+int32_t JDWPReader::ReadFrameID(uint8_t* id) {
+    return ReadID(id, m_mirror->FrameIDSize());
+}
+
+int32_t JDWPReader::ReadTaggedObjectID(uint8_t* tag, uint8_t* id) {
+    if (int32_t result = ReadByte(tag)) return result;
+    return ReadObjectID(id);
+}
+
+int32_t JDWPReader::ReadLocation(JDWPLocation** location) {
+    *location = nullptr;
+    auto read = std::make_unique<JDWPLocation>();
+    ReadByte(&read->typeTag);
+    ReadRefTypID(read->classID);
+    ReadMethodID(read->methodID);
+    ReadLong(&read->index);
+    if (m_result) return m_result;
+    *location = read.release();
+    return JResult::SUCCESS;
+}
+
+int32_t JDWPReader::SkipInt() {
+    if (!Has(4)) return Fail();
+    Take(4);
+    return JResult::SUCCESS;
+}
+
+int32_t JDWPReader::SkipString() {
+    int32_t count = 0;
+    if (int32_t result = ReadInt(&count)) return result;
+    if (!Has(count)) return Fail();
+    Take(count);
+    return JResult::SUCCESS;
+}

@@ -1,0 +1,54 @@
+// Takes a reply or event packet apart: with the writer, the only code that knows byte order and ID widths.
+#pragma once
+
+#include <cstdint>
+
+#include "core/packet.h"
+#include "zjdwp/wire.h"
+
+class JMirror;
+
+// Every read answers SUCCESS or INTERNAL when the packet holds too few unread bytes (nothing is then
+// consumed). The reader also keeps its first failure: after one, every further read fails the same way
+// without touching its output, so a command can do a group of reads and test Result() once.
+class JDWPReader {
+  public:
+    JDWPReader(const JMirror* mirror, const JDWPMessage* message);
+    JDWPReader(const JDWPReader&) = delete;
+    JDWPReader& operator=(const JDWPReader&) = delete;
+
+    int32_t ReadByte(uint8_t* value);
+    // The value is set to true before the bounds test: a short packet yields INTERNAL and true.
+    int32_t ReadBoolean(bool* value);
+    int32_t ReadInt(int32_t* value);
+    int32_t ReadLong(int64_t* value);
+    // A new malloc'd, zero-terminated text that the caller frees; *text is null on failure. The count is
+    // consumed even when its bytes are missing.
+    int32_t ReadString(wchar_t** text);
+    int32_t ReadFieldID(uint8_t* id);
+    int32_t ReadMethodID(uint8_t* id);
+    int32_t ReadObjectID(uint8_t* id);
+    int32_t ReadRefTypID(uint8_t* id);
+    int32_t ReadFrameID(uint8_t* id);
+    int32_t ReadTaggedObjectID(uint8_t* tag, uint8_t* id);
+    // A new location that the caller deletes; null on failure.
+    int32_t ReadLocation(JDWPLocation** location);
+    int32_t SkipInt();
+    int32_t SkipString();
+
+    int32_t Result() const { return m_result; }
+    int32_t Remaining() const { return m_size - m_position; }
+    int32_t Position() const { return m_position; }
+
+  private:
+    bool Has(int32_t count) const { return m_result == 0 && count >= 0 && Remaining() >= count; }
+    int32_t Fail();
+    const uint8_t* Take(int32_t count);
+    int32_t ReadID(uint8_t* id, int32_t size);
+
+    const JMirror* m_mirror;
+    const uint8_t* m_data;
+    int32_t m_size;
+    int32_t m_position = 0;
+    int32_t m_result = 0;
+};

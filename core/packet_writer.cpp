@@ -1,0 +1,130 @@
+#include "core/packet_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <new>
+#include <string>
+
+#include "core/byte_order.h"
+#include "core/id_sizes.h"
+#include "core/utf8.h"
+#include "zjdwp/constants.h"
+#include "zjdwp/mirror.h"
+
+using namespace zjdwp;
+
+namespace {
+constexpr uint8_t kEventRequestSet = 15;
+constexpr uint8_t kEventRequestSetCommand = 1;
+}  // namespace
+
+JDWPWriter::JDWPWriter(const JMirror* mirror, JDWPMessage* message) : m_mirror(mirror), m_message(message) {
+    if (message->commandSet == kEventRequestSet && message->command == kEventRequestSetCommand &&
+        message->data.empty()) {
+        message->data.reserve(std::max(message->data.capacity(), kEventRequestPrefix));
+        message->data.resize(kEventRequestPrefix);
+        message->length = kHeaderSize + static_cast<int32_t>(kEventRequestPrefix);
+    }
+}
+
+int32_t JDWPWriter::Append(const void* bytes, size_t count) {
+    std::vector<uint8_t>& data = m_message->data;
+    try {
+        if (data.size() + count > data.capacity()) data.reserve(data.capacity() + std::max(kGrowth, count));
+    } catch (const std::bad_alloc&) {
+        return JDWPError::OUT_OF_MEMORY;
+    }
+    const auto* first = static_cast<const uint8_t*>(bytes);
+    data.insert(data.end(), first, first + count);
+    m_message->length += static_cast<int32_t>(count);
+    return JResult::SUCCESS;
+}
+
+int32_t JDWPWriter::WriteByte(uint8_t value) {
+    return Append(&value, 1);
+}
+
+int32_t JDWPWriter::WriteInt(int32_t value) {
+    uint8_t bytes[4];
+    StoreBig32(bytes, static_cast<uint32_t>(value));
+    return Append(bytes, sizeof bytes);
+}
+
+int32_t JDWPWriter::WriteLong(int64_t value) {
+    uint8_t bytes[8];
+    StoreBig64(bytes, static_cast<uint64_t>(value));
+    return Append(bytes, sizeof bytes);
+}
+
+int32_t JDWPWriter::WriteString(const wchar_t* text) {
+    std::string utf8;
+    try {
+        if (text) utf8 = EncodeUtf8(text, std::wcslen(text));
+    } catch (const std::bad_alloc&) {
+        return JDWPError::OUT_OF_MEMORY;
+    }
+    if (utf8.empty()) return JDWPError::INTERNAL;
+    if (utf8.size() > static_cast<size_t>(INT32_MAX - m_message->length - 4)) return JDWPError::OUT_OF_MEMORY;
+    const int32_t lengthBefore = m_message->length;
+    if (int32_t result = WriteInt(static_cast<int32_t>(utf8.size()))) return result;
+    if (int32_t result = Append(utf8.data(), utf8.size())) {
+        m_message->data.resize(static_cast<size_t>(lengthBefore - kHeaderSize));
+        m_message->length = lengthBefore;
+        return result;
+    }
+    return JResult::SUCCESS;
+}
+
+int32_t JDWPWriter::WriteID(const uint8_t* id, int32_t size) {
+    if (!IsUsableIdSize(size)) return JDWPError::INTERNAL;
+    return Append(id, static_cast<size_t>(size));
+}
+
+int32_t JDWPWriter::WriteFieldID(const uint8_t* id) {
+    return WriteID(id, m_mirror->FieldIDSize());
+}
+int32_t JDWPWriter::WriteMethodID(const uint8_t* id) {
+    return WriteID(id, m_mirror->MethodIDSize());
+}
+int32_t JDWPWriter::WriteObjectID(const uint8_t* id) {
+    return WriteID(id, m_mirror->ObjectIDSize());
+}
+int32_t JDWPWriter::WriteFrameID(const uint8_t* id) {
+    return WriteID(id, m_mirror->FrameIDSize());
+}
+int32_t JDWPWriter::WriteRefTypID(const uint8_t* id) {
+    return WriteID(id, m_mirror->RefTypIDSize());
+}
+
+int32_t JDWPWriter::WriteLocation(const JDWPLocation* location) {
+    const int32_t classSize = m_mirror->RefTypIDSize();
+    const int32_t methodSize = m_mirror->MethodIDSize();
+    if (!IsUsableIdSize(classSize) || !IsUsableIdSize(methodSize)) return JDWPError::INTERNAL;
+    // Built whole first so that a failure appends nothing.
+    uint8_t bytes[1 + 2 * kMaxIdSize + 8];
+    size_t at = 0;
+    bytes[at++] = location->typeTag;
+    std::memcpy(bytes + at, location->classID, static_cast<size_t>(classSize));
+    at += static_cast<size_t>(classSize);
+    std::memcpy(bytes + at, location->methodID, static_cast<size_t>(methodSize));
+    at += static_cast<size_t>(methodSize);
+    StoreBig64(bytes + at, static_cast<uint64_t>(location->index));
+    return Append(bytes, at + 8);
+}
+
+int32_t JDWPWriter::SetEventKind(uint8_t kind) {
+    if (m_message->data.size() >= kEventRequestPrefix) m_message->data[0] = kind;
+    return JResult::SUCCESS;
+}
+
+int32_t JDWPWriter::SetSuspendPolicy(uint8_t policy) {
+    if (m_message->data.size() >= kEventRequestPrefix) m_message->data[1] = policy;
+    return JResult::SUCCESS;
+}
+
+int32_t JDWPWriter::SetModifierCount(int32_t count) {
+    if (m_message->data.size() >= kEventRequestPrefix)
+        StoreBig32(m_message->data.data() + 2, static_cast<uint32_t>(count));
+    return JResult::SUCCESS;
+}

@@ -1,0 +1,50 @@
+// Appends a command's data to its packet: with the reader, the only code that knows byte order and ID widths.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/packet.h"
+#include "zjdwp/wire.h"
+
+class JMirror;
+
+// Every primitive returns SUCCESS or OUT_OF_MEMORY (nothing appended); ID writes answer INTERNAL while the
+// debuggee has not announced a usable width for that kind of ID.
+class JDWPWriter {
+  public:
+    // Over an EventRequest.Set packet the writer reserves the 6-byte prefix (event kind, suspend policy,
+    // modifier count) that the request fills in at the end.
+    JDWPWriter(const JMirror* mirror, JDWPMessage* message);
+    JDWPWriter(const JDWPWriter&) = delete;
+    JDWPWriter& operator=(const JDWPWriter&) = delete;
+
+    int32_t WriteByte(uint8_t value);
+    int32_t WriteInt(int32_t value);
+    int32_t WriteLong(int64_t value);
+    // int32 byte count of the UTF-8 form, then the bytes. An empty text answers INTERNAL.
+    int32_t WriteString(const wchar_t* text);
+    int32_t WriteFieldID(const uint8_t* id);
+    int32_t WriteMethodID(const uint8_t* id);
+    int32_t WriteObjectID(const uint8_t* id);
+    int32_t WriteFrameID(const uint8_t* id);
+    int32_t WriteRefTypID(const uint8_t* id);
+    int32_t WriteLocation(const JDWPLocation* location);
+
+    // The EventRequest.Set prefix.
+    int32_t SetEventKind(uint8_t kind);
+    int32_t SetSuspendPolicy(uint8_t policy);
+    int32_t SetModifierCount(int32_t count);
+
+    size_t Capacity() const { return m_message->data.capacity(); }
+
+  private:
+    static constexpr size_t kGrowth = 256;
+    static constexpr size_t kEventRequestPrefix = 6;
+
+    int32_t Append(const void* bytes, size_t count);
+    int32_t WriteID(const uint8_t* id, int32_t size);
+
+    const JMirror* m_mirror;
+    JDWPMessage* m_message;
+};

@@ -1,0 +1,80 @@
+// The transport of one connection: its three threads, the queues between them and the reply map.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "core/accept_connector.h"
+#include "core/id_sizes.h"
+#include "core/message_queue.h"
+#include "core/object_map.h"
+#include "core/packet.h"
+#include "core/ref_counted.h"
+#include "platform/sync.h"
+#include "platform/thread.h"
+
+class JVirtualMachine;
+
+namespace zjdwp {
+
+// What the virtual machine shares with its threads. Threads may outlive Dispose (a peer that never reads),
+// so they hold this instead of the virtual machine; the last holder frees it.
+struct VMLink {
+    // True from Initialize until the connection is given up; only ever goes from true to false.
+    std::atomic<bool> connected{false};
+    // Set once when the connection is given up; ends every queue wait.
+    std::shared_ptr<platform::ManualResetEvent> stop = std::make_shared<platform::ManualResetEvent>();
+    // Signalled when a reply is filed or the connection is lost: waiters look at the map again.
+    platform::EventCount replyEvent;
+    JObjectMap<std::unique_ptr<JDWPMessage>> replies;
+    IdSizes idSizes;
+
+    // The dispatcher hands event packets to the virtual machine only under this lock and only while the
+    // owner is set; Dispose clears the owner under it, so no event reaches a destroyed virtual machine.
+    std::recursive_mutex ownerLock;
+    JVirtualMachine* owner = nullptr;
+    // Called on the dispatcher thread, under the owner lock, before an event packet is decoded.
+    std::function<void(JVirtualMachine*, const JDWPMessage&)> eventObserver;
+
+    // Marks the connection lost and wakes every waiting command.
+    void Lose() {
+        connected.store(false, std::memory_order_release);
+        replyEvent.Signal();
+    }
+};
+
+struct Transport {
+    static constexpr std::chrono::milliseconds kThreadWait{1000};
+
+    static Transport& Of(JVirtualMachine& vm);
+    // Hands an event packet to the virtual machine's decoder.
+    static void Dispatch(JVirtualMachine* vm, std::unique_ptr<JDWPMessage> packet);
+
+    explicit Transport(JVMAcceptConnector* connection);
+
+    // Creates the queues and starts the receiver, sender and dispatcher, in that order.
+    void Start(JVirtualMachine* vm);
+    int32_t Send(std::unique_ptr<JDWPMessage> packet);
+    int32_t WaitForReply(int32_t id, std::unique_ptr<JDWPMessage>* reply);
+    // Gives the connection up: the connection is lost and every queue wait ends.
+    void GiveUp();
+    // Closes the connection, stops the threads and detaches them from the virtual machine; waits at most
+    // kThreadWait for each thread other than the calling one.
+    void Shutdown();
+
+    std::shared_ptr<VMLink> link = std::make_shared<VMLink>();
+    Ref<JVMAcceptConnector> connection;
+    Ref<JMessageQueue> receiveQueue;
+    Ref<JMessageQueue> sendQueue;
+    platform::Thread receiver;
+    platform::Thread sender;
+    platform::Thread dispatcher;
+};
+
+// The disconnect event packet: the library's own Event.Composite with one VM_DISCONNECTED event, so that the
+// host learns of a lost connection through the ordinary event path.
+std::unique_ptr<JDWPMessage> MakeDisconnectPacket();
+
+}  // namespace zjdwp

@@ -1,0 +1,122 @@
+#include "zjdwp/virtual_machine.h"
+
+#include <cstdlib>
+
+#include "core/command.h"
+#include "core/guarded.h"
+#include "core/packet_reader.h"
+#include "core/transport.h"
+#include "zjdwp/constants.h"
+#include "zjdwp/events.h"
+
+using namespace zjdwp;
+
+JVirtualMachine::JVirtualMachine(JVMAcceptConnector* connection)
+    : JMirror(this), m_transport(std::make_unique<Transport>(connection)) {}
+
+JVirtualMachine::~JVirtualMachine() {
+    std::free(m_vmName);
+    std::free(m_description);
+    std::free(m_vmVersion);
+    if (m_eventQueue) {
+        m_eventQueue->DisposeAllEvents();
+        delete m_eventQueue;
+    }
+    delete m_eventRequestManager;
+}
+
+int32_t JVirtualMachine::Initialize() {
+    return Guarded([&] {
+        m_eventQueue = new JEventQueue(this, m_transport->link->stop);
+        m_eventRequestManager = new JEventRequestManager(this);
+        m_transport->Start(this);
+        return JResult::SUCCESS;
+    });
+}
+
+bool JVirtualMachine::IsConnected() const {
+    return m_transport->link->connected.load(std::memory_order_acquire);
+}
+
+int32_t JVirtualMachine::InitVM() {
+    int32_t result = IDSizes();
+    if (result == JResult::SUCCESS) result = Version();
+    if (result == JResult::SUCCESS) result = Capabilities();
+    if (result != JResult::SUCCESS && m_transport->connection) m_transport->connection->Close();
+    return result;
+}
+
+int32_t JVirtualMachine::IDSizes() {
+    return Guarded([&] {
+        JDWPCommand command(this, CmdSet, Cmd_IDSizes);
+        std::unique_ptr<JDWPMessage> reply;
+        if (int32_t result = command.ExecuteWithReply(&reply)) return result;
+        int32_t sizes[5] = {-1, -1, 4, -1, -1};
+        JDWPReader in(this, reply.get());
+        for (int32_t& size : sizes) in.ReadInt(&size);
+        if (in.Result()) return in.Result();
+        // IDs are kept in 8 bytes: a debuggee announcing other widths cannot be served.
+        for (int32_t size : sizes)
+            if (!IsUsableIdSize(size)) return JDWPError::INTERNAL;
+        IdSizes& known = m_transport->link->idSizes;
+        known.field = sizes[0];
+        known.method = sizes[1];
+        known.object = sizes[2];
+        known.refType = sizes[3];
+        known.frame = sizes[4];
+        known.known.store(true, std::memory_order_release);
+        return JResult::SUCCESS;
+    });
+}
+
+int32_t JVirtualMachine::Version() {
+    return Guarded([&] {
+        JDWPCommand command(this, CmdSet, Cmd_Version);
+        std::unique_ptr<JDWPMessage> reply;
+        if (int32_t result = command.ExecuteWithReply(&reply)) return result;
+        JDWPReader in(this, reply.get());
+        std::free(m_description);
+        std::free(m_vmVersion);
+        std::free(m_vmName);
+        in.ReadString(&m_description);
+        in.SkipInt();  // JDWP major version
+        in.SkipInt();  // JDWP minor version
+        in.ReadString(&m_vmVersion);
+        in.ReadString(&m_vmName);
+        return JResult::SUCCESS;
+    });
+}
+
+int32_t JVirtualMachine::Capabilities() {
+    return Guarded([&] {
+        JDWPCommand command(this, CmdSet, Cmd_Capabilities);
+        std::unique_ptr<JDWPMessage> reply;
+        if (int32_t result = command.ExecuteWithReply(&reply)) return result;
+        JDWPReader in(this, reply.get());
+        bool* capabilities[] = {&m_canWatchFieldModification, &m_canWatchFieldAccess,
+                                &m_canGetBytecodes,           &m_canGetSyntheticAttribute,
+                                &m_canGetOwnedMonitorInfo,    &m_canGetCurrentContendedMonitor,
+                                &m_canGetMonitorInfo};
+        for (bool* capability : capabilities) in.ReadBoolean(capability);
+        return JResult::SUCCESS;
+    });
+}
+
+int32_t JVirtualMachine::Invalidate() {
+    m_transport->GiveUp();
+    return JResult::SUCCESS;
+}
+
+int32_t JVirtualMachine::JDispose() {
+    const int32_t result = Guarded([&] {
+        JDWPCommand command(this, CmdSet, Cmd_Dispose);
+        return command.Execute();
+    });
+    m_transport->GiveUp();
+    return result;
+}
+
+void JVirtualMachine::Dispose() {
+    m_transport->Shutdown();
+    delete this;
+}

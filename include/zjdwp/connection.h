@@ -1,0 +1,90 @@
+// The host's way in: the manager, its listening connector, and Accept, which yields a connected
+// JVirtualMachine.
+#pragma once
+
+#include <cstdint>
+
+#include "zjdwp/export.h"
+#include "zjdwp/list.h"
+
+class JVirtualMachine;
+class JVirtualMachineManager;
+
+#if defined(_WIN32)
+using JSocketHandle = uintptr_t;
+#else
+using JSocketHandle = int;
+#endif
+
+// Entry point: hands out the one manager of the process.
+class ZJDWP_API JBootstrap {
+  public:
+    // Creates the manager on the first call; *manager is null on failure.
+    static int32_t VirtualMachineManager(JVirtualMachineManager** manager);
+    void Dispose() { delete this; }
+
+    static JVirtualMachineManager* s_pVMManager;
+};
+
+// Base of the connectors.
+class ZJDWP_API JConnector {
+  public:
+    explicit JConnector(int32_t kind) : m_kind(kind) {}
+    virtual ~JConnector();
+    // A copy would share the socket, which each copy would then close.
+    JConnector(const JConnector&) = delete;
+    JConnector& operator=(const JConnector&) = delete;
+
+    // The handshake text that Accept sends and expects back.
+    static const char JDWPHandshake[];
+
+    wchar_t m_address[256] = {};  // numeric text of the bound address
+    uint16_t m_port = 0;          // the port actually bound
+    int32_t m_family = 0;         // address family of the bound address
+    int32_t m_kind;               // given at construction, never interpreted
+    JSocketHandle m_socket = -1;
+
+  protected:
+    // The connector's socket, created on first use for the connector's family; -1 when that fails.
+    JSocketHandle GetSocket();
+    virtual int32_t CloseSocket();
+};
+
+// Listens on a numeric address and accepts debuggees, one virtual machine per connection.
+class ZJDWP_API JListeningConnector : public JConnector {
+  public:
+    // Binds and listens on a numeric IPv4 or IPv6 address (host names are refused). *outPort is the port
+    // bound: the one the system chose when asked for port 0. SUCCESS at once when already listening.
+    int32_t StartListening(const wchar_t* address, uint16_t port, uint16_t* outPort);
+    int32_t StopListening();
+    // Waits for one debuggee and exchanges the handshake. acceptTimeout must be 0 or negative (no limit);
+    // a positive value is refused with TRANSPORT_ERROR. handshakeTimeout is not used. The connector goes on
+    // listening, so Accept can be called again for a further debuggee.
+    int32_t Accept(int64_t acceptTimeout, int64_t handshakeTimeout, JVirtualMachine** vm);
+
+    bool m_listening = false;
+
+  private:
+    friend class JVirtualMachineManager;
+    explicit JListeningConnector(int32_t kind) : JConnector(kind) {}
+    int32_t StartListening(const char* address, uint16_t port, uint16_t* outPort);
+};
+
+// One per process, made by JBootstrap; lives until the process ends.
+class ZJDWP_API JVirtualMachineManager {
+  public:
+    static const wchar_t Version[];
+
+    JVirtualMachineManager(const JVirtualMachineManager&) = delete;
+    JVirtualMachineManager& operator=(const JVirtualMachineManager&) = delete;
+
+    wchar_t* m_version = nullptr;
+    JList<JConnector>* m_allConnectors = nullptr;                 // owns the connectors
+    JList<JListeningConnector>* m_listeningConnectors = nullptr;  // the listening ones among them
+
+  private:
+    friend class JBootstrap;
+    JVirtualMachineManager();
+    ~JVirtualMachineManager();
+    int32_t Initialize();
+};

@@ -1,0 +1,92 @@
+// JVirtualMachine: one connection to one debuggee.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "zjdwp/export.h"
+#include "zjdwp/mirror.h"
+
+class JEventQueue;
+class JEventRequestManager;
+class JVMAcceptConnector;
+
+namespace zjdwp {
+struct Transport;
+}
+
+// Made by JListeningConnector::Accept with its transport threads already running. Call InitVM once before
+// any other command; end with JDispose (or Exit) and then Dispose, which destroys the object.
+class ZJDWP_API JVirtualMachine : public JMirror {
+  public:
+    // Command set 1, VirtualMachine.
+    static constexpr uint8_t CmdSet = 1;
+    static constexpr uint8_t Cmd_Version = 1;
+    static constexpr uint8_t Cmd_ClassesBySignature = 2;
+    static constexpr uint8_t Cmd_AllClasses = 3;
+    static constexpr uint8_t Cmd_AllThreads = 4;
+    static constexpr uint8_t Cmd_TopLevelThreadGroups = 5;
+    static constexpr uint8_t Cmd_Dispose = 6;
+    static constexpr uint8_t Cmd_IDSizes = 7;
+    static constexpr uint8_t Cmd_Suspend = 8;
+    static constexpr uint8_t Cmd_Resume = 9;
+    static constexpr uint8_t Cmd_Exit = 10;
+    static constexpr uint8_t Cmd_CreateString = 11;
+    static constexpr uint8_t Cmd_Capabilities = 12;
+    static constexpr uint8_t Cmd_ClassPaths = 13;
+    static constexpr uint8_t Cmd_DisposeObjects = 14;
+    static constexpr uint8_t Cmd_HoldEvents = 15;
+    static constexpr uint8_t Cmd_ReleaseEvents = 16;
+
+    // Takes a reference to the connection (when there is one).
+    explicit JVirtualMachine(JVMAcceptConnector* connection);
+    JVirtualMachine(const JVirtualMachine&) = delete;
+    JVirtualMachine& operator=(const JVirtualMachine&) = delete;
+
+    // --- Life of the connection ---
+
+    // The start-up exchange: IDSizes, Version, Capabilities. On failure the connection is closed.
+    int32_t InitVM();
+    // Gives the connection up: every waiting command returns, every queue wait ends with VM_DEAD.
+    int32_t Invalidate();
+    // Sends VirtualMachine.Dispose, waits for its reply, then gives the connection up.
+    int32_t JDispose();
+    // Closes the connection, waits up to 1000 ms for each transport thread and destroys this object.
+    void Dispose();
+
+    // --- What the debuggee announced (read directly) ---
+
+    bool m_canWatchFieldModification = false;
+    bool m_canWatchFieldAccess = false;
+    bool m_canGetBytecodes = false;
+    bool m_canGetSyntheticAttribute = false;
+    bool m_canGetOwnedMonitorInfo = false;
+    bool m_canGetCurrentContendedMonitor = false;
+    bool m_canGetMonitorInfo = false;
+    wchar_t* m_vmName = nullptr;
+    wchar_t* m_description = nullptr;
+    wchar_t* m_vmVersion = nullptr;
+
+    // --- Events ---
+
+    JEventQueue* m_eventQueue = nullptr;
+    JEventRequestManager* m_eventRequestManager = nullptr;
+
+  private:
+    friend class JMirror;
+    friend class JListeningConnector;
+    friend struct zjdwp::Transport;
+
+    ~JVirtualMachine() override;
+
+    int32_t Initialize();
+    int32_t IDSizes();
+    int32_t Version();
+    int32_t Capabilities();
+    bool IsConnected() const;
+
+    // Decodes an event packet into an event set and queues it; runs on the dispatcher thread.
+    static int32_t HandleEvent(JVirtualMachine* vm, std::unique_ptr<JDWPMessage> packet);
+
+    std::unique_ptr<zjdwp::Transport> m_transport;
+};

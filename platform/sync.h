@@ -1,0 +1,87 @@
+// Events, semaphores, named process-wide mutexes and the stop-aware waits that the transport is built on.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace zjdwp::platform {
+
+class ManualResetEvent;
+class Semaphore;
+
+enum class WaitResult { Stopped, Acquired, Failed };
+WaitResult WaitForStopOr(ManualResetEvent& stop, Semaphore& signal);
+
+// Something a thread can block on together with a stop event: Set of the stop event wakes it.
+class Waitable {
+  public:
+    Waitable() = default;
+    Waitable(const Waitable&) = delete;
+    Waitable& operator=(const Waitable&) = delete;
+
+  protected:
+    friend class ManualResetEvent;
+    void Wake();
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+};
+
+// Stays signalled from Set until Reset; every waiter wakes on Set.
+class ManualResetEvent : public Waitable {
+  public:
+    void Set();
+    void Reset();
+    bool IsSet() const { return m_set.load(std::memory_order_acquire); }
+    void Wait();
+    // True when the event was set within the time.
+    bool WaitFor(std::chrono::milliseconds limit);
+
+  private:
+    friend class StopListener;
+    std::atomic<bool> m_set{false};
+    std::vector<Waitable*> m_listeners;  // guarded by m_mutex
+};
+
+// A semaphore whose count never exceeds 1.
+class Semaphore : public Waitable {
+  public:
+    // Raises the count to 1 (a second release before an acquire changes nothing).
+    void Release();
+    bool TryAcquire();
+
+  private:
+    friend WaitResult WaitForStopOr(ManualResetEvent& stop, Semaphore& signal);
+    bool m_available = false;  // guarded by m_mutex
+};
+
+// Blocks until the stop event is set or the semaphore can be taken; the stop event wins when both are
+// ready. Acquired means the semaphore was taken.
+WaitResult WaitForStopOr(ManualResetEvent& stop, Semaphore& signal);
+
+// Takes the lock unless the stop event is set; the stop event wins when both are ready. The locks this is
+// used with are only ever held for a few instructions, so the wait for them is bounded.
+WaitResult WaitForStopOr(ManualResetEvent& stop, std::mutex& lock);
+
+// A process-wide recursive mutex known by name: every caller asking for the same name gets the same lock.
+std::recursive_mutex& NamedMutex(const char* name);
+
+// An event count: Signal wakes every thread waiting for a change since the count it last saw, so a waiter
+// that looks at shared state after reading the count can never miss a signal given after its look.
+class EventCount {
+  public:
+    uint64_t Current() const { return m_count.load(std::memory_order_acquire); }
+    void Signal();
+    // Returns when the count differs from `seen`.
+    void WaitChange(uint64_t seen);
+
+  private:
+    std::atomic<uint64_t> m_count{0};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+};
+
+}  // namespace zjdwp::platform

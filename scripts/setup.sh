@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what building and testing zjdwp needs, where it is missing: a C++ toolchain, CMake, GoogleTest,
+# Google Benchmark and a JDK (the tests run the library against a real JVM debuggee).
+set -euo pipefail
+
+need=()
+command -v g++ >/dev/null || need+=(g++)
+command -v cmake >/dev/null || need+=(cmake)
+command -v make >/dev/null || need+=(make)
+[ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -e /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
+[ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+command -v javac >/dev/null || need+=(openjdk-17-jdk-headless)
+command -v clang-format >/dev/null || need+=(clang-format)
+
+if [ ${#need[@]} -gt 0 ]; then
+    echo "installing: ${need[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q
+    apt-get install -y -q --no-install-recommends "${need[@]}"
+fi

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds zjdwp three ways and runs every test suite in each: a normal build, AddressSanitizer with
+# UndefinedBehaviorSanitizer, and ThreadSanitizer. Exits non-zero when any build or test fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc)
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+run() {
+    local name=$1 sanitize=$2 type=$3
+    local dir=build-ci/$name
+    echo "=== $name build"
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DZJDWP_WERROR=ON -DZJDWP_SANITIZE="$sanitize" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+    echo "=== $name tests"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+run normal "" RelWithDebInfo
+run asan address Debug
+run tsan thread RelWithDebInfo
+echo "all three builds passed"
