@@ -52,7 +52,8 @@ void MessageDispatcher(std::shared_ptr<VMLink> link, Ref<JMessageQueue> queue) {
         if (queue->Pop(&packet) != JResult::SUCCESS) return;
         if (!queue->Running()) return;
         if (packet->IsReply()) {
-            link->replies.Add(packet->id, std::move(packet));
+            const int32_t id = packet->id;
+            link->replies.Add(id, std::move(packet));
             link->replyEvent.Signal();
             continue;
         }

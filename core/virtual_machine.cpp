@@ -34,6 +34,15 @@ int32_t JVirtualMachine::Initialize() {
     });
 }
 
+void JVirtualMachine::AnnouncedIDSizes(int32_t* field, int32_t* method, int32_t* object, int32_t* refType,
+                                       int32_t* frame) const {
+    *field = FieldIDSize();
+    *method = MethodIDSize();
+    *object = ObjectIDSize();
+    *refType = RefTypIDSize();
+    *frame = FrameIDSize();
+}
+
 bool JVirtualMachine::IsConnected() const {
     return m_transport->link->connected.load(std::memory_order_acquire);
 }

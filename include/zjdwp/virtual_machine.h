@@ -56,6 +56,11 @@ class ZJDWP_API JVirtualMachine : public JMirror {
 
     // --- What the debuggee announced (read directly) ---
 
+    // The widths of field, method, object, reference type and frame IDs in bytes (-1 before InitVM; object
+    // IDs default to 4).
+    void AnnouncedIDSizes(int32_t* field, int32_t* method, int32_t* object, int32_t* refType,
+                          int32_t* frame) const;
+
     bool m_canWatchFieldModification = false;
     bool m_canWatchFieldAccess = false;
     bool m_canGetBytecodes = false;
