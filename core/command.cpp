@@ -2,8 +2,10 @@
 
 #include <atomic>
 
+#include "core/transport.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/mirror.h"
+#include "zjdwp/virtual_machine.h"
 
 namespace zjdwp {
 
@@ -36,11 +38,14 @@ int32_t JDWPCommand::Execute() {
 int32_t JDWPCommand::ExecuteWithReply(std::unique_ptr<JDWPMessage>* reply) {
     reply->reset();
     if (!m_message) return JDWPError::INTERNAL;  // executed already
+    // Held through the wait: the host may dispose of the virtual machine while this command waits.
+    const std::shared_ptr<zjdwp::VMLink> link = zjdwp::Transport::Of(*m_mirror->m_vm).link;
+    if (!link->connected.load(std::memory_order_acquire)) return JDWPError::INTERNAL;
     if (int32_t result = m_mirror->AddToSendQueue(std::move(m_message))) {
         // Only a connection that was given up refuses a packet.
         return result == JDWPError::OUT_OF_MEMORY ? result : JDWPError::INTERNAL;
     }
-    const int32_t result = m_mirror->WaitForReply(m_id, reply);
+    const int32_t result = link->WaitForReply(m_id, reply);
     if (result != JResult::SUCCESS) reply->reset();
     return result;
 }

@@ -64,7 +64,7 @@ int32_t JMirror::AddToSendQueue(std::unique_ptr<JDWPMessage> packet) const {
 }
 
 int32_t JMirror::WaitForReply(int32_t id, std::unique_ptr<JDWPMessage>* reply) const {
-    return Transport::Of(*m_vm).WaitForReply(id, reply);
+    return Transport::Of(*m_vm).link->WaitForReply(id, reply);
 }
 
 int32_t JMirror::AddToReplyQueue(std::unique_ptr<JDWPMessage> packet) const {

@@ -104,15 +104,15 @@ int32_t Transport::Send(std::unique_ptr<JDWPMessage> packet) {
     return sendQueue->Push(std::move(packet));
 }
 
-int32_t Transport::WaitForReply(int32_t id, std::unique_ptr<JDWPMessage>* reply) {
+int32_t VMLink::WaitForReply(int32_t id, std::unique_ptr<JDWPMessage>* reply) {
     reply->reset();
-    if (!link->connected.load(std::memory_order_acquire)) return JDWPError::INTERNAL;
+    if (!connected.load(std::memory_order_acquire)) return JDWPError::INTERNAL;
     for (;;) {
         // Read the count before looking, so a reply filed after the look always ends the wait.
-        const uint64_t seen = link->replyEvent.Current();
-        if (link->replies.Take(id, reply)) return (*reply)->errorCode;
-        if (!link->connected.load(std::memory_order_acquire)) return JDWPError::VM_DEAD;
-        link->replyEvent.WaitChange(seen);
+        const uint64_t seen = replyEvent.Current();
+        if (replies.Take(id, reply)) return (*reply)->errorCode;
+        if (!connected.load(std::memory_order_acquire)) return JDWPError::VM_DEAD;
+        replyEvent.WaitChange(seen);
     }
 }
 

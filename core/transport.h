@@ -38,6 +38,10 @@ struct VMLink {
     // Called on the dispatcher thread, under the owner lock, before an event packet is decoded.
     std::function<void(JVirtualMachine*, const JDWPMessage&)> eventObserver;
 
+    // Waits for the reply with this id: its error code with the reply, INTERNAL when the connection was
+    // already given up, VM_DEAD when it is given up during the wait.
+    int32_t WaitForReply(int32_t id, std::unique_ptr<JDWPMessage>* reply);
+
     // Marks the connection lost and wakes every waiting command.
     void Lose() {
         connected.store(false, std::memory_order_release);
@@ -57,7 +61,6 @@ struct Transport {
     // Creates the queues and starts the receiver, sender and dispatcher, in that order.
     void Start(JVirtualMachine* vm);
     int32_t Send(std::unique_ptr<JDWPMessage> packet);
-    int32_t WaitForReply(int32_t id, std::unique_ptr<JDWPMessage>* reply);
     // Gives the connection up: the connection is lost and every queue wait ends.
     void GiveUp();
     // Closes the connection, stops the threads and detaches them from the virtual machine; waits at most

@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "core/command.h"
+#include "core/packet_reader.h"
+#include "tests/support/connected_vm.h"
+#include "tests/support/fake_debuggee.h"
+#include "zjdwp/zjdwp.h"
+
+namespace zjdwp::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr auto kBound = std::chrono::seconds(10);
+
+// A command of the virtual machine command set, issued as any mirror issues it.
+int32_t Exchange(JVirtualMachine* vm, uint8_t command, std::unique_ptr<JDWPMessage>* reply) {
+    JDWPCommand exchange(vm, JVirtualMachine::CmdSet, command);
+    return exchange.ExecuteWithReply(reply);
+}
+
+// Waits for the next event set and answers the kinds of its events, its suspend policy and request ids.
+struct SeenSet {
+    int32_t suspendPolicy = -1;
+    std::vector<std::pair<uint8_t, int32_t>> events;  // kind, request id
+};
+
+bool TakeSet(JVirtualMachine* vm, SeenSet* seen) {
+    if (vm->m_eventQueue->WaitForVMEvent() != JResult::SUCCESS) return false;
+    JEventSet* set = nullptr;
+    if (vm->m_eventQueue->RemoveNoWait(&set) != JResult::SUCCESS) return false;
+    seen->suspendPolicy = set->SuspendPolicy();
+    JEventIterator* it = nullptr;
+    set->EventIterator(&it);
+    for (JEvent* event = nullptr; it->NextEvent(&event) == JResult::SUCCESS;)
+        seen->events.emplace_back(event->EventKind(), event->RequestID());
+    it->Dispose();
+    set->DisposeAllEvents();
+    set->Dispose();
+    return true;
+}
+
+bool IsDisconnection(const SeenSet& seen) {
+    return seen.suspendPolicy == JSuspendPolicy::NONE && seen.events.size() == 1 &&
+           seen.events[0] == std::make_pair(JEventKind::VM_DISCONNECTED, 0);
+}
+
+TEST(StartUp, InitVMAsksForSizesVersionAndCapabilities) {
+    ConnectedVM connected;
+    JVirtualMachine* vm = connected.vm;
+    int32_t sizes[5];
+    vm->AnnouncedIDSizes(&sizes[0], &sizes[1], &sizes[2], &sizes[3], &sizes[4]);
+    EXPECT_EQ(std::vector<int32_t>(sizes, sizes + 5), std::vector<int32_t>(5, 8));  // objects were 4 before
+    EXPECT_STREQ(vm->m_description, L"Zemlo debugging agent");
+    EXPECT_STREQ(vm->m_vmVersion, L"12.1");
+    EXPECT_STREQ(vm->m_vmName, L"Zemlo Server");
+    EXPECT_TRUE(vm->m_canWatchFieldModification);
+    EXPECT_FALSE(vm->m_canWatchFieldAccess);
+    EXPECT_TRUE(vm->m_canGetMonitorInfo);
+
+    const auto commands = connected.fake.Commands();
+    ASSERT_EQ(commands.size(), 3u);
+    const uint8_t order[] = {7, 1, 12};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(commands[i].commandSet, 1);
+        EXPECT_EQ(commands[i].command, order[i]);
+        EXPECT_EQ(commands[i].length, 11);  // no data
+        EXPECT_EQ(commands[i].flags, 0);
+        if (i > 0) {
+            EXPECT_EQ(commands[i].id, commands[i - 1].id + 1);
+        }
+    }
+}
+
+TEST(StartUp, DefaultSizesBeforeInitVM) {
+    ConnectedVM connected({}, false);
+    int32_t sizes[5];
+    connected.vm->AnnouncedIDSizes(&sizes[0], &sizes[1], &sizes[2], &sizes[3], &sizes[4]);
+    EXPECT_EQ(std::vector<int32_t>(sizes, sizes + 5), (std::vector<int32_t>{-1, -1, 4, -1, -1}));
+}
+
+TEST(StartUp, UnusableIdSizesAreRefusedAndTheConnectionCloses) {
+    const IdSizes refused[] = {{8, 8, 16, 8, 8}, {8, 0, 8, 8, 8}, {8, 8, 8, -1, 8}};
+    for (const IdSizes& sizes : refused) {
+        ConnectedVM connected(sizes, false);
+        EXPECT_EQ(connected.vm->InitVM(), JDWPError::INTERNAL);
+        EXPECT_TRUE(connected.fake.WaitForClosedByPeer());
+        EXPECT_EQ(connected.fake.CountOf(1, 1), 0u);  // start-up stopped at IDSizes
+        SeenSet seen;
+        ASSERT_TRUE(TakeSet(connected.vm, &seen));
+        EXPECT_TRUE(IsDisconnection(seen));
+    }
+}
+
+TEST(StartUp, ShortReplyIsRefused) {
+    ConnectedVM connected({}, false);
+    connected.fake.On(1, 7, [](const RecordedCommand&) { return Answer::Ok(ByteBuilder().I32(8).I32(8)); });
+    EXPECT_EQ(connected.vm->InitVM(), JDWPError::INTERNAL);
+}
+
+TEST(StartUp, FailureOfAnyExchangeIsReturned) {
+    ConnectedVM connected({}, false);
+    connected.fake.On(1, 1, [](const RecordedCommand&) { return Answer::Error(JDWPError::VM_DEAD); });
+    EXPECT_EQ(connected.vm->InitVM(), JDWPError::VM_DEAD);
+    EXPECT_EQ(connected.fake.CountOf(1, 12), 0u);
+    EXPECT_TRUE(connected.fake.WaitForClosedByPeer());
+}
+
+TEST(Replies, ErrorCodesPassThroughUnchanged) {
+    ConnectedVM connected;
+    for (int16_t code : {int16_t{41}, int16_t{999}, int16_t{21}}) {
+        connected.fake.On(1, 9, [code](const RecordedCommand&) { return Answer::Error(code); });
+        std::unique_ptr<JDWPMessage> reply;
+        EXPECT_EQ(Exchange(connected.vm, 9, &reply), code);
+        EXPECT_EQ(reply, nullptr);
+        JDWPCommand command(connected.vm, 1, 9);
+        EXPECT_EQ(command.Execute(), code);
+    }
+}
+
+// Every way of cutting the stream: the fake writes its replies in pieces of these sizes.
+TEST(Framing, RepliesSurviveEveryCutOfTheStream) {
+    struct Case {
+        const char* name;
+        std::vector<size_t> chunks;
+        size_t replySize;
+    } cases[] = {
+        {"byte by byte", {1}, 40},
+        {"header alone, then the data", {11, 100000}, 300},
+        {"header in two pieces", {5, 6, 100000}, 50},
+        {"3000-byte reply in 1024-byte pieces", {1024}, 3000 - 11},
+        {"several megabytes", {65536}, 5 * 1024 * 1024},
+        {"odd pieces", {7, 1500, 3}, 20000},
+    };
+    for (const Case& c : cases) {
+        ConnectedVM connected;
+        Bytes body(c.replySize);
+        for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i * 7 + 3);
+        connected.fake.SetChunks(c.chunks);
+        connected.fake.On(1, 9, [&](const RecordedCommand&) { return Answer::Ok(ByteBuilder().Raw(body)); });
+        for (int round = 0; round < 2; ++round) {
+            std::unique_ptr<JDWPMessage> reply;
+            ASSERT_EQ(Exchange(connected.vm, 9, &reply), JResult::SUCCESS) << c.name;
+            EXPECT_EQ(reply->length, static_cast<int32_t>(11 + c.replySize)) << c.name;
+            EXPECT_TRUE(reply->data == body) << c.name;
+        }
+    }
+}
+
+TEST(Framing, SeveralPacketsInOneWrite) {
+    ConnectedVM connected;
+    std::vector<int32_t> ids;
+    std::mutex idsLock;
+    connected.fake.On(1, 9, [&](const RecordedCommand& command) {
+        std::lock_guard<std::mutex> hold(idsLock);
+        ids.push_back(command.id);
+        return Answer::None();
+    });
+    auto first = std::async(std::launch::async, [&] {
+        std::unique_ptr<JDWPMessage> reply;
+        const int32_t result = Exchange(connected.vm, 9, &reply);
+        return result == 0 ? reply->data : Bytes{0xEE};
+    });
+    auto second = std::async(std::launch::async, [&] {
+        std::unique_ptr<JDWPMessage> reply;
+        const int32_t result = Exchange(connected.vm, 9, &reply);
+        return result == 0 ? reply->data : Bytes{0xEE};
+    });
+    ASSERT_TRUE(connected.fake.WaitForCommands(5));  // three start-up commands and these two
+    std::vector<int32_t> waiting;
+    {
+        std::lock_guard<std::mutex> hold(idsLock);
+        waiting = ids;
+    }
+    ASSERT_EQ(waiting.size(), 2u);
+    // Both replies, plus the first 5 bytes of an event packet, in one write; the event's rest follows.
+    ByteBuilder stream;
+    auto reply = [&](int32_t id, uint8_t value) { stream.I32(12).I32(id).U8(0x80).I16(0).U8(value); };
+    reply(waiting[0], 1);
+    reply(waiting[1], 2);
+    const Bytes event = {0, 0, 0, 21, 0, 0, 0, 5, 0, 64, 100, 0, 0, 0, 0, 1, 100, 0, 0, 0, 7};
+    stream.Raw(Bytes(event.begin(), event.begin() + 5));
+    connected.fake.SendRaw(stream.Bytes());
+    ASSERT_EQ(first.wait_for(kBound), std::future_status::ready);
+    ASSERT_EQ(second.wait_for(kBound), std::future_status::ready);
+    const Bytes a = first.get(), b = second.get();
+    EXPECT_TRUE((a == Bytes{1} && b == Bytes{2}) || (a == Bytes{2} && b == Bytes{1}));
+    connected.fake.SendRaw(Bytes(event.begin() + 5, event.end()));
+    SeenSet seen;
+    ASSERT_TRUE(TakeSet(connected.vm, &seen));
+    EXPECT_EQ(seen.events, (std::vector<std::pair<uint8_t, int32_t>>{{JEventKind::VM_DISCONNECTED, 7}}));
+}
+
+TEST(Framing, BrokenHeaderEndsTheConnection) {
+    for (uint8_t length : {0, 10}) {
+        ConnectedVM connected;
+        connected.fake.SendRaw({0, 0, 0, length, 0, 0, 0, 1, 0x80, 0, 0});
+        SeenSet seen;
+        ASSERT_TRUE(TakeSet(connected.vm, &seen));
+        EXPECT_TRUE(IsDisconnection(seen));
+        std::unique_ptr<JDWPMessage> reply;
+        EXPECT_EQ(Exchange(connected.vm, 9, &reply), JDWPError::INTERNAL);
+    }
+}
+
+TEST(Framing, HugeAnnouncedLengthCostsOnlyWhatArrives) {
+    ConnectedVM connected;
+    ByteBuilder lie;
+    lie.I32(0x7FFFFFFF).I32(1).U8(0x80).I16(0).Raw(Bytes(20, 0xAB));
+    connected.fake.SendRaw(lie.Bytes());
+    connected.fake.Close();
+    SeenSet seen;
+    ASSERT_TRUE(TakeSet(connected.vm, &seen));
+    EXPECT_TRUE(IsDisconnection(seen));
+}
+
+TEST(Concurrency, ManyThreadsWithRepliesOutOfOrder) {
+    ConnectedVM connected;
+    constexpr int kThreads = 8, kEach = 50;
+    std::mutex lock;
+    std::vector<int32_t> pending;
+    connected.fake.On(1, 9, [&](const RecordedCommand& command) {
+        std::lock_guard<std::mutex> hold(lock);
+        pending.push_back(command.id);
+        return Answer::None();
+    });
+    std::atomic<bool> done{false};
+    // Answers in shuffled batches, each reply carrying its own id, so a mix-up shows.
+    std::thread answerer([&] {
+        std::mt19937 random(7);
+        while (!done) {
+            std::vector<int32_t> batch;
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                batch.swap(pending);
+            }
+            std::shuffle(batch.begin(), batch.end(), random);
+            for (int32_t id : batch) connected.fake.SendReply(id, 0, ByteBuilder().I32(id).Bytes());
+            if (batch.empty()) std::this_thread::yield();
+        }
+    });
+    std::atomic<int> mismatches{0}, failures{0};
+    std::vector<std::thread> hosts;
+    for (int t = 0; t < kThreads; ++t)
+        hosts.emplace_back([&] {
+            for (int i = 0; i < kEach; ++i) {
+                JDWPCommand command(connected.vm, 1, 9);
+                const int32_t id = command.Id();
+                std::unique_ptr<JDWPMessage> reply;
+                if (command.ExecuteWithReply(&reply) != JResult::SUCCESS) {
+                    ++failures;
+                    continue;
+                }
+                JDWPReader in(connected.vm, reply.get());
+                int32_t echoed = 0;
+                in.ReadInt(&echoed);
+                if (echoed != id) ++mismatches;
+            }
+        });
+    for (auto& host : hosts) host.join();
+    done = true;
+    answerer.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(connected.fake.CountOf(1, 9), static_cast<size_t>(kThreads * kEach));
+}
+
+TEST(GivingUp, PeerClosingWakesEveryWaitingCommand) {
+    ConnectedVM connected;
+    connected.fake.On(1, 9, [](const RecordedCommand&) { return Answer::None(); });
+    std::vector<std::future<int32_t>> waiting;
+    for (int i = 0; i < 4; ++i)
+        waiting.push_back(std::async(std::launch::async, [&] {
+            std::unique_ptr<JDWPMessage> reply;
+            return Exchange(connected.vm, 9, &reply);
+        }));
+    ASSERT_TRUE(connected.fake.WaitForCommands(3 + 4));
+    connected.fake.Close();
+    for (auto& command : waiting) {
+        ASSERT_EQ(command.wait_for(kBound), std::future_status::ready);
+        EXPECT_EQ(command.get(), JDWPError::VM_DEAD);
+    }
+    SeenSet seen;
+    ASSERT_TRUE(TakeSet(connected.vm, &seen));
+    EXPECT_TRUE(IsDisconnection(seen));
+    // A command after the loss answers at once, without sending.
+    std::unique_ptr<JDWPMessage> reply;
+    EXPECT_EQ(Exchange(connected.vm, 9, &reply), JDWPError::INTERNAL);
+}
+
+TEST(GivingUp, InvalidateWakesWaitersAndRefusesNewCommands) {
+    ConnectedVM connected;
+    connected.fake.On(1, 9, [](const RecordedCommand&) { return Answer::None(); });
+    auto waiting = std::async(std::launch::async, [&] {
+        std::unique_ptr<JDWPMessage> reply;
+        return Exchange(connected.vm, 9, &reply);
+    });
+    auto eventWait =
+        std::async(std::launch::async, [&] { return connected.vm->m_eventQueue->WaitForVMEvent(); });
+    ASSERT_TRUE(connected.fake.WaitForCommands(4));
+    EXPECT_EQ(connected.vm->Invalidate(), JResult::SUCCESS);
+    ASSERT_EQ(waiting.wait_for(kBound), std::future_status::ready);
+    EXPECT_EQ(waiting.get(), JDWPError::VM_DEAD);
+    ASSERT_EQ(eventWait.wait_for(kBound), std::future_status::ready);
+    EXPECT_EQ(eventWait.get(), JDWPError::VM_DEAD);
+    std::unique_ptr<JDWPMessage> reply;
+    EXPECT_EQ(Exchange(connected.vm, 9, &reply), JDWPError::INTERNAL);
+    EXPECT_EQ(connected.fake.CountOf(1, 9), 1u);  // nothing more went out
+}
+
+TEST(GivingUp, JDisposeSendsDisposeThenGivesUp) {
+    ConnectedVM connected;
+    connected.fake.On(1, 6, [](const RecordedCommand&) { return Answer::Ok(); });
+    EXPECT_EQ(connected.vm->JDispose(), JResult::SUCCESS);
+    const auto commands = connected.fake.Commands();
+    ASSERT_EQ(commands.size(), 4u);
+    EXPECT_EQ(commands[3].command, 6);
+    EXPECT_EQ(commands[3].length, 11);
+    EXPECT_EQ(connected.vm->m_eventQueue->WaitForVMEvent(), JDWPError::VM_DEAD);
+}
+
+TEST(Dispose, WhileACommandWaitsOnASilentPeer) {
+    ConnectedVM connected;
+    connected.fake.On(1, 9, [](const RecordedCommand&) { return Answer::None(); });
+    auto waiting = std::async(std::launch::async, [vm = connected.vm] {
+        JDWPCommand command(vm, 1, 9);
+        std::unique_ptr<JDWPMessage> reply;
+        return command.ExecuteWithReply(&reply);
+    });
+    ASSERT_TRUE(connected.fake.WaitForCommands(4));
+    connected.Dispose();
+    ASSERT_EQ(waiting.wait_for(kBound), std::future_status::ready);
+    EXPECT_EQ(waiting.get(), JDWPError::VM_DEAD);
+    EXPECT_TRUE(connected.fake.WaitForClosedByPeer());
+}
+
+TEST(Dispose, FromTheDispatcherThread) {
+    ConnectedVM connected;
+    std::promise<void> disposed;
+    {
+        std::lock_guard<std::recursive_mutex> hold(connected.Link().ownerLock);
+        connected.Link().eventObserver = [&](JVirtualMachine* vm, const JDWPMessage&) {
+            vm->Dispose();
+            disposed.set_value();
+        };
+    }
+    JVirtualMachine* vm = connected.vm;
+    connected.vm = nullptr;  // disposed of on the dispatcher
+    (void)vm;
+    connected.fake.SendEvent(ByteBuilder().U8(0).I32(1).U8(JEventKind::VM_DISCONNECTED).I32(0));
+    auto done = disposed.get_future();
+    ASSERT_EQ(done.wait_for(kBound), std::future_status::ready);
+    EXPECT_TRUE(connected.fake.WaitForClosedByPeer());
+}
+
+}  // namespace
+}  // namespace zjdwp::test
