@@ -35,4 +35,6 @@ struct JDWPMessage {
     uint8_t command = 0;
     int16_t errorCode = 0;
     std::vector<uint8_t> data;  // holds length - 11 bytes once the packet is complete
+    // Made by the library itself (the disconnect event, internal markers), not received.
+    bool local = false;
 };

@@ -10,6 +10,45 @@ namespace {
 
 constexpr uint8_t kEventCommandSet = 64;
 constexpr uint8_t kCompositeCommand = 100;
+// A local packet on the receive queue that tells the dispatcher the ID sizes are known.
+constexpr uint8_t kSizesKnownCommandSet = 0;
+
+// Hands an event packet to the virtual machine; false once there is none to hand it to.
+bool HandOver(VMLink& link, std::unique_ptr<JDWPMessage> packet) {
+    std::lock_guard<std::recursive_mutex> hold(link.ownerLock);
+    if (!link.owner) return false;
+    if (link.eventObserver) link.eventObserver(link.owner, *packet);
+    if (!link.owner) return false;  // the observer disposed of the virtual machine
+    Transport::Dispatch(link.owner, std::move(packet));
+    return true;
+}
+
+bool HandOverHeld(VMLink& link) {
+    while (!link.heldEvents.empty()) {
+        std::unique_ptr<JDWPMessage> held = std::move(link.heldEvents.front());
+        link.heldEvents.pop_front();
+        if (!HandOver(link, std::move(held))) return false;
+    }
+    return true;
+}
+
+// Events are decoded in the order the debuggee sent them, and only once the ID sizes are known: a JVM sends
+// its VM_START before the host has asked for them.
+bool DeliverEvent(VMLink& link, std::unique_ptr<JDWPMessage> packet) {
+    if (packet->local && packet->commandSet == kSizesKnownCommandSet) return HandOverHeld(link);
+    // The connection counts as lost only here, once every reply that came before the loss is filed.
+    if (packet->local) link.Lose();
+    if (!link.idSizes.known.load(std::memory_order_acquire)) {
+        if (!packet->local) {
+            link.heldEvents.push_back(std::move(packet));
+            return true;
+        }
+        // The connection ended before the sizes came: what was held can never be read.
+        link.heldEvents.clear();
+        return HandOver(link, std::move(packet));
+    }
+    return HandOverHeld(link) && HandOver(link, std::move(packet));
+}
 
 // Reads packets off the socket onto the receive queue until the connection ends.
 void MessageReceiver(std::shared_ptr<VMLink> link, Ref<JVMAcceptConnector> connection,
@@ -18,8 +57,8 @@ void MessageReceiver(std::shared_ptr<VMLink> link, Ref<JVMAcceptConnector> conne
         auto packet = std::make_unique<JDWPMessage>();
         const int32_t result = connection->Receive(link->connected, packet.get());
         if (result != JResult::SUCCESS) {
-            link->Lose();
-            queue->Push(MakeDisconnectPacket());
+            // The dispatcher marks the connection lost when it reaches this packet.
+            if (queue->Push(MakeDisconnectPacket()) != JResult::SUCCESS) link->Lose();
             return;
         }
         if (queue->Push(std::move(packet)) != JResult::SUCCESS) break;
@@ -29,7 +68,7 @@ void MessageReceiver(std::shared_ptr<VMLink> link, Ref<JVMAcceptConnector> conne
 
 // Writes packets from the send queue to the socket; the packets are its own once popped.
 void MessageSender(std::shared_ptr<VMLink> link, Ref<JVMAcceptConnector> connection,
-                   Ref<JMessageQueue> sendQueue, Ref<JMessageQueue> receiveQueue) {
+                   Ref<JMessageQueue> sendQueue) {
     while (sendQueue->Running()) {
         std::unique_ptr<JDWPMessage> packet;
         if (sendQueue->Pop(&packet) != JResult::SUCCESS) {
@@ -37,9 +76,8 @@ void MessageSender(std::shared_ptr<VMLink> link, Ref<JVMAcceptConnector> connect
             return;
         }
         if (connection->Send(*packet) != JResult::SUCCESS) {
-            link->Lose();
+            // Closing ends the receiver, which posts the one disconnect event behind what it already read.
             connection->Close();
-            receiveQueue->Push(MakeDisconnectPacket());
             return;
         }
     }
@@ -57,11 +95,7 @@ void MessageDispatcher(std::shared_ptr<VMLink> link, Ref<JMessageQueue> queue) {
             link->replyEvent.Signal();
             continue;
         }
-        std::lock_guard<std::recursive_mutex> hold(link->ownerLock);
-        if (!link->owner) return;
-        if (link->eventObserver) link->eventObserver(link->owner, *packet);
-        if (!link->owner) return;  // the observer disposed of the virtual machine
-        Transport::Dispatch(link->owner, std::move(packet));
+        if (!DeliverEvent(*link, std::move(packet))) return;
     }
 }
 
@@ -71,6 +105,7 @@ std::unique_ptr<JDWPMessage> MakeDisconnectPacket() {
     auto packet = std::make_unique<JDWPMessage>(0, kEventCommandSet, kCompositeCommand);
     packet->data = {JSuspendPolicy::NONE, 0, 0, 0, 1, JEventKind::VM_DISCONNECTED, 0, 0, 0, 0};
     packet->length = kHeaderSize + static_cast<int32_t>(packet->data.size());
+    packet->local = true;
     return packet;
 }
 
@@ -94,8 +129,7 @@ void Transport::Start(JVirtualMachine* vm) {
         return;
     }
     receiver = platform::Thread([l = link, c = connection, q = receiveQueue] { MessageReceiver(l, c, q); });
-    sender = platform::Thread(
-        [l = link, c = connection, s = sendQueue, r = receiveQueue] { MessageSender(l, c, s, r); });
+    sender = platform::Thread([l = link, c = connection, s = sendQueue] { MessageSender(l, c, s); });
     dispatcher = platform::Thread([l = link, q = receiveQueue] { MessageDispatcher(l, q); });
 }
 
@@ -106,7 +140,6 @@ int32_t Transport::Send(std::unique_ptr<JDWPMessage> packet) {
 
 int32_t VMLink::WaitForReply(int32_t id, std::unique_ptr<JDWPMessage>* reply) {
     reply->reset();
-    if (!connected.load(std::memory_order_acquire)) return JDWPError::INTERNAL;
     for (;;) {
         // Read the count before looking, so a reply filed after the look always ends the wait.
         const uint64_t seen = replyEvent.Current();
@@ -114,6 +147,19 @@ int32_t VMLink::WaitForReply(int32_t id, std::unique_ptr<JDWPMessage>* reply) {
         if (!connected.load(std::memory_order_acquire)) return JDWPError::VM_DEAD;
         replyEvent.WaitChange(seen);
     }
+}
+
+void Transport::AnnounceSizes(const int32_t sizes[5]) {
+    IdSizes& known = link->idSizes;
+    known.field = sizes[0];
+    known.method = sizes[1];
+    known.object = sizes[2];
+    known.refType = sizes[3];
+    known.frame = sizes[4];
+    known.known.store(true, std::memory_order_release);
+    auto marker = std::make_unique<JDWPMessage>(0, kSizesKnownCommandSet, 0);
+    marker->local = true;
+    if (receiveQueue) receiveQueue->Push(std::move(marker));
 }
 
 void Transport::GiveUp() {

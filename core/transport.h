@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -38,8 +39,12 @@ struct VMLink {
     // Called on the dispatcher thread, under the owner lock, before an event packet is decoded.
     std::function<void(JVirtualMachine*, const JDWPMessage&)> eventObserver;
 
-    // Waits for the reply with this id: its error code with the reply, INTERNAL when the connection was
-    // already given up, VM_DEAD when it is given up during the wait.
+    // Event packets that arrived before the ID sizes were announced, in arrival order: their IDs cannot be
+    // read yet. The dispatcher alone touches them.
+    std::deque<std::unique_ptr<JDWPMessage>> heldEvents;
+
+    // Waits for the reply with this id: its error code with the reply, or VM_DEAD once the connection is
+    // given up. A reply filed before the loss is still handed out.
     int32_t WaitForReply(int32_t id, std::unique_ptr<JDWPMessage>* reply);
 
     // Marks the connection lost and wakes every waiting command.
@@ -61,6 +66,9 @@ struct Transport {
     // Creates the queues and starts the receiver, sender and dispatcher, in that order.
     void Start(JVirtualMachine* vm);
     int32_t Send(std::unique_ptr<JDWPMessage> packet);
+    // Publishes the ID sizes that the debuggee announced and lets the dispatcher decode the event packets
+    // it held back for them.
+    void AnnounceSizes(const int32_t sizes[5]);
     // Gives the connection up: the connection is lost and every queue wait ends.
     void GiveUp();
     // Closes the connection, stops the threads and detaches them from the virtual machine; waits at most

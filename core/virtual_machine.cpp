@@ -67,13 +67,7 @@ int32_t JVirtualMachine::IDSizes() {
         // IDs are kept in 8 bytes: a debuggee announcing other widths cannot be served.
         for (int32_t size : sizes)
             if (!IsUsableIdSize(size)) return JDWPError::INTERNAL;
-        IdSizes& known = m_transport->link->idSizes;
-        known.field = sizes[0];
-        known.method = sizes[1];
-        known.object = sizes[2];
-        known.refType = sizes[3];
-        known.frame = sizes[4];
-        known.known.store(true, std::memory_order_release);
+        m_transport->AnnounceSizes(sizes);
         return JResult::SUCCESS;
     });
 }

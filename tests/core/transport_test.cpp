@@ -113,6 +113,36 @@ TEST(StartUp, FailureOfAnyExchangeIsReturned) {
     EXPECT_TRUE(connected.fake.WaitForClosedByPeer());
 }
 
+TEST(StartUp, EventsBeforeTheSizesWaitForThemAndKeepTheirOrder) {
+    ConnectedVM connected({}, false);
+    const auto event = [](int32_t requestID) {
+        return ByteBuilder().U8(JSuspendPolicy::ALL).I32(1).U8(JEventKind::VM_DISCONNECTED).I32(requestID);
+    };
+    connected.fake.SendEvent(event(1));
+    connected.fake.SendEvent(event(2));
+    // Nothing can be decoded yet, so nothing is queued.
+    JEventSet* early = nullptr;
+    EXPECT_EQ(connected.vm->m_eventQueue->RemoveNoWait(&early), JDWPError::NOT_FOUND);
+    ASSERT_EQ(connected.vm->InitVM(), JResult::SUCCESS);
+    connected.fake.SendEvent(event(3));
+    for (int32_t expected : {1, 2, 3}) {
+        SeenSet seen;
+        ASSERT_TRUE(TakeSet(connected.vm, &seen));
+        EXPECT_EQ(seen.suspendPolicy, JSuspendPolicy::ALL);
+        ASSERT_EQ(seen.events.size(), 1u);
+        EXPECT_EQ(seen.events[0].second, expected);
+    }
+}
+
+TEST(StartUp, HeldEventsGoWithAConnectionThatNeverAnnouncedSizes) {
+    ConnectedVM connected({8, 8, 9, 8, 8}, false);
+    connected.fake.SendEvent(ByteBuilder().U8(0).I32(1).U8(JEventKind::VM_DISCONNECTED).I32(5));
+    EXPECT_EQ(connected.vm->InitVM(), JDWPError::INTERNAL);
+    SeenSet seen;
+    ASSERT_TRUE(TakeSet(connected.vm, &seen));
+    EXPECT_TRUE(IsDisconnection(seen));
+}
+
 TEST(Replies, ErrorCodesPassThroughUnchanged) {
     ConnectedVM connected;
     for (int16_t code : {int16_t{41}, int16_t{999}, int16_t{21}}) {
@@ -358,6 +388,35 @@ TEST(Dispose, FromTheDispatcherThread) {
     auto done = disposed.get_future();
     ASSERT_EQ(done.wait_for(kBound), std::future_status::ready);
     EXPECT_TRUE(connected.fake.WaitForClosedByPeer());
+}
+
+TEST(Dispose, PeerThatNeverReadsDoesNotHoldItUp) {
+    ConnectedVM connected;
+    connected.fake.StopReading();
+    // Megabytes of commands: the sender ends up blocked in a write that the peer never drains.
+    const std::shared_ptr<VMLink>& link = Transport::Of(*connected.vm).link;
+    const long holders = link.use_count();
+    std::vector<std::future<int32_t>> commands;
+    for (int i = 0; i < 4; ++i)
+        commands.push_back(std::async(std::launch::async, [vm = connected.vm] {
+            JDWPCommand command(vm, 1, 11);
+            const std::wstring big(1 << 20, L'x');
+            command.Writer()->WriteString(big.c_str());
+            std::unique_ptr<JDWPMessage> reply;
+            return command.ExecuteWithReply(&reply);
+        }));
+    // Each waiting command holds the link; dispose only once all four wait, or the late ones would meet a
+    // virtual machine that is gone.
+    const auto until = std::chrono::steady_clock::now() + kBound;
+    while (link.use_count() < holders + 4 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    ASSERT_GE(link.use_count(), holders + 4);
+    connected.Dispose();
+    for (auto& command : commands) {
+        ASSERT_EQ(command.wait_for(kBound), std::future_status::ready);
+        const int32_t result = command.get();
+        EXPECT_TRUE(result == JDWPError::VM_DEAD || result == JDWPError::INTERNAL) << result;
+    }
 }
 
 }  // namespace

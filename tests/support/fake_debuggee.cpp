@@ -103,6 +103,11 @@ void FakeDebuggee::ReadPackets() {
     std::vector<uint8_t> pending;
     bool framing = true;  // off once a length below the header shows the stream can no longer be cut up
     for (;;) {
+        {
+            // A debuggee that stops reading: the library's writes pile up in the socket buffers.
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] { return !m_paused || m_closing; });
+        }
         uint8_t buffer[4096];
         const long got = platform::Receive(m_socket, buffer, sizeof buffer);
         if (got <= 0) {
@@ -265,11 +270,17 @@ void FakeDebuggee::SetChunks(std::vector<size_t> sizes) {
     m_chunks = std::move(sizes);
 }
 
+void FakeDebuggee::StopReading() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_paused = true;
+}
+
 void FakeDebuggee::Close() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_closing = true;
     }
+    m_changed.notify_all();
     // Shutdown, not Close: the reader may still be inside Receive on this handle; it is freed after the join.
     platform::Shutdown(m_socket);
 }

@@ -111,6 +111,8 @@ class FakeDebuggee {
     // (e.g. {1} byte by byte, {11, 1000} header apart from data); empty: one send per packet. TCP_NODELAY is
     // set, so the pieces leave as separate segments, though a reader that lags may still find them joined.
     void SetChunks(std::vector<size_t> sizes);
+    // Reads nothing more after the packet at hand (until Close), as a debuggee that hangs would.
+    void StopReading();
     // Ends both directions at once; the reader thread then stops.
     void Close();
 
@@ -145,6 +147,7 @@ class FakeDebuggee {
     bool m_handshaken = false;
     bool m_ended = false;
     bool m_closedByPeer = false;
+    bool m_paused = false;
     IdSizes m_idSizes;
     std::map<std::pair<uint8_t, uint8_t>, Handler> m_handlers;
     Handler m_default;

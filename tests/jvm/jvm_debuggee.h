@@ -1,0 +1,103 @@
+// A real JVM as the debuggee of a test: its JDWP agent connects to the library's listening connector.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "platform/sync.h"
+#include "zjdwp/zjdwp.h"
+
+namespace zjdwp::test {
+
+// Generous bound for anything a JVM does: starting, connecting, running the fixture to its end.
+constexpr std::chrono::seconds kJvmBound{60};
+
+// The fixture's entry point: the stand-in for the database server.
+constexpr char kServerClass[] = "ZemloServer";
+
+// What the JVM runs and how its agent starts.
+struct DebuggeeOptions {
+    std::string mainClass = kServerClass;
+    // suspend=y: the JVM stops all its threads after the handshake, before the main class is loaded.
+    bool suspend = true;
+};
+
+// One JVM running the fixture classes, started with its agent in client mode (server=n) so that it
+// connects to 127.0.0.1:port. Killed when the object goes, if it still runs.
+class JvmDebuggee {
+  public:
+    JvmDebuggee(uint16_t port, const DebuggeeOptions& options = {});
+
+    // False when java could not be run; Error() says why.
+    bool Started() const { return m_process != nullptr; }
+    const std::string& Error() const { return m_error; }
+    int Pid() const { return m_process ? m_process->Pid() : -1; }
+    // How the JVM ended, or nothing while it still runs after the limit.
+    std::optional<platform::ExitStatus> WaitForExit(std::chrono::milliseconds limit);
+    void Kill();
+
+    // The command line, for messages.
+    std::string CommandLine() const;
+
+  private:
+    std::vector<std::string> m_argv;
+    std::unique_ptr<platform::Process> m_process;
+    std::string m_error;
+};
+
+// Releases an event set taken from the queue, with its events.
+struct EventSetDisposer {
+    void operator()(JEventSet* set) const {
+        set->DisposeAllEvents();
+        set->Dispose();
+    }
+};
+using EventSetPtr = std::unique_ptr<JEventSet, EventSetDisposer>;
+
+// The kinds of a set's events, in packet order.
+std::vector<uint8_t> EventKinds(JEventSet& set);
+
+// Every test starts connected: the listening connector listens (or goes on listening, on the port it has),
+// a JVM is started against it and accepted. The test body runs only when all of that worked.
+class JvmTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    // Disposes of a virtual machine the test still holds; the JVM is then killed if it still runs.
+    void TearDown() override;
+
+    // The JVM each test of a fixture starts; override for other options.
+    virtual DebuggeeOptions Options() const { return {}; }
+
+    // Disposes of the virtual machine (the test must have given the connection up, or lost it).
+    void DisposeVM();
+    // Success once the JVM's VM_START packet has arrived. A JDK agent answers commands before it has
+    // suspended the JVM for VM_START; detaching before that leaves the JVM suspended with no debugger.
+    ::testing::AssertionResult AwaitVmStart(std::chrono::milliseconds limit = kJvmBound);
+    // Takes event sets off the queue until one holds an event of `kind` and hands that one over, disposing
+    // of those before it. Null, with a failure recorded, when none comes within the limit or the queue ends.
+    EventSetPtr AwaitEventSet(uint8_t kind, std::chrono::milliseconds limit = kJvmBound);
+
+    JListeningConnector* m_connector = nullptr;
+    uint16_t m_port = 0;
+    std::unique_ptr<JvmDebuggee> m_debuggee;
+    JVirtualMachine* m_vm = nullptr;
+
+  private:
+    // Notes the VM_START packet as the dispatcher hands it over. Installed before InitVM: no event packet
+    // reaches the decoder before the ID sizes are known.
+    void WatchForVmStart();
+    // Accepts the JVM's connection into m_vm; fails the test, and leaves the connector clean for the next
+    // one, when the JVM does not connect in time.
+    void AcceptDebuggee();
+
+    std::shared_ptr<platform::ManualResetEvent> m_vmStarted = std::make_shared<platform::ManualResetEvent>();
+};
+
+}  // namespace zjdwp::test
