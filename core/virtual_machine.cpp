@@ -6,13 +6,16 @@
 #include "core/guarded.h"
 #include "core/packet_reader.h"
 #include "core/transport.h"
+#include "structure/type_registry.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/events.h"
 
 using namespace zjdwp;
 
 JVirtualMachine::JVirtualMachine(JVMAcceptConnector* connection)
-    : JMirror(this), m_transport(std::make_unique<Transport>(connection)) {}
+    : JMirror(this),
+      m_transport(std::make_unique<Transport>(connection)),
+      m_registry(std::make_unique<TypeRegistry>(&m_transport->link->idSizes)) {}
 
 JVirtualMachine::~JVirtualMachine() {
     std::free(m_vmName);
@@ -23,6 +26,7 @@ JVirtualMachine::~JVirtualMachine() {
         delete m_eventQueue;
     }
     delete m_eventRequestManager;
+    m_registry.reset();
 }
 
 int32_t JVirtualMachine::Initialize() {

@@ -7,12 +7,16 @@
 #include "zjdwp/export.h"
 #include "zjdwp/wire.h"
 
+class JReferenceType;
+class JType;
+class JValue;
 class JVirtualMachine;
 struct JDWPMessage;
 
 namespace zjdwp {
 struct IdSizes;
-}
+struct TypeRegistry;
+}  // namespace zjdwp
 
 class ZJDWP_API JMirror {
   public:
@@ -27,6 +31,16 @@ class ZJDWP_API JMirror {
 
     // *out = a malloc'd copy of text, which the caller frees; INVALID_STRING for a null text.
     static int32_t AllocWCharStr(wchar_t** out, const wchar_t* text);
+
+    // How the debuggee names its units and built-in kinds: signatures begin with one of these.
+    static constexpr const wchar_t* s_builtInTypeHdr = L"L$Ruvano/Builtin/";
+    static constexpr const wchar_t* s_procTypeHdr = L"L$Ruvano/Procedure/";
+    static constexpr const wchar_t* s_funcTypeHdr = L"L$Ruvano/Function/";
+    static constexpr const wchar_t* s_pkgTypeHdr = L"L$Ruvano/Package/";
+    static constexpr const wchar_t* s_pkgBodyTypeHdr = L"L$Ruvano/PackageBody/";
+    static constexpr const wchar_t* s_trigTypeHdr = L"L$Ruvano/Trigger/";
+    static constexpr const wchar_t* s_blockTypeHdr = L"L$Ruvano/Block/";
+    static constexpr const wchar_t* s_typeTypeHdr = L"L$Ruvano/Type/";
 
   protected:
     friend class JDWPCommand;
@@ -79,10 +93,52 @@ class ZJDWP_API JMirror {
     int32_t WaitForReply(int32_t id, std::unique_ptr<JDWPMessage>* reply) const;
     int32_t AddToReplyQueue(std::unique_ptr<JDWPMessage> packet) const;
 
+    // --- Type registry: one mirror per reference type ID for the life of the connection ---
+    // Mirrors handed out belong to the registry.
+
+    bool FindTypeByID(const uint8_t* refTypeID, JType** type) const;
+    bool FindTypeByKey(int64_t key, JType** type) const;
+    // Exact, case-sensitive match of the signature a mirror was registered with.
+    bool FindTypeBySignature(const wchar_t* signature, JType** type) const;
+    // The registry takes the mirror over. *registered is the mirror it holds for the ID afterwards: this one,
+    // or the one registered first, in which case this one is destroyed. On failure it is destroyed too.
+    int32_t AddType(JType* type, JType** registered) const;
+    // Unregisters the mirror, which then belongs to the caller.
+    int32_t RemoveType(JType* type) const;
+    // The registered mirror of a class or array type, made (reading its signature and status from the
+    // debuggee) and registered when missing.
+    int32_t GetRefTypeByID(uint8_t typeTag, const uint8_t* refTypeID, JReferenceType** type) const;
+    // The same for a caller that already holds the type's signature and status: no command is sent. The
+    // malloc'd signature passes to this operation in every case.
+    int32_t GetRefTypeByID(uint8_t typeTag, const uint8_t* refTypeID, wchar_t* signature, int32_t status,
+                           JReferenceType** type) const;
+    // As GetRefTypeByID, for any value kind.
+    int32_t GetTypeByID(uint8_t kind, uint8_t typeTag, const uint8_t* refTypeID, JType** type) const;
+    int32_t GetTypeByID(uint8_t kind, uint8_t typeTag, const uint8_t* refTypeID, wchar_t* signature,
+                        int32_t status, JType** type) const;
+    // Asks the debuggee on every call (VirtualMachine.ClassesBySignature); the first class it names.
+    int32_t GetTypeBySignature(const wchar_t* signature, JType** type) const;
+
+    // The name shown for a signature: a new malloc'd text that the caller frees.
+    static int32_t GetTypeNameFromSignature(const wchar_t* signature, wchar_t** name);
+    // Whether the rest of a unit's signature after its prefix names a unit nested in another
+    // (owner/unit/local).
+    static bool IsLocalType(const wchar_t* rest);
+    // False for the all-zero location that stands for none.
+    bool IsValidJDWPLocation(const JDWPLocation* location) const;
+    // The value kind (JTypeEnum) of a signature.
+    static uint8_t GetZemloTypeEnum(const wchar_t* signature);
+
+    // The one factory of values: the right value object for a tag, a value kind and an object ID.
+    int32_t CreateObjectValue(uint8_t tag, uint8_t kind, const uint8_t* objectID, JValue** value) const;
+
     JVirtualMachine* m_vm = nullptr;
 
   private:
     const zjdwp::IdSizes* Sizes() const;
+    zjdwp::TypeRegistry& Registry() const;
+    // A mirror of a reference type registered for *type.
+    int32_t RegisterRefType(JType* type, JReferenceType** registered) const;
     static void CopyID(uint8_t* to, const uint8_t* from, int32_t size);
     static bool IsEqualID(const uint8_t* a, const uint8_t* b, int32_t size);
 };

@@ -13,7 +13,8 @@ class JVMAcceptConnector;
 
 namespace zjdwp {
 struct Transport;
-}
+struct TypeRegistry;
+}  // namespace zjdwp
 
 // Made by JListeningConnector::Accept with its transport threads already running. Call InitVM once before
 // any other command; end with JDispose (or Exit) and then Dispose, which destroys the object.
@@ -94,4 +95,6 @@ class ZJDWP_API JVirtualMachine : public JMirror {
     static int32_t HandleEvent(JVirtualMachine* vm, std::unique_ptr<JDWPMessage> packet);
 
     std::unique_ptr<zjdwp::Transport> m_transport;
+    // The type mirrors of this connection; destroyed before the transport.
+    std::unique_ptr<zjdwp::TypeRegistry> m_registry;
 };

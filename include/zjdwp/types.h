@@ -1,0 +1,200 @@
+// Type mirrors: the types the debuggee names by reference type ID, one mirror per ID for the life of the
+// connection. They belong to the virtual machine's type registry; their Dispose does nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "zjdwp/accessible.h"
+#include "zjdwp/export.h"
+#include "zjdwp/list.h"
+#include "zjdwp/mirror.h"
+#include "zjdwp/type_enum.h"
+
+class JClassObjectReference;
+class JClassType;
+class JDWPReader;
+class JField;
+class JReferenceType;
+class JValue;
+
+using JFieldList = JList<JField>;
+using JReferenceTypeList = JList<JReferenceType>;
+using JValueList = JList<JValue>;
+
+// The common base of reference types and of the built-in kinds' type mirrors.
+class ZJDWP_API JType : public JMirror {
+  public:
+    // The signature of the opaque pseudo-class; its objects are ordinary objects.
+    static constexpr const wchar_t* OPAQUE_ZemloSignature = L"L$Ruvano/Builtin/OPAQUE;";
+
+    // A type mirror owns its texts: copying one would free them twice.
+    JType(const JType&) = delete;
+    JType& operator=(const JType&) = delete;
+
+    // Does nothing: the registry owns every type mirror.
+    virtual void Dispose() = 0;
+
+    // The display name of the signature; the caller frees it.
+    int32_t TypeName(wchar_t** name) const;
+
+    uint8_t TypeTag() const { return m_typeTag; }
+    uint8_t ZemloKind() const { return m_zemloKind; }
+    bool IsZemlo() const { return m_isZemlo; }
+    const uint8_t* RefTypeID() const { return m_refTypeID; }
+
+    // The JDWP signature, with its final ';'; null while a mirror still has to read it.
+    wchar_t* m_signature = nullptr;
+
+  protected:
+    // The ID is copied; the malloc'd signature passes to the mirror.
+    JType(JVirtualMachine* vm, uint8_t typeTag, const uint8_t* refTypeID, wchar_t* signature, int32_t status);
+    ~JType() override;
+
+    uint8_t m_typeTag;
+    uint8_t m_zemloKind = JTypeEnum::REFERENCE;
+    bool m_isZemlo = false;
+    uint8_t m_refTypeID[8] = {};
+    int32_t m_status;  // JClassStatus bits
+
+  private:
+    friend struct std::default_delete<JType>;
+};
+
+// A class or array type of the debuggee, in practice a Zemlo program unit. Every fact but the status is
+// asked for once, the first time it is needed, and kept.
+class ZJDWP_API JReferenceType : public JType, public JIAccessible {
+  public:
+    // Command set 2, ReferenceType.
+    static constexpr uint8_t CmdSet = 2;
+    static constexpr uint8_t Cmd_Signature = 1;
+    static constexpr uint8_t Cmd_ClassLoader = 2;
+    static constexpr uint8_t Cmd_Modifiers = 3;
+    static constexpr uint8_t Cmd_Fields = 4;
+    static constexpr uint8_t Cmd_Methods = 5;
+    static constexpr uint8_t Cmd_GetValues = 6;
+    static constexpr uint8_t Cmd_SourceFile = 7;
+    static constexpr uint8_t Cmd_NestedTypes = 8;
+    static constexpr uint8_t Cmd_Status = 9;
+    static constexpr uint8_t Cmd_Interfaces = 10;
+    static constexpr uint8_t Cmd_ClassObject = 11;
+
+    // The modifier bits; 0 on failure.
+    int32_t Modifiers(int32_t* modifiers) override;
+    // Whether the bit is set; *answer is left alone when the modifiers cannot be had.
+    int32_t IsPrivate(bool* answer) override;
+    int32_t IsProtected(bool* answer) override;
+    int32_t IsPublic(bool* answer) override;
+
+    // A copy of the source file name that the caller frees; null on failure.
+    int32_t SourceName(wchar_t** name);
+    // Asked anew on every call; CLASS_STATUS_ERROR (8) on failure.
+    int32_t Status(int32_t* status);
+    // A new list of this type's fields in the debuggee's order; the caller deletes the list, the fields stay
+    // this type's.
+    int32_t Fields(JFieldList** fields);
+    // The first field of that name; INVALID_FIELDID (25) when there is none or the fields cannot be had.
+    int32_t FieldByName(const wchar_t* name, JField** field);
+    int32_t FieldByName(const wchar_t* name, bool caseSensitive, JField** field);
+    // A new list of the nested types' mirrors; the caller deletes the list only.
+    int32_t NestedTypes(JReferenceTypeList** types);
+    // A new class object mirror that the caller disposes of.
+    int32_t ClassObject(JClassObjectReference** object);
+    // The static values of the fields, one new value per field in list order: a new list that the caller
+    // deletes after disposing of each value.
+    int32_t GetValues(const JFieldList* fields, JValueList** values);
+    // One new value that the caller disposes of.
+    int32_t GetValue(JField* field, JValue** value);
+
+  protected:
+    // A given signature is known from the start; without one InitSignature reads it.
+    JReferenceType(JVirtualMachine* vm, uint8_t typeTag, const uint8_t* refTypeID, wchar_t* signature,
+                   int32_t status);
+    ~JReferenceType() override;
+
+    int32_t InitSignature();
+    // Reads the status into the type, on every call.
+    int32_t InitStatus();
+    int32_t FieldByID(const uint8_t* fieldID, JField** field);
+
+    // Sends a command whose only data is this type's ID and hands back the reply.
+    int32_t AskAboutType(uint8_t commandSet, uint8_t command, std::unique_ptr<JDWPMessage>* reply) const;
+
+  private:
+    template <class>
+    friend class JList;
+
+    int32_t InitModifiers();
+    int32_t InitSourceName();
+    int32_t InitFields();
+    // Reads one entry of a Fields reply and appends its field.
+    int32_t ReadField(JDWPReader& in, JFieldList* fields) const;
+    int32_t TestModifier(int32_t bit, bool* answer);
+    int32_t SendGetValues(const JFieldList& fields, std::unique_ptr<JDWPMessage>* reply) const;
+
+    bool m_modifiersKnown = false;
+    int32_t m_modifiers = 0;
+    bool m_sourceNameKnown = false;
+    wchar_t* m_sourceName = nullptr;
+    bool m_fieldsKnown = false;
+    std::unique_ptr<JFieldList> m_fields;  // owns its fields
+    bool m_signatureKnown = false;
+};
+
+// A type of tag CLASS.
+class ZJDWP_API JClassType : public JReferenceType {
+  public:
+    // Command set 3, ClassType.
+    static constexpr uint8_t CmdSet = 3;
+    static constexpr uint8_t Cmd_SuperClass = 1;
+    static constexpr uint8_t Cmd_SetValues = 2;
+    static constexpr uint8_t Cmd_InvokeMethod = 3;
+    static constexpr uint8_t Cmd_NewInstance = 4;
+
+    // The superclass's mirror; its ID is asked for once.
+    int32_t SuperClass(JClassType** superclass);
+    // Sets a static field to an object value.
+    int32_t SetValue(JField* field, JValue* value);
+    void Dispose() override {}
+
+  private:
+    friend class JMirror;
+
+    // Builds the mirror and reads its signature and status; *type belongs to the caller on SUCCESS.
+    static int32_t Create(JVirtualMachine* vm, const uint8_t* refTypeID, JClassType** type);
+    JClassType(JVirtualMachine* vm, const uint8_t* refTypeID, wchar_t* signature, int32_t status);
+    ~JClassType() override = default;
+
+    bool m_superclassKnown = false;
+    uint8_t m_superclassID[8] = {};
+};
+
+// A type of tag ARRAY; its element type is found through its signature.
+class ZJDWP_API JArrayType : public JReferenceType {
+  public:
+    // Command set 4, ArrayType.
+    static constexpr uint8_t CmdSet = 4;
+    static constexpr uint8_t Cmd_NewInstance = 1;
+
+    // Copies that the caller frees.
+    int32_t ElementSignature(wchar_t** signature);
+    int32_t ElementTypeName(wchar_t** name);
+    int32_t ElementType(JType** type);
+    void Dispose() override {}
+
+  private:
+    friend class JMirror;
+
+    static int32_t Create(JVirtualMachine* vm, const uint8_t* refTypeID, JArrayType** type);
+    JArrayType(JVirtualMachine* vm, const uint8_t* refTypeID, wchar_t* signature, int32_t status);
+    ~JArrayType() override;
+
+    int32_t InitElementInfo();
+
+    bool m_elementInfoKnown = false;
+    wchar_t* m_elementSignature = nullptr;
+    wchar_t* m_elementTypeName = nullptr;
+    uint8_t m_elementTypeTag = 0;
+    uint8_t m_elementZemloKind = JTypeEnum::REFERENCE;
+    uint8_t m_elementTypeID[8] = {};
+};

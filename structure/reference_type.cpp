@@ -1,0 +1,211 @@
+#include <cstdlib>
+#include <cwchar>
+#include <memory>
+
+#include "core/command.h"
+#include "core/guarded.h"
+#include "core/packet_reader.h"
+#include "structure/ascii_text.h"
+#include "structure/modifiers.h"
+#include "zjdwp/constants.h"
+#include "zjdwp/type_components.h"
+#include "zjdwp/types.h"
+
+using namespace zjdwp;
+
+JReferenceType::JReferenceType(JVirtualMachine* vm, uint8_t typeTag, const uint8_t* refTypeID,
+                               wchar_t* signature, int32_t status)
+    : JType(vm, typeTag, refTypeID, signature, status), m_signatureKnown(signature != nullptr) {
+    if (signature) m_zemloKind = GetZemloTypeEnum(signature);
+}
+
+JReferenceType::~JReferenceType() {
+    std::free(m_sourceName);
+}
+
+int32_t JReferenceType::AskAboutType(uint8_t commandSet, uint8_t command,
+                                     std::unique_ptr<JDWPMessage>* reply) const {
+    JDWPCommand ask(this, commandSet, command);
+    if (int32_t result = ask.Writer()->WriteRefTypID(m_refTypeID)) return result;
+    return ask.ExecuteWithReply(reply);
+}
+
+// --- Lazy facts ---
+
+int32_t JReferenceType::InitSignature() {
+    if (m_signatureKnown) return JResult::SUCCESS;
+    return Guarded([&] {
+        std::unique_ptr<JDWPMessage> reply;
+        if (int32_t result = AskAboutType(CmdSet, Cmd_Signature, &reply)) return result;
+        JDWPReader in(this, reply.get());
+        wchar_t* signature = nullptr;
+        if (int32_t result = in.ReadString(&signature)) return result;
+        std::free(m_signature);
+        m_signature = signature;
+        m_zemloKind = GetZemloTypeEnum(signature);
+        m_signatureKnown = true;
+        return JResult::SUCCESS;
+    });
+}
+
+int32_t JReferenceType::InitStatus() {
+    return Guarded([&] {
+        std::unique_ptr<JDWPMessage> reply;
+        if (int32_t result = AskAboutType(CmdSet, Cmd_Status, &reply)) return result;
+        JDWPReader in(this, reply.get());
+        int32_t status = 0;
+        if (int32_t result = in.ReadInt(&status)) return result;
+        m_status = status;
+        return JResult::SUCCESS;
+    });
+}
+
+int32_t JReferenceType::InitModifiers() {
+    if (m_modifiersKnown) return JResult::SUCCESS;
+    return Guarded([&] {
+        std::unique_ptr<JDWPMessage> reply;
+        if (int32_t result = AskAboutType(CmdSet, Cmd_Modifiers, &reply)) return result;
+        JDWPReader in(this, reply.get());
+        if (int32_t result = in.ReadInt(&m_modifiers)) return result;
+        m_modifiersKnown = true;
+        return JResult::SUCCESS;
+    });
+}
+
+int32_t JReferenceType::InitSourceName() {
+    if (m_sourceNameKnown) return JResult::SUCCESS;
+    return Guarded([&] {
+        std::unique_ptr<JDWPMessage> reply;
+        if (int32_t result = AskAboutType(CmdSet, Cmd_SourceFile, &reply)) return result;
+        JDWPReader in(this, reply.get());
+        wchar_t* name = nullptr;
+        if (int32_t result = in.ReadString(&name)) return result;
+        std::free(m_sourceName);
+        m_sourceName = name;
+        m_sourceNameKnown = true;
+        return JResult::SUCCESS;
+    });
+}
+
+int32_t JReferenceType::ReadField(JDWPReader& in, JFieldList* fields) const {
+    uint8_t fieldID[8] = {};
+    wchar_t* name = nullptr;
+    wchar_t* signature = nullptr;
+    int32_t modifiers = 0;
+    in.ReadFieldID(fieldID);
+    in.ReadString(&name);
+    OwnedText ownedName(name);
+    in.ReadString(&signature);
+    OwnedText ownedSignature(signature);
+    in.ReadInt(&modifiers);
+    if (in.Result()) return in.Result();
+    std::unique_ptr<JField> field(
+        new JField(m_vm, m_typeTag, m_refTypeID, fieldID, ownedName.get(), ownedSignature.get(), modifiers));
+    ownedName.release();
+    ownedSignature.release();
+    fields->push_back(field.get());
+    field.release();
+    return JResult::SUCCESS;
+}
+
+int32_t JReferenceType::InitFields() {
+    if (m_fieldsKnown) return JResult::SUCCESS;
+    return Guarded([&] {
+        std::unique_ptr<JDWPMessage> reply;
+        if (int32_t result = AskAboutType(CmdSet, Cmd_Fields, &reply)) return result;
+        JDWPReader in(this, reply.get());
+        int32_t count = 0;
+        if (int32_t result = in.ReadInt(&count)) return result;
+        // Owns the fields read so far, so a reply cut short leaves nothing behind.
+        auto fields = std::make_unique<JFieldList>(true);
+        for (int32_t i = 0; i < count; ++i)
+            if (int32_t result = ReadField(in, fields.get())) return result;
+        m_fields = std::move(fields);
+        m_fieldsKnown = true;
+        return JResult::SUCCESS;
+    });
+}
+
+// --- Modifiers, source name, status ---
+
+int32_t JReferenceType::Modifiers(int32_t* modifiers) {
+    *modifiers = 0;
+    if (int32_t result = InitModifiers()) return result;
+    *modifiers = m_modifiers;
+    return JResult::SUCCESS;
+}
+
+int32_t JReferenceType::TestModifier(int32_t bit, bool* answer) {
+    if (int32_t result = InitModifiers()) return result;
+    *answer = (m_modifiers & bit) != 0;
+    return JResult::SUCCESS;
+}
+
+int32_t JReferenceType::IsPrivate(bool* answer) {
+    return TestModifier(kModifierPrivate, answer);
+}
+
+int32_t JReferenceType::IsProtected(bool* answer) {
+    return TestModifier(kModifierProtected, answer);
+}
+
+int32_t JReferenceType::IsPublic(bool* answer) {
+    return TestModifier(kModifierPublic, answer);
+}
+
+int32_t JReferenceType::SourceName(wchar_t** name) {
+    *name = nullptr;
+    if (int32_t result = InitSourceName()) return result;
+    return AllocWCharStr(name, m_sourceName);
+}
+
+int32_t JReferenceType::Status(int32_t* status) {
+    if (int32_t result = InitStatus()) {
+        *status = JClassStatus::CLASS_STATUS_ERROR;
+        return result;
+    }
+    *status = m_status;
+    return JResult::SUCCESS;
+}
+
+// --- Fields ---
+
+int32_t JReferenceType::Fields(JFieldList** fields) {
+    *fields = nullptr;
+    if (int32_t result = InitFields()) return result;
+    return Guarded([&] {
+        auto copy = std::make_unique<JFieldList>(false);
+        for (JField* field : *m_fields) copy->push_back(field);
+        *fields = copy.release();
+        return JResult::SUCCESS;
+    });
+}
+
+int32_t JReferenceType::FieldByName(const wchar_t* name, JField** field) {
+    return FieldByName(name, true, field);
+}
+
+int32_t JReferenceType::FieldByName(const wchar_t* name, bool caseSensitive, JField** field) {
+    *field = nullptr;
+    if (!name || InitFields() != JResult::SUCCESS) return JDWPError::INVALID_FIELDID;
+    for (JField* candidate : *m_fields) {
+        const wchar_t* candidateName = candidate->m_name ? candidate->m_name : L"";
+        if (caseSensitive ? std::wcscmp(candidateName, name) == 0 : EqualsFolded(candidateName, name)) {
+            *field = candidate;
+            return JResult::SUCCESS;
+        }
+    }
+    return JDWPError::INVALID_FIELDID;
+}
+
+int32_t JReferenceType::FieldByID(const uint8_t* fieldID, JField** field) {
+    *field = nullptr;
+    if (int32_t result = InitFields()) return result;
+    for (JField* candidate : *m_fields) {
+        if (IsEqualFieldID(candidate->FieldID(), fieldID)) {
+            *field = candidate;
+            return JResult::SUCCESS;
+        }
+    }
+    return JDWPError::INVALID_FIELDID;
+}

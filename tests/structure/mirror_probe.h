@@ -1,0 +1,70 @@
+// Reaches the registry and factory operations that mirrors use, and makes type mirrors of a test's own.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+#include "zjdwp/constants.h"
+#include "zjdwp/types.h"
+#include "zjdwp/virtual_machine.h"
+
+namespace zjdwp::test {
+
+class MirrorProbe : public JMirror {
+  public:
+    explicit MirrorProbe(JVirtualMachine* vm) : JMirror(vm) {}
+
+    using JMirror::AddType;
+    using JMirror::CreateObjectValue;
+    using JMirror::FindTypeByID;
+    using JMirror::FindTypeByKey;
+    using JMirror::FindTypeBySignature;
+    using JMirror::GetRefTypeByID;
+    using JMirror::GetTypeByID;
+    using JMirror::GetTypeBySignature;
+    using JMirror::GetTypeNameFromSignature;
+    using JMirror::GetZemloTypeEnum;
+    using JMirror::IsLocalType;
+    using JMirror::IsValidJDWPLocation;
+    using JMirror::RemoveType;
+};
+
+// A malloc'd copy, as the registry takes signatures over.
+inline wchar_t* NewText(const wchar_t* text) {
+    const size_t bytes = (std::wcslen(text) + 1) * sizeof(wchar_t);
+    auto* copy = static_cast<wchar_t*>(std::malloc(bytes));
+    std::memcpy(copy, text, bytes);
+    return copy;
+}
+
+// A type mirror that counts its destruction.
+class CountedType : public JType {
+  public:
+    CountedType(JVirtualMachine* vm, const uint8_t* id, const wchar_t* signature, std::atomic<int>* destroyed)
+        : JType(vm, JTypeTag::CLASS, id, NewText(signature), JClassStatus::PREPARED),
+          m_destroyed(destroyed) {}
+    ~CountedType() override { ++*m_destroyed; }
+    void Dispose() override {}
+
+  private:
+    std::atomic<int>* m_destroyed;
+};
+
+// An 8-byte ID whose last bytes hold n big-endian.
+struct Id {
+    explicit Id(uint64_t n) {
+        for (int i = 7; i >= 0; --i, n >>= 8) bytes[i] = static_cast<uint8_t>(n & 0xFF);
+    }
+    uint8_t bytes[8];
+    operator const uint8_t*() const { return bytes; }
+};
+
+inline std::wstring Text(const wchar_t* text) {
+    return text ? std::wstring(text) : std::wstring(L"<null>");
+}
+
+}  // namespace zjdwp::test
