@@ -9,6 +9,7 @@
 #include "zjdwp/constants.h"
 #include "zjdwp/types.h"
 #include "zjdwp/virtual_machine.h"
+#include "zjdwp/zemlo_types.h"
 
 using namespace zjdwp;
 
@@ -148,8 +149,13 @@ int32_t JMirror::GetRefTypeByID(uint8_t typeTag, const uint8_t* refTypeID, wchar
 int32_t JMirror::GetTypeByID(uint8_t kind, uint8_t typeTag, const uint8_t* refTypeID, JType** type) const {
     *type = nullptr;
     if (FindTypeByID(refTypeID, type)) return JResult::SUCCESS;
-    // Built-in kinds get type mirrors of their own, which are not made yet.
-    if (JTypeEnum::IsBuiltIn(kind)) return JDWPError::NOT_IMPLEMENTED;
+    // Built-in kinds have type mirrors of their own, made from their pseudo-classes' fields.
+    if (JTypeEnum::IsBuiltIn(kind)) {
+        JZemloType* builtIn = nullptr;
+        const int32_t result = GetZemloTypeByID(kind, typeTag, refTypeID, &builtIn);
+        *type = builtIn;
+        return result;
+    }
     JReferenceType* referenceType = nullptr;
     const int32_t result = GetRefTypeByID(typeTag, refTypeID, &referenceType);
     *type = referenceType;
@@ -161,8 +167,13 @@ int32_t JMirror::GetTypeByID(uint8_t kind, uint8_t typeTag, const uint8_t* refTy
     OwnedText text(signature);
     *type = nullptr;
     if (FindTypeByID(refTypeID, type)) return JResult::SUCCESS;
-    // Built-in kinds get type mirrors of their own, which are not made yet.
-    if (JTypeEnum::IsBuiltIn(kind)) return JDWPError::NOT_IMPLEMENTED;
+    // A built-in kind's mirror takes its signature from its class: the one given is not used.
+    if (JTypeEnum::IsBuiltIn(kind)) {
+        JZemloType* builtIn = nullptr;
+        const int32_t result = GetZemloTypeByID(kind, typeTag, refTypeID, &builtIn);
+        *type = builtIn;
+        return result;
+    }
     JReferenceType* referenceType = nullptr;
     const int32_t result = GetRefTypeByID(typeTag, refTypeID, text.release(), status, &referenceType);
     *type = referenceType;

@@ -1,20 +1,22 @@
-// zjdwp-probe ADDRESS PORT: listens, accepts one debuggee, runs the start-up exchange and prints what the
-// debuggee announced, then lets it go.
+// zjdwp-probe [--units] ADDRESS PORT: listens, accepts one debuggee, runs the start-up exchange and prints
+// what the debuggee announced and its threads (and, when asked, its Zemlo units), then lets it go.
 #include <zjdwp/zjdwp.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 int Usage() {
     std::fprintf(
         stderr,
-        "usage: zjdwp-probe ADDRESS PORT\n"
+        "usage: zjdwp-probe [--units] ADDRESS PORT\n"
         "  Listens on the numeric ADDRESS and PORT (0: any free port), accepts one debuggee, prints\n"
-        "  its name, versions, ID sizes and capabilities, and detaches.\n"
+        "  its name, versions, ID sizes, capabilities and threads (name and status), and detaches.\n"
+        "  --units  also lists the Zemlo units the debuggee has loaded.\n"
         "  Try: java -agentlib:jdwp=transport=dt_socket,server=n,address=127.0.0.1:PORT,suspend=y ...\n");
     return 2;
 }
@@ -49,14 +51,78 @@ void PrintCapability(const char* name, bool value) {
     std::printf("  %-30s %s\n", name, value ? "yes" : "no");
 }
 
+const char* StatusName(int32_t status) {
+    switch (status) {
+        case JThreadStatus::ZOMBIE:
+            return "zombie";
+        case JThreadStatus::RUNNING:
+            return "running";
+        case JThreadStatus::SLEEPING:
+            return "sleeping";
+        case JThreadStatus::MONITOR:
+            return "waiting for a monitor";
+        case JThreadStatus::WAIT:
+            return "waiting";
+        default:
+            return "unknown";
+    }
+}
+
+// Prints one line per thread; false when the threads cannot be listed.
+bool PrintThreads(JVirtualMachine* vm) {
+    JThreadReferenceList* threads = nullptr;
+    if (int32_t result = vm->AllThreads(&threads)) {
+        Fail("threads", result);
+        return false;
+    }
+    std::printf("threads (%zu)\n", threads->size());
+    for (JThreadReference* thread : *threads) {
+        wchar_t* name = nullptr;
+        int32_t status = -1;
+        const int32_t named = thread->Name(&name);
+        const int32_t asked = thread->Status(&status);
+        std::printf("  %-30ls %s\n", named == JResult::SUCCESS && name ? name : L"?",
+                    asked == JResult::SUCCESS ? StatusName(status) : "?");
+        std::free(name);
+        thread->Dispose();
+    }
+    delete threads;
+    return true;
+}
+
+// Prints each unit's display name and signature; false when the units cannot be listed.
+bool PrintUnits(JVirtualMachine* vm) {
+    JReferenceTypeList* units = nullptr;
+    if (int32_t result = vm->AllClasses(&units)) {
+        Fail("units", result);
+        return false;
+    }
+    std::printf("units (%zu)\n", units->size());
+    for (JReferenceType* unit : *units) {
+        wchar_t* name = nullptr;
+        unit->TypeName(&name);
+        std::printf("  %-30ls %ls\n", name ? name : L"?", unit->m_signature ? unit->m_signature : L"");
+        std::free(name);
+    }
+    delete units;  // the units stay with the virtual machine
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) return Usage();
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    bool listUnits = false;
+    if (!arguments.empty() && arguments.front() == "--units") {
+        listUnits = true;
+        arguments.erase(arguments.begin());
+    }
+    if (arguments.size() != 2) return Usage();
+    const char* portText = arguments[1].c_str();
     char* end = nullptr;
-    const unsigned long port = std::strtoul(argv[2], &end, 10);
-    if (*argv[2] == '\0' || *end != '\0' || port > 65535) return Usage();
-    const std::string address = argv[1];
+    const unsigned long port = std::strtoul(portText, &end, 10);
+    if (*portText == '\0' || *end != '\0' || port > 65535) return Usage();
+    const std::string address = arguments[0];
     const std::wstring wideAddress(address.begin(), address.end());
 
     JVirtualMachineManager* manager = nullptr;
@@ -97,10 +163,13 @@ int main(int argc, char** argv) {
     PrintCapability("get owned monitor info", vm->m_canGetOwnedMonitorInfo);
     PrintCapability("get current contended monitor", vm->m_canGetCurrentContendedMonitor);
     PrintCapability("get monitor info", vm->m_canGetMonitorInfo);
+    bool listed = PrintThreads(vm);
+    if (listUnits) listed = PrintUnits(vm) && listed;
+    std::fflush(stdout);
 
     const int32_t detach = vm->JDispose();
     vm->Dispose();
     listener->StopListening();
     if (detach != JResult::SUCCESS) return Fail("detach", detach);
-    return 0;
+    return listed ? 0 : 1;
 }

@@ -11,6 +11,7 @@ class JReferenceType;
 class JType;
 class JValue;
 class JVirtualMachine;
+class JZemloType;
 struct JDWPMessage;
 
 namespace zjdwp {
@@ -116,6 +117,9 @@ class ZJDWP_API JMirror {
     int32_t GetTypeByID(uint8_t kind, uint8_t typeTag, const uint8_t* refTypeID, JType** type) const;
     int32_t GetTypeByID(uint8_t kind, uint8_t typeTag, const uint8_t* refTypeID, wchar_t* signature,
                         int32_t status, JType** type) const;
+    // The registered type mirror of a built-in kind (1 to 26), made, initialised from its pseudo-class's
+    // fields and registered when missing; a failed one is not kept.
+    int32_t GetZemloTypeByID(uint8_t kind, uint8_t typeTag, const uint8_t* refTypeID, JZemloType** type) const;
     // Asks the debuggee on every call (VirtualMachine.ClassesBySignature); the first class it names.
     int32_t GetTypeBySignature(const wchar_t* signature, JType** type) const;
 
@@ -131,6 +135,9 @@ class ZJDWP_API JMirror {
 
     // The one factory of values: the right value object for a tag, a value kind and an object ID.
     int32_t CreateObjectValue(uint8_t tag, uint8_t kind, const uint8_t* objectID, JValue** value) const;
+
+    // Resumes the whole debuggee (VirtualMachine.Resume).
+    int32_t Resume() const;
 
     JVirtualMachine* m_vm = nullptr;
 

@@ -8,8 +8,10 @@
 #include "zjdwp/accessible.h"
 #include "zjdwp/export.h"
 #include "zjdwp/list.h"
+#include "zjdwp/locations.h"
 #include "zjdwp/mirror.h"
 
+class JDWPReader;
 class JReferenceType;
 class JType;
 
@@ -60,6 +62,7 @@ class ZJDWP_API JField : public JTypeComponent {
 
   private:
     friend class JReferenceType;
+    friend class JZemloType;
     template <class>
     friend class JList;
     friend struct std::default_delete<JField>;
@@ -69,4 +72,86 @@ class ZJDWP_API JField : public JTypeComponent {
     ~JField() override = default;
 
     uint8_t m_fieldID[8] = {};
+};
+
+using JMethodList = JList<JMethod>;
+
+// A procedure or function of a unit (a function is told by the "_return" entry of its variable table). It
+// fetches its line table and its variable table once each, the first time one is needed.
+class ZJDWP_API JMethod : public JTypeComponent, public JILocatable {
+  public:
+    // Command set 6, Method.
+    static constexpr uint8_t CmdSet = 6;
+    static constexpr uint8_t Cmd_LineTable = 1;
+    static constexpr uint8_t Cmd_VariableTable = 2;
+    static constexpr uint8_t Cmd_ByteCodes = 3;
+
+    // A new location of the method's first code index, which the caller releases with Dispose.
+    int32_t Location(JLocation** location) override;
+    // New lists of the line table's locations and line numbers in table order; the caller deletes the list,
+    // the locations stay the method's.
+    int32_t AllLineLocations(JLocationList** locations);
+    int32_t AllLineNumbers(JLineNumberList** lines);
+    // Whether the line table holds any entry.
+    int32_t ContainLineInfo(bool* answer);
+    // New lists of the arguments, of all variables, and of the variables of exactly that name, in table order
+    // and without the return entry; the caller deletes the list, the variables stay the method's.
+    int32_t Arguments(JLocalVariableList** variables);
+    int32_t Variables(JLocalVariableList** variables);
+    int32_t VariablesByName(const wchar_t* name, JLocalVariableList** variables);
+    // Whether the variable table holds a return entry.
+    int32_t IsFunction(bool* answer);
+    // The return entry's type and its display name (which the caller frees); null for a procedure.
+    int32_t ReturnType(JType** type);
+    int32_t ReturnTypeName(wchar_t** name);
+    void Dispose() {}
+
+    const uint8_t* MethodID() const { return m_methodID; }
+
+  private:
+    friend class JLocation;
+    friend class JLocalVariable;
+    friend class JReferenceType;
+    friend class JStackFrame;
+    template <class>
+    friend class JList;
+    friend struct std::default_delete<JMethod>;
+
+    JMethod(JVirtualMachine* vm, uint8_t declaringTypeTag, const uint8_t* declaringTypeID,
+            const uint8_t* methodID, wchar_t* name, wchar_t* signature, int32_t modifiers);
+    ~JMethod() override;
+
+    int32_t InitLineTable();
+    int32_t InitVariableTable();
+    // Sends a command of the Method set for this method.
+    int32_t AskAboutMethod(uint8_t command, std::unique_ptr<JDWPMessage>* reply) const;
+    int32_t ReadLineTable(JDWPReader& in);
+    int32_t ReadVariableTable(JDWPReader& in);
+
+    // The line of the entry whose code range holds the index; INVALID_LOCATION (24) outside the table.
+    int32_t FindLineNumberByCodeIndex(int64_t codeIndex, int32_t* line);
+    // The table's first location of that line (owned by the table); INVALID_LOCATION (24) when none.
+    int32_t FindLocationByLineNumber(int32_t line, JLocation** location);
+    // A new list of every variable in scope at the index (both ends of a scope included).
+    int32_t FindVisibleVariablesByCodeIndex(int64_t codeIndex, JLocalVariableList** variables);
+    // The first variable of that name in scope at the index, matched exactly and else without regard to
+    // case; ILLEGAL_ARGUMENT (103) when none.
+    int32_t FindVisibleVariableByNameByCodeIndex(const wchar_t* name, int64_t codeIndex,
+                                                 JLocalVariable** variable);
+    bool FindVariableExist(const wchar_t* name, int64_t codeIndex, bool caseSensitive,
+                           JLocalVariable** variable) const;
+
+    uint8_t m_methodID[8] = {};
+    bool m_lineTableLoaded = false;
+    bool m_hasLineInfo = false;
+    std::unique_ptr<JLocationList> m_lineLocations;  // owns its locations
+    int64_t m_startCodeIndex = -1;
+    int64_t m_endCodeIndex = -1;
+    int32_t m_lineCount = -1;
+    std::unique_ptr<JLineNumberList> m_lineNumbers;  // parallel to m_lineLocations
+    bool m_variableTableLoaded = false;
+    std::unique_ptr<JLocalVariableList> m_variables;  // owns its variables; without the return entry
+    std::unique_ptr<JLocalVariable> m_returnVariable;
+    int32_t m_argumentCount = -1;
+    int32_t m_slotCount = -1;
 };

@@ -15,10 +15,14 @@ class JClassObjectReference;
 class JClassType;
 class JDWPReader;
 class JField;
+class JLocation;
+class JMethod;
 class JReferenceType;
 class JValue;
 
 using JFieldList = JList<JField>;
+using JLocationList = JList<JLocation>;
+using JMethodList = JList<JMethod>;
 using JReferenceTypeList = JList<JReferenceType>;
 using JValueList = JList<JValue>;
 
@@ -96,6 +100,14 @@ class ZJDWP_API JReferenceType : public JType, public JIAccessible {
     // The first field of that name; INVALID_FIELDID (25) when there is none or the fields cannot be had.
     int32_t FieldByName(const wchar_t* name, JField** field);
     int32_t FieldByName(const wchar_t* name, bool caseSensitive, JField** field);
+    // A new list of this type's methods in the debuggee's order; the caller deletes the list, the methods
+    // stay this type's.
+    int32_t Methods(JMethodList** methods);
+    // A new list of the line-table locations of every method, methods in order; a method whose line table
+    // cannot be had adds none. The caller deletes the list, the locations stay their methods'.
+    int32_t AllLineLocations(JLocationList** locations);
+    // The first location of the line, methods in order; it belongs to its method's line table.
+    int32_t LocationsOfLine(int32_t line, JLocation** location);
     // A new list of the nested types' mirrors; the caller deletes the list only.
     int32_t NestedTypes(JReferenceTypeList** types);
     // A new class object mirror that the caller disposes of.
@@ -115,7 +127,11 @@ class ZJDWP_API JReferenceType : public JType, public JIAccessible {
     int32_t InitSignature();
     // Reads the status into the type, on every call.
     int32_t InitStatus();
+    // Fetches the unit's source text once (JKivExtension).
+    int32_t InitSourceCode();
     int32_t FieldByID(const uint8_t* fieldID, JField** field);
+    // INVALID_METHODID (23) when the type has no such method.
+    int32_t MethodByID(const uint8_t* methodID, JMethod** method);
 
     // Sends a command whose only data is this type's ID and hands back the reply.
     int32_t AskAboutType(uint8_t commandSet, uint8_t command, std::unique_ptr<JDWPMessage>* reply) const;
@@ -123,12 +139,21 @@ class ZJDWP_API JReferenceType : public JType, public JIAccessible {
   private:
     template <class>
     friend class JList;
+    friend class JKivExtension;
+    friend class JLocation;
+
+    struct FreeSourceText {
+        void operator()(wchar_t* text) const;
+    };
 
     int32_t InitModifiers();
     int32_t InitSourceName();
     int32_t InitFields();
     // Reads one entry of a Fields reply and appends its field.
     int32_t ReadField(JDWPReader& in, JFieldList* fields) const;
+    int32_t InitMethods();
+    int32_t ReadMethod(JDWPReader& in, JMethodList* methods) const;
+    int32_t InitLineLocations();
     int32_t TestModifier(int32_t bit, bool* answer);
     int32_t SendGetValues(const JFieldList& fields, std::unique_ptr<JDWPMessage>* reply) const;
 
@@ -138,7 +163,13 @@ class ZJDWP_API JReferenceType : public JType, public JIAccessible {
     wchar_t* m_sourceName = nullptr;
     bool m_fieldsKnown = false;
     std::unique_ptr<JFieldList> m_fields;  // owns its fields
+    bool m_methodsKnown = false;
+    std::unique_ptr<JMethodList> m_methods;  // owns its methods
+    bool m_lineLocationsKnown = false;
+    std::unique_ptr<JLocationList> m_lineLocations;  // the methods' line tables own the locations
     bool m_signatureKnown = false;
+    bool m_sourceCodeKnown = false;
+    std::unique_ptr<wchar_t, FreeSourceText> m_sourceCode;
 };
 
 // A type of tag CLASS.

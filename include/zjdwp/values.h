@@ -71,6 +71,7 @@ class ZJDWP_API JStringReference : public JObjectReference {
 
   private:
     friend class JMirror;
+    friend class JVirtualMachine;
 
     JStringReference(JVirtualMachine* vm, const uint8_t* objectID);
     ~JStringReference() override = default;

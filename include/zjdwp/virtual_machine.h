@@ -6,9 +6,12 @@
 
 #include "zjdwp/export.h"
 #include "zjdwp/mirror.h"
+#include "zjdwp/threads.h"
+#include "zjdwp/types.h"
 
 class JEventQueue;
 class JEventRequestManager;
+class JStringReference;
 class JVMAcceptConnector;
 
 namespace zjdwp {
@@ -55,6 +58,24 @@ class ZJDWP_API JVirtualMachine : public JMirror {
     // Closes the connection, waits up to 1000 ms for each transport thread and destroys this object.
     void Dispose();
 
+    // --- The debuggee as a whole ---
+
+    // Suspend and resume every thread of the debuggee.
+    int32_t Suspend();
+    int32_t Resume();
+    // Ends the debuggee with the exit code; the connection is given up afterwards whatever the answer.
+    int32_t Exit(int32_t exitCode);
+    // A new string in the debuggee, whose mirror the caller disposes of; *string is left alone on failure.
+    int32_t CreateString(const wchar_t* text, JStringReference** string);
+    // A new list of new mirrors of the debuggee's threads: the caller disposes of each and deletes the list.
+    int32_t AllThreads(JThreadReferenceList** threads);
+    // The Zemlo program units the debuggee has loaded, in its order. Every unit and built-in kind is
+    // registered; the built-in kinds are not listed. The caller deletes the list only: the mirrors belong
+    // to the registry.
+    int32_t AllClasses(JReferenceTypeList** types);
+    // The loaded types of that signature; the caller deletes the list only.
+    int32_t ClassesBySignature(const wchar_t* signature, JReferenceTypeList** types);
+
     // --- What the debuggee announced (read directly) ---
 
     // The widths of field, method, object, reference type and frame IDs in bytes (-1 before InitVM; object
@@ -90,6 +111,9 @@ class ZJDWP_API JVirtualMachine : public JMirror {
     int32_t Version();
     int32_t Capabilities();
     bool IsConnected() const;
+    // The first loaded type of that signature, asked of the debuggee on every call; ILLEGAL_ARGUMENT when
+    // none is loaded.
+    int32_t TypeBySignature(const wchar_t* signature, JType** type);
 
     // Decodes an event packet into an event set and queues it; runs on the dispatcher thread.
     static int32_t HandleEvent(JVirtualMachine* vm, std::unique_ptr<JDWPMessage> packet);

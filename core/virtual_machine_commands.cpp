@@ -1,0 +1,201 @@
+// The commands on the debuggee as a whole: suspend, resume, exit, strings, the thread and class lists.
+#include <memory>
+
+#include "core/command.h"
+#include "core/guarded.h"
+#include "core/packet_reader.h"
+#include "core/transport.h"
+#include "structure/ascii_text.h"
+#include "zjdwp/constants.h"
+#include "zjdwp/threads.h"
+#include "zjdwp/types.h"
+#include "zjdwp/values.h"
+#include "zjdwp/virtual_machine.h"
+
+using namespace zjdwp;
+
+namespace {
+
+struct DisposeThread {
+    void operator()(JThreadReference* thread) const { thread->Dispose(); }
+};
+
+// Until it is handed out, the list disposes of the threads in it.
+struct DisposeThreads {
+    void operator()(JThreadReferenceList* threads) const {
+        for (JThreadReference* thread : *threads) thread->Dispose();
+        delete threads;
+    }
+};
+
+// Every signature of a Zemlo unit or built-in kind begins so; other classes are none of ours.
+bool IsZemloSignature(const wchar_t* signature) {
+    return signature[0] == L'L' && signature[1] == L'$';
+}
+
+// Units are listed; the built-in kinds' pseudo-classes are only registered.
+bool IsListedKind(uint8_t kind) {
+    return kind == JTypeEnum::REFERENCE || kind == JTypeEnum::OPAQUETYPE;
+}
+
+}  // namespace
+
+int32_t JMirror::Resume() const {
+    return m_vm->Resume();
+}
+
+int32_t JVirtualMachine::Suspend() {
+    return Guarded([&] { return JDWPCommand(this, CmdSet, Cmd_Suspend).Execute(); });
+}
+
+int32_t JVirtualMachine::Resume() {
+    return Guarded([&] { return JDWPCommand(this, CmdSet, Cmd_Resume).Execute(); });
+}
+
+int32_t JVirtualMachine::Exit(int32_t exitCode) {
+    const int32_t result = Guarded([&] {
+        JDWPCommand command(this, CmdSet, Cmd_Exit);
+        if (int32_t written = command.Writer()->WriteInt(exitCode)) return written;
+        return command.Execute();
+    });
+    // Whether or not the debuggee answered, it is going away.
+    m_transport->GiveUp();
+    return result;
+}
+
+int32_t JVirtualMachine::CreateString(const wchar_t* text, JStringReference** string) {
+    return Guarded([&] {
+        JDWPCommand command(this, CmdSet, Cmd_CreateString);
+        if (int32_t result = command.Writer()->WriteString(text)) return result;
+        std::unique_ptr<JDWPMessage> reply;
+        if (int32_t result = command.ExecuteWithReply(&reply)) return result;
+        JDWPReader in(this, reply.get());
+        uint8_t id[8] = {};
+        if (int32_t result = in.ReadObjectID(id)) return result;
+        *string = new JStringReference(this, id);
+        return JResult::SUCCESS;
+    });
+}
+
+int32_t JVirtualMachine::AllThreads(JThreadReferenceList** threads) {
+    *threads = nullptr;
+    return Guarded([&] {
+        std::unique_ptr<JDWPMessage> reply;
+        if (int32_t result = JDWPCommand(this, CmdSet, Cmd_AllThreads).ExecuteWithReply(&reply))
+            return result;
+        JDWPReader in(this, reply.get());
+        int32_t count = 0;
+        if (int32_t result = in.ReadInt(&count)) return result;
+        std::unique_ptr<JThreadReferenceList, DisposeThreads> built(new JThreadReferenceList(false));
+        for (int32_t i = 0; i < count; ++i) {
+            uint8_t id[8] = {};
+            if (int32_t result = in.ReadObjectID(id)) return result;
+            std::unique_ptr<JThreadReference, DisposeThread> thread(new JThreadReference(this, id));
+            built->push_back(thread.get());
+            thread.release();
+        }
+        *threads = built.release();
+        return JResult::SUCCESS;
+    });
+}
+
+namespace {
+
+// One entry of an AllClasses reply, its signature owned until the registry takes it.
+struct ClassEntry {
+    uint8_t tag = 0;
+    uint8_t id[8] = {};
+    OwnedText signature;
+    int32_t status = 0;
+};
+
+int32_t ReadClassEntry(JDWPReader& in, ClassEntry* entry) {
+    wchar_t* signature = nullptr;
+    in.ReadByte(&entry->tag);
+    in.ReadRefTypID(entry->id);
+    in.ReadString(&signature);
+    entry->signature.reset(signature);
+    in.ReadInt(&entry->status);
+    return in.Result();
+}
+
+}  // namespace
+
+int32_t JVirtualMachine::AllClasses(JReferenceTypeList** types) {
+    *types = nullptr;
+    return Guarded([&] {
+        std::unique_ptr<JDWPMessage> reply;
+        if (int32_t result = JDWPCommand(this, CmdSet, Cmd_AllClasses).ExecuteWithReply(&reply))
+            return result;
+        JDWPReader in(this, reply.get());
+        int32_t count = 0;
+        if (int32_t result = in.ReadInt(&count)) return result;
+        // The mirrors stay registered whatever happens to the list.
+        auto units = std::make_unique<JReferenceTypeList>(false);
+        for (int32_t i = 0; i < count; ++i) {
+            ClassEntry entry;
+            if (int32_t result = ReadClassEntry(in, &entry)) return result;
+            if (!IsZemloSignature(entry.signature.get())) continue;
+            const uint8_t kind = GetZemloTypeEnum(entry.signature.get());
+            JType* type = nullptr;
+            if (int32_t result =
+                    GetTypeByID(kind, entry.tag, entry.id, entry.signature.release(), entry.status, &type))
+                return result;
+            // A registered mirror of another kind is no unit to list.
+            JReferenceType* unit = dynamic_cast<JReferenceType*>(type);
+            if (IsListedKind(kind) && unit) units->push_back(unit);
+        }
+        *types = units.release();
+        return JResult::SUCCESS;
+    });
+}
+
+int32_t JVirtualMachine::ClassesBySignature(const wchar_t* signature, JReferenceTypeList** types) {
+    *types = nullptr;
+    return Guarded([&] {
+        JDWPCommand command(this, CmdSet, Cmd_ClassesBySignature);
+        if (int32_t result = command.Writer()->WriteString(signature)) return result;
+        std::unique_ptr<JDWPMessage> reply;
+        if (int32_t result = command.ExecuteWithReply(&reply)) return result;
+        JDWPReader in(this, reply.get());
+        int32_t count = 0;
+        if (int32_t result = in.ReadInt(&count)) return result;
+        auto found = std::make_unique<JReferenceTypeList>(false);
+        for (int32_t i = 0; i < count; ++i) {
+            uint8_t tag = 0;
+            uint8_t id[8] = {};
+            in.ReadByte(&tag);
+            in.ReadRefTypID(id);
+            in.SkipInt();  // the status, asked anew whenever it is wanted
+            if (in.Result()) return in.Result();
+            JReferenceType* type = nullptr;
+            if (int32_t result = GetRefTypeByID(tag, id, &type)) return result;
+            found->push_back(type);
+        }
+        *types = found.release();
+        return JResult::SUCCESS;
+    });
+}
+
+// The debuggee is asked every time: a signature names the class loaded now, and the registry is consulted
+// only for its ID.
+int32_t JVirtualMachine::TypeBySignature(const wchar_t* signature, JType** type) {
+    *type = nullptr;
+    return Guarded([&] {
+        JDWPCommand command(this, CmdSet, Cmd_ClassesBySignature);
+        if (int32_t result = command.Writer()->WriteString(signature)) return result;
+        std::unique_ptr<JDWPMessage> reply;
+        if (int32_t result = command.ExecuteWithReply(&reply)) return result;
+        JDWPReader in(this, reply.get());
+        int32_t count = 0;
+        if (int32_t result = in.ReadInt(&count)) return result;
+        if (count <= 0) return JDWPError::ILLEGAL_ARGUMENT;
+        // Only the first class is taken; its status and the other classes are not read.
+        uint8_t tag = 0;
+        uint8_t id[8] = {};
+        in.ReadByte(&tag);
+        in.ReadRefTypID(id);
+        if (in.Result()) return in.Result();
+        return GetTypeByID(GetZemloTypeEnum(signature), tag, id, type);
+    });
+}

@@ -1,0 +1,336 @@
+// Type mirrors of Zemlo's built-in kinds. The debuggee shows a value of NUMBER, VARCHAR2, BLOB, ... as an
+// object of a pseudo-class "L$Ruvano/Builtin/<KIND>;" whose field "_value" holds the value as a string,
+// "_canBeNull" whether it may be null, and further fields its attributes ("_precision", "_maxLength", ...). A
+// mirror reads the pseudo-class's field list once, when it is made, and keeps the fields its values read,
+// found by name. Mirrors belong to the type registry; their Dispose does nothing.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include "zjdwp/constants.h"
+#include "zjdwp/export.h"
+#include "zjdwp/list.h"
+#include "zjdwp/type_enum.h"
+#include "zjdwp/types.h"
+
+class JDWPReader;
+class JField;
+
+using JFieldList = JList<JField>;
+
+class ZJDWP_API JZemloType : public JType {
+  public:
+    // The name taken from the signature ("NUMBER", "INTERVAL_DAY_TO_SECOND"); null until initialised.
+    const wchar_t* ZemloTypeName() const { return m_typeName; }
+    // The pseudo-class's fields in the debuggee's order; they belong to the mirror.
+    const JFieldList* FieldList() const { return m_fields.get(); }
+    JField* GetValueField() const { return m_valueField; }
+    JField* GetCanBeNullField() const { return m_canBeNullField; }
+    // The field of one of the kind's attribute names (JZemloNumberType::PrecisionField, ...); null for a name
+    // the kind does not carry.
+    JField* AttributeField(const wchar_t* name) const;
+    // A pseudo-class is PREPARED from the start; nothing is asked.
+    int32_t Status(int32_t* status) const;
+
+  protected:
+    static constexpr const wchar_t* ValueField = L"_value";
+    static constexpr const wchar_t* CanBeNullField = L"_canBeNull";
+    static constexpr size_t kMaxAttributes = 4;
+
+    // The signature is copied; a failed copy makes Initialize answer OUT_OF_MEMORY.
+    JZemloType(JVirtualMachine* vm, uint8_t typeTag, const uint8_t* refTypeID, const wchar_t* signature,
+               int32_t status);
+    ~JZemloType() override;
+
+    // Reads the pseudo-class's fields (ReferenceType.Fields), once.
+    int32_t InitFields();
+    // Reads the fields and finds the attributes, the value and the can-be-null field by name: INTERNAL (113)
+    // when the pseudo-class lacks one of them.
+    virtual int32_t Initialize();
+    // A malloc'd copy, or null for null.
+    static wchar_t* AllocZemloSignature(const wchar_t* signature);
+    // The kind's attribute names in member order; every one must be found. The texts are static.
+    void UseAttributes(const wchar_t* const* names, size_t count);
+
+  private:
+    int32_t ReadField(JDWPReader& in, JFieldList* fields) const;
+    int32_t FindAttributes();
+    int32_t FindValueFields();
+
+    wchar_t* m_typeName = nullptr;  // malloc'd
+    bool m_fieldsLoaded = false;
+    std::unique_ptr<JFieldList> m_fields;  // owns its fields
+    JField* m_valueField = nullptr;        // elements of m_fields
+    JField* m_canBeNullField = nullptr;
+    const wchar_t* const* m_attributeNames = nullptr;
+    size_t m_attributeCount = 0;
+    JField* m_attributeFields[kMaxAttributes] = {};
+};
+
+// --- The attribute fields of the kinds' pseudo-classes, in member order ---
+// Kinds that carry a field of the same name share its name text.
+
+struct JZemloNoAttributes {
+    static constexpr std::array<const wchar_t*, 0> Names{};
+};
+struct JZemloKivIntegerAttributes {
+    static constexpr const wchar_t* MinValueField = L"_minValue";
+    static constexpr const wchar_t* MaxValueField = L"_maxValue";
+    static constexpr std::array<const wchar_t*, 2> Names{MinValueField, MaxValueField};
+};
+struct JZemloNumberAttributes {
+    static constexpr const wchar_t* PrecisionField = L"_precision";
+    static constexpr const wchar_t* ScaleField = L"_scale";
+    static constexpr std::array<const wchar_t*, 2> Names{PrecisionField, ScaleField};
+};
+struct JZemloFloatAttributes {
+    static constexpr const wchar_t* BinaryPrecisionField = L"_binaryPrecision";
+    static constexpr std::array<const wchar_t*, 1> Names{BinaryPrecisionField};
+};
+struct JZemloLengthAttributes {
+    static constexpr const wchar_t* LengthField = L"_length";
+    static constexpr std::array<const wchar_t*, 1> Names{LengthField};
+};
+struct JZemloMaxLengthAttributes {
+    static constexpr const wchar_t* MaxLengthField = L"_maxLength";
+    static constexpr std::array<const wchar_t*, 1> Names{MaxLengthField};
+};
+struct JZemloTimeStampAttributes {
+    static constexpr const wchar_t* SecondsPrecisionField = L"_secondsPrecision";
+    static constexpr std::array<const wchar_t*, 1> Names{SecondsPrecisionField};
+};
+struct JZemloIntervalDSAttributes {
+    static constexpr const wchar_t* DaysPrecisionField = L"_daysPrecision";
+    static constexpr const wchar_t* SecondsPrecisionField = JZemloTimeStampAttributes::SecondsPrecisionField;
+    static constexpr std::array<const wchar_t*, 2> Names{DaysPrecisionField, SecondsPrecisionField};
+};
+struct JZemloIntervalYMAttributes {
+    static constexpr const wchar_t* YearsPrecisionField = L"_yearsPrecision";
+    static constexpr std::array<const wchar_t*, 1> Names{YearsPrecisionField};
+};
+
+// The base of the large-object kinds. Their pseudo-classes carry some of these fields; each kind needs those
+// its values read.
+class ZJDWP_API JZemloLobType : public JZemloType {
+  public:
+    static constexpr const wchar_t* IsOpenField = L"_isOpen";
+    static constexpr const wchar_t* IsTempField = L"_isTemp";
+    static constexpr const wchar_t* LengthField = JZemloLengthAttributes::LengthField;
+    static constexpr const wchar_t* ChunkSizeField = L"_chunkSize";
+    static constexpr const wchar_t* ExistsField = L"_exists";
+
+  protected:
+    JZemloLobType(JVirtualMachine* vm, uint8_t typeTag, const uint8_t* refTypeID, const wchar_t* signature,
+                  int32_t status)
+        : JZemloType(vm, typeTag, refTypeID, signature, status) {}
+    ~JZemloLobType() override = default;
+};
+
+// A BFILE value reads whether it is open, its length and whether its file exists.
+struct JZemloBFileAttributes {
+    static constexpr std::array<const wchar_t*, 3> Names{
+        JZemloLobType::IsOpenField, JZemloLobType::LengthField, JZemloLobType::ExistsField};
+};
+// A BLOB, CLOB or NCLOB value reads whether it is open and temporary, its length and its chunk size.
+struct JZemloBlobAttributes {
+    static constexpr std::array<const wchar_t*, 4> Names{
+        JZemloLobType::IsOpenField, JZemloLobType::IsTempField, JZemloLobType::LengthField,
+        JZemloLobType::ChunkSizeField};
+};
+
+// What every kind class is: its JTypeEnum value, the attribute fields of its pseudo-class, a constructor and
+// a Create that only the registry reaches, and a Dispose that does nothing. A kind class adds only its
+// signature (ZemloSignature) and inherits the constructor, which stays private to this template.
+template <class Self, uint8_t KindValue, class Attributes, class Base = JZemloType>
+class JZemloKindType : public Base, public Attributes {
+    static_assert(Attributes::Names.size() <= JZemloType::kMaxAttributes, "too many attribute fields");
+
+  public:
+    static constexpr uint8_t Kind = KindValue;
+
+    void Dispose() override {}
+
+  private:
+    friend class JMirror;
+
+    JZemloKindType(JVirtualMachine* vm, uint8_t typeTag, const uint8_t* refTypeID, int32_t status)
+        : Base(vm, typeTag, refTypeID, Self::ZemloSignature, status) {
+        this->m_zemloKind = Kind;
+        this->UseAttributes(Attributes::Names.data(), Attributes::Names.size());
+    }
+
+    // Builds and initialises the mirror (one ReferenceType.Fields exchange). On failure the mirror is gone
+    // and *type is null.
+    static int32_t Create(JVirtualMachine* vm, uint8_t typeTag, const uint8_t* refTypeID, int32_t status,
+                          Self** type) {
+        *type = nullptr;
+        std::unique_ptr<Self> made(new (std::nothrow) Self(vm, typeTag, refTypeID, status));
+        if (!made) return JDWPError::OUT_OF_MEMORY;
+        if (int32_t result = made->Initialize()) return result;
+        *type = made.release();
+        return JResult::SUCCESS;
+    }
+};
+
+// --- The kinds: class, JTypeEnum value, attribute fields, pseudo-class signature ---
+
+class ZJDWP_API JZemloBinaryDoubleType final
+    : public JZemloKindType<JZemloBinaryDoubleType, JTypeEnum::BINARY_DOUBLE, JZemloNoAttributes> {
+  public:
+    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/BINARY_DOUBLE;";
+    using JZemloKindType::JZemloKindType;
+};
+class ZJDWP_API JZemloBinaryFloatType final
+    : public JZemloKindType<JZemloBinaryFloatType, JTypeEnum::BINARY_FLOAT, JZemloNoAttributes> {
+  public:
+    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/BINARY_FLOAT;";
+    using JZemloKindType::JZemloKindType;
+};
+class ZJDWP_API JZemloKivIntegerType final
+    : public JZemloKindType<JZemloKivIntegerType, JTypeEnum::KIVINTEGER, JZemloKivIntegerAttributes> {
+  public:
+    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/KIV_INTEGER;";
+    using JZemloKindType::JZemloKindType;
+};
+class ZJDWP_API JZemloBooleanType final
+    : public JZemloKindType<JZemloBooleanType, JTypeEnum::BOOLEAN, JZemloNoAttributes> {
+  public:
+    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/BOOLEAN;";
+    using JZemloKindType::JZemloKindType;
+};
+class ZJDWP_API JZemloNumberType final
+    : public JZemloKindType<JZemloNumberType, JTypeEnum::NUMBER, JZemloNumberAttributes> {
+  public:
+    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/NUMBER;";
+    using JZemloKindType::JZemloKindType;
+};
+class ZJDWP_API JZemloFloatType final
+    : public JZemloKindType<JZemloFloatType, JTypeEnum::FLOAT, JZemloFloatAttributes> {
+  public:
+    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/FLOAT;";
+    using JZemloKindType::JZemloKindType;
+};
+class ZJDWP_API JZemloCharType final
+    : public JZemloKindType<JZemloCharType, JTypeEnum::CHAR, JZemloLengthAttributes> {
+  public:
+    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/CHAR;";
+    using JZemloKindType::JZemloKindType;
+};
+class ZJDWP_API JZemloNCharType final
+    : public JZemloKindType<JZemloNCharType, JTypeEnum::NCHAR, JZemloLengthAttributes> {
+  public:
+    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/NCHAR;";
+    using JZemloKindType::JZemloKindType;
+};
+class ZJDWP_API JZemloVarChar2Type final
+    : public JZemloKindType<JZemloVarChar2Type, JTypeEnum::VARCHAR2, JZemloMaxLengthAttributes> {
+  public:
+    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/VARCHAR2;";
+    using JZemloKindType::JZemloKindType;
+};
+class ZJDWP_API JZemloNVarChar2Type final
+    : public JZemloKindType<JZemloNVarChar2Type, JTypeEnum::NVARCHAR2, JZemloMaxLengthAttributes> {
+  public:
+    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/NVARCHAR2;";
+    using JZemloKindType::JZemloKindType;
+};
+class ZJDWP_API JZemloLongType final
+    : public JZemloKindType<JZemloLongType, JTypeEnum::LONG, JZemloMaxLengthAttributes> {
+  public:
+    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/LONG;";
+    using JZemloKindType::JZemloKindType;
+};
+class ZJDWP_API JZemloLongRawType final
+    : public JZemloKindType<JZemloLongRawType, JTypeEnum::LONGRAW, JZemloMaxLengthAttributes> {
+  public:
+    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/LONGRAW;";
+    using JZemloKindType::JZemloKindType;
+};
+class ZJDWP_API JZemloMlsLabelType final
+    : public JZemloKindType<JZemloMlsLabelType, JTypeEnum::MLSLABEL, JZemloMaxLengthAttributes> {
+  public:
+    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/MLSLABEL;";
+    using JZemloKindType::JZemloKindType;
+};
+class ZJDWP_API JZemloRawType final
+    : public JZemloKindType<JZemloRawType, JTypeEnum::RAW, JZemloMaxLengthAttributes> {
+  public:
+    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/RAW;";
+    using JZemloKindType::JZemloKindType;
+};
+class ZJDWP_API JZemloURowIdType final
+    : public JZemloKindType<JZemloURowIdType, JTypeEnum::UROWID, JZemloMaxLengthAttributes> {
+  public:
+    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/UROWID;";
+    using JZemloKindType::JZemloKindType;
+};
+class ZJDWP_API JZemloRowIdType final
+    : public JZemloKindType<JZemloRowIdType, JTypeEnum::ROWID, JZemloMaxLengthAttributes> {
+  public:
+    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/ROWID;";
+    using JZemloKindType::JZemloKindType;
+};
+class ZJDWP_API JZemloDateType final
+    : public JZemloKindType<JZemloDateType, JTypeEnum::DATE, JZemloNoAttributes> {
+  public:
+    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/DATE;";
+    using JZemloKindType::JZemloKindType;
+};
+class ZJDWP_API JZemloTimeStampType final
+    : public JZemloKindType<JZemloTimeStampType, JTypeEnum::TIMESTAMP, JZemloTimeStampAttributes> {
+  public:
+    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/TIMESTAMP;";
+    using JZemloKindType::JZemloKindType;
+};
+class ZJDWP_API JZemloTimeStampLTZType final
+    : public JZemloKindType<JZemloTimeStampLTZType, JTypeEnum::TIMESTAMPLTZ, JZemloTimeStampAttributes> {
+  public:
+    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/TIMESTAMP_WITH_LOCAL_TIMEZONE;";
+    using JZemloKindType::JZemloKindType;
+};
+class ZJDWP_API JZemloTimeStampTZType final
+    : public JZemloKindType<JZemloTimeStampTZType, JTypeEnum::TIMESTAMPTZ, JZemloTimeStampAttributes> {
+  public:
+    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/TIMESTAMP_WITH_TIMEZONE;";
+    using JZemloKindType::JZemloKindType;
+};
+class ZJDWP_API JZemloIntervalDSType final
+    : public JZemloKindType<JZemloIntervalDSType, JTypeEnum::INTERVALDS, JZemloIntervalDSAttributes> {
+  public:
+    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/INTERVAL_DAY_TO_SECOND;";
+    using JZemloKindType::JZemloKindType;
+};
+class ZJDWP_API JZemloIntervalYMType final
+    : public JZemloKindType<JZemloIntervalYMType, JTypeEnum::INTERVALYM, JZemloIntervalYMAttributes> {
+  public:
+    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/INTERVAL_YEAR_TO_MONTH;";
+    using JZemloKindType::JZemloKindType;
+};
+class ZJDWP_API JZemloBFileType final
+    : public JZemloKindType<JZemloBFileType, JTypeEnum::BFILE, JZemloBFileAttributes, JZemloLobType> {
+  public:
+    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/BFILE;";
+    using JZemloKindType::JZemloKindType;
+};
+class ZJDWP_API JZemloBlobType final
+    : public JZemloKindType<JZemloBlobType, JTypeEnum::BLOB, JZemloBlobAttributes, JZemloLobType> {
+  public:
+    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/BLOB;";
+    using JZemloKindType::JZemloKindType;
+};
+class ZJDWP_API JZemloClobType final
+    : public JZemloKindType<JZemloClobType, JTypeEnum::CLOB, JZemloBlobAttributes, JZemloLobType> {
+  public:
+    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/CLOB;";
+    using JZemloKindType::JZemloKindType;
+};
+class ZJDWP_API JZemloNClobType final
+    : public JZemloKindType<JZemloNClobType, JTypeEnum::NCLOB, JZemloBlobAttributes, JZemloLobType> {
+  public:
+    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/NCLOB;";
+    using JZemloKindType::JZemloKindType;
+};

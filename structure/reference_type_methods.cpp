@@ -1,0 +1,113 @@
+#include <memory>
+
+#include "core/guarded.h"
+#include "core/packet_reader.h"
+#include "structure/ascii_text.h"
+#include "zjdwp/constants.h"
+#include "zjdwp/locations.h"
+#include "zjdwp/type_components.h"
+#include "zjdwp/types.h"
+
+using namespace zjdwp;
+
+int32_t JReferenceType::ReadMethod(JDWPReader& in, JMethodList* methods) const {
+    uint8_t methodID[8] = {};
+    wchar_t* name = nullptr;
+    wchar_t* signature = nullptr;
+    int32_t modifiers = 0;
+    in.ReadMethodID(methodID);
+    in.ReadString(&name);
+    OwnedText ownedName(name);
+    in.ReadString(&signature);
+    OwnedText ownedSignature(signature);
+    in.ReadInt(&modifiers);
+    if (in.Result()) return in.Result();
+    std::unique_ptr<JMethod> method(new JMethod(m_vm, m_typeTag, m_refTypeID, methodID, ownedName.get(),
+                                                ownedSignature.get(), modifiers));
+    ownedName.release();
+    ownedSignature.release();
+    methods->push_back(method.get());
+    method.release();
+    return JResult::SUCCESS;
+}
+
+int32_t JReferenceType::InitMethods() {
+    if (m_methodsKnown) return JResult::SUCCESS;
+    return Guarded([&] {
+        std::unique_ptr<JDWPMessage> reply;
+        if (int32_t result = AskAboutType(CmdSet, Cmd_Methods, &reply)) return result;
+        JDWPReader in(this, reply.get());
+        int32_t count = 0;
+        if (int32_t result = in.ReadInt(&count)) return result;
+        // Owns the methods read so far, so a reply cut short leaves nothing behind.
+        auto methods = std::make_unique<JMethodList>(true);
+        for (int32_t i = 0; i < count; ++i)
+            if (int32_t result = ReadMethod(in, methods.get())) return result;
+        m_methods = std::move(methods);
+        m_methodsKnown = true;
+        return JResult::SUCCESS;
+    });
+}
+
+int32_t JReferenceType::Methods(JMethodList** methods) {
+    *methods = nullptr;
+    if (int32_t result = InitMethods()) return result;
+    return Guarded([&] {
+        auto copy = std::make_unique<JMethodList>(false);
+        for (JMethod* method : *m_methods) copy->push_back(method);
+        *methods = copy.release();
+        return JResult::SUCCESS;
+    });
+}
+
+int32_t JReferenceType::MethodByID(const uint8_t* methodID, JMethod** method) {
+    *method = nullptr;
+    if (int32_t result = InitMethods()) return result;
+    for (JMethod* candidate : *m_methods) {
+        if (IsEqualMethodID(candidate->MethodID(), methodID)) {
+            *method = candidate;
+            return JResult::SUCCESS;
+        }
+    }
+    return JDWPError::INVALID_METHODID;
+}
+
+// A method whose line table cannot be had adds nothing. The list is kept only when every method's table
+// was had: a table that failed for a passing reason (a lost reply) is asked for again next time.
+int32_t JReferenceType::InitLineLocations() {
+    if (m_lineLocationsKnown) return JResult::SUCCESS;
+    if (int32_t result = InitMethods()) return result;
+    return Guarded([&] {
+        auto locations = std::make_unique<JLocationList>(false);
+        bool everyTable = true;
+        for (JMethod* method : *m_methods) {
+            if (method->InitLineTable() != JResult::SUCCESS) {
+                everyTable = false;
+                continue;
+            }
+            for (JLocation* location : *method->m_lineLocations) locations->push_back(location);
+        }
+        m_lineLocations = std::move(locations);
+        m_lineLocationsKnown = everyTable;
+        return JResult::SUCCESS;
+    });
+}
+
+int32_t JReferenceType::AllLineLocations(JLocationList** locations) {
+    *locations = nullptr;
+    if (int32_t result = InitLineLocations()) return result;
+    return Guarded([&] {
+        auto copy = std::make_unique<JLocationList>(false);
+        for (JLocation* location : *m_lineLocations) copy->push_back(location);
+        *locations = copy.release();
+        return JResult::SUCCESS;
+    });
+}
+
+int32_t JReferenceType::LocationsOfLine(int32_t line, JLocation** location) {
+    *location = nullptr;
+    if (int32_t result = InitMethods()) return result;
+    for (JMethod* method : *m_methods)
+        if (method->FindLocationByLineNumber(line, location) == JResult::SUCCESS) return JResult::SUCCESS;
+    return JDWPError::INVALID_LOCATION;
+}

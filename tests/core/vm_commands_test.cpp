@@ -1,0 +1,424 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/structure/fake_types.h"
+#include "tests/structure/mirror_probe.h"
+#include "tests/support/connected_vm.h"
+#include "zjdwp/threads.h"
+#include "zjdwp/types.h"
+#include "zjdwp/values.h"
+#include "zjdwp/virtual_machine.h"
+
+namespace zjdwp::test {
+namespace {
+
+constexpr uint8_t kAllClasses = 3;
+constexpr uint8_t kAllThreads = 4;
+constexpr uint8_t kSuspend = 8;
+constexpr uint8_t kResume = 9;
+constexpr uint8_t kExit = 10;
+constexpr uint8_t kCreateString = 11;
+constexpr int16_t kVmDeadOnTheWire = 112;
+
+// Object IDs of 4 bytes beside reference type IDs of 8, so that neither width is taken for the other.
+const test::IdSizes kSizes{8, 8, 4, 8, 8};
+
+const std::string kUnit = "L$Ruvano/Procedure/APP/CALC_TOTAL;";
+const std::string kOpaque = "L$Ruvano/Builtin/OPAQUE;";
+const std::string kNumber = "L$Ruvano/Builtin/NUMBER;";
+const std::string kOrdinary = "Ljava/lang/String;";
+
+// Reaches JMirror::Resume, which event sets use.
+class ResumeProbe : public JMirror {
+  public:
+    explicit ResumeProbe(JVirtualMachine* vm) : JMirror(vm) {}
+    using JMirror::Resume;
+};
+
+struct DisposeThreads {
+    void operator()(JThreadReferenceList* threads) const {
+        for (JThreadReference* thread : *threads) thread->Dispose();
+        delete threads;
+    }
+};
+using ThreadListPtr = std::unique_ptr<JThreadReferenceList, DisposeThreads>;
+
+class VmCommandsTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_NE(vm, nullptr); }
+
+    void Answer(uint8_t command, const ByteBuilder& reply) {
+        fake.On(kVirtualMachine, command,
+                [body = reply.Bytes()](const RecordedCommand&) { return Answer::Ok(body); });
+    }
+    void Refuse(uint8_t command, int16_t error) {
+        fake.On(kVirtualMachine, command, [error](const RecordedCommand&) { return Answer::Error(error); });
+    }
+    ByteBuilder Reply() const { return ByteBuilder(kSizes); }
+    size_t Count(uint8_t command) const { return fake.CountOf(kVirtualMachine, command); }
+    std::vector<uint8_t> LastData(uint8_t command) const {
+        std::vector<uint8_t> data;
+        for (const RecordedCommand& recorded : fake.Commands())
+            if (recorded.commandSet == kVirtualMachine && recorded.command == command) data = recorded.data;
+        return data;
+    }
+    bool Registered(uint64_t id) const {
+        JType* type = nullptr;
+        return probe.FindTypeByID(IdOf(id).data(), &type);
+    }
+    // An ID as the library keeps it: the first RefTypIDSize bytes.
+    static std::vector<uint8_t> IdOf(uint64_t n) {
+        std::vector<uint8_t> bytes(8, 0);
+        for (int i = kSizes.refType - 1; i >= 0; --i, n >>= 8) bytes[static_cast<size_t>(i)] = uint8_t(n);
+        return bytes;
+    }
+    static ByteBuilder& AddClass(ByteBuilder& reply, uint8_t tag, uint64_t id, const std::string& signature,
+                                 int32_t status = 7) {
+        return reply.U8(tag).RefTypeID(id).String(signature).I32(status);
+    }
+
+    ConnectedVM connected{kSizes};
+    FakeDebuggee& fake = connected.fake;
+    JVirtualMachine* vm = connected.vm;
+    MirrorProbe probe{connected.vm};
+};
+
+// --- Suspend, Resume, Exit ---
+
+TEST_F(VmCommandsTest, SuspendAndResumeSendNothingButTheCommand) {
+    Answer(kSuspend, Reply());
+    Answer(kResume, Reply());
+    EXPECT_EQ(vm->Suspend(), JResult::SUCCESS);
+    EXPECT_EQ(vm->Resume(), JResult::SUCCESS);
+    EXPECT_EQ(ResumeProbe(vm).Resume(), JResult::SUCCESS);
+    EXPECT_EQ(Count(kSuspend), 1u);
+    EXPECT_EQ(Count(kResume), 2u);
+    for (const RecordedCommand& command : fake.Commands())
+        if (command.command == kSuspend || command.command == kResume) {
+            EXPECT_TRUE(command.data.empty());
+        }
+
+    Refuse(kSuspend, kVmDeadOnTheWire);
+    Refuse(kResume, kNotImplemented);
+    EXPECT_EQ(vm->Suspend(), kVmDeadOnTheWire);
+    EXPECT_EQ(ResumeProbe(vm).Resume(), kNotImplemented);
+}
+
+TEST_F(VmCommandsTest, ExitSendsTheCodeAndGivesTheConnectionUpWhateverTheAnswer) {
+    for (int16_t error : {int16_t{0}, kNotImplemented}) {
+        SCOPED_TRACE(error);
+        ConnectedVM own(kSizes);
+        ASSERT_NE(own.vm, nullptr);
+        own.fake.On(kVirtualMachine, kExit, [error](const RecordedCommand&) { return Answer::Error(error); });
+        EXPECT_EQ(own.vm->Exit(-3), error);
+        ASSERT_EQ(own.fake.CountOf(kVirtualMachine, kExit), 1u);
+        EXPECT_EQ(ByteReader(own.fake.Commands().back().data).I32(), -3);
+
+        // Given up: nothing more reaches the debuggee.
+        const size_t sent = own.fake.Commands().size();
+        JThreadReferenceList* threads = nullptr;
+        EXPECT_NE(own.vm->AllThreads(&threads), JResult::SUCCESS);
+        EXPECT_EQ(threads, nullptr);
+        EXPECT_EQ(own.vm->m_eventQueue->WaitForVMEvent(), JDWPError::VM_DEAD);
+        EXPECT_EQ(own.fake.Commands().size(), sent);
+    }
+}
+
+// --- CreateString ---
+
+TEST_F(VmCommandsTest, CreateStringSendsTheTextAndMirrorsTheNewString) {
+    Answer(kCreateString, Reply().ObjectID(0x11223344));
+    JStringReference* string = nullptr;
+    ASSERT_EQ(vm->CreateString(L"caf\u00e9", &string), JResult::SUCCESS);
+    ASSERT_NE(string, nullptr);
+    EXPECT_EQ(ByteReader(LastData(kCreateString)).String(), "caf\xC3\xA9");
+    EXPECT_EQ(string->Tag(), JTag::STRING);
+    const uint8_t expected[8] = {0x11, 0x22, 0x33, 0x44, 0, 0, 0, 0};
+    EXPECT_EQ(std::vector<uint8_t>(string->ObjectID(), string->ObjectID() + 8),
+              std::vector<uint8_t>(expected, expected + 8));
+    string->Dispose();
+}
+
+TEST_F(VmCommandsTest, CreateStringThatFailsLeavesTheAnswerAlone) {
+    JStringReference* const before = reinterpret_cast<JStringReference*>(&fake);
+    JStringReference* string = before;
+    // An empty text cannot be sent.
+    EXPECT_EQ(vm->CreateString(L"", &string), JDWPError::INTERNAL);
+    EXPECT_EQ(Count(kCreateString), 0u);
+    EXPECT_EQ(string, before);
+
+    Refuse(kCreateString, kNotImplemented);
+    EXPECT_EQ(vm->CreateString(L"x", &string), kNotImplemented);
+    EXPECT_EQ(string, before);
+    Answer(kCreateString, Reply().Raw({0, 0, 1}));
+    EXPECT_EQ(vm->CreateString(L"x", &string), JDWPError::INTERNAL);
+    EXPECT_EQ(string, before);
+}
+
+// --- AllThreads ---
+
+TEST_F(VmCommandsTest, AllThreadsMirrorsEveryThreadInReplyOrder) {
+    Answer(kAllThreads, Reply().I32(3).ObjectID(0x30).ObjectID(0x10).ObjectID(0x20));
+    JThreadReferenceList* threads = nullptr;
+    ASSERT_EQ(vm->AllThreads(&threads), JResult::SUCCESS);
+    ASSERT_NE(threads, nullptr);
+    ThreadListPtr owned(threads);
+    EXPECT_FALSE(threads->OwnsElements());
+    ASSERT_EQ(threads->size(), 3u);
+    const uint32_t expected[] = {0x30, 0x10, 0x20};
+    for (size_t i = 0; i < 3; ++i) {
+        uint32_t id = 0;
+        (*threads)[i]->ID(&id);
+        EXPECT_EQ(id, expected[i]);
+    }
+    EXPECT_TRUE(LastData(kAllThreads).empty());
+
+    // Each call makes new mirrors.
+    JThreadReferenceList* again = nullptr;
+    ASSERT_EQ(vm->AllThreads(&again), JResult::SUCCESS);
+    ThreadListPtr ownedAgain(again);
+    EXPECT_NE((*again)[0], (*threads)[0]);
+}
+
+// Every thread already made is released when the reply breaks (AddressSanitizer finds any left behind).
+TEST_F(VmCommandsTest, AllThreadsThatCannotBeReadLeaveNothing) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> reply;
+        int32_t result;
+        bool empty;  // SUCCESS with an empty list
+    };
+    const Case cases[] = {
+        {"no threads", Reply().I32(0).Bytes(), JResult::SUCCESS, true},
+        {"negative count", Reply().I32(-2).Bytes(), JResult::SUCCESS, true},
+        {"no count", {}, JDWPError::INTERNAL, false},
+        {"cut inside the third ID", Reply().I32(3).ObjectID(1).ObjectID(2).Raw({0, 0}).Bytes(),
+         JDWPError::INTERNAL, false},
+        {"fewer IDs than counted", Reply().I32(5).ObjectID(1).Bytes(), JDWPError::INTERNAL, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answer(kAllThreads, Reply().Raw(c.reply));
+        JThreadReferenceList* threads = nullptr;
+        EXPECT_EQ(vm->AllThreads(&threads), c.result);
+        if (c.empty) {
+            ASSERT_NE(threads, nullptr);
+            EXPECT_TRUE(threads->empty());
+            delete threads;
+        } else {
+            EXPECT_EQ(threads, nullptr);
+        }
+    }
+    Refuse(kAllThreads, kNotImplemented);
+    JThreadReferenceList* threads = nullptr;
+    EXPECT_EQ(vm->AllThreads(&threads), kNotImplemented);
+    EXPECT_EQ(threads, nullptr);
+}
+
+// --- AllClasses ---
+
+TEST_F(VmCommandsTest, AllClassesListsAndRegistersOnlyZemloUnits) {
+    ByteBuilder reply = Reply().I32(4);
+    AddClass(reply, JTypeTag::CLASS, 0x100, kOrdinary);
+    AddClass(reply, JTypeTag::CLASS, 0x101, kUnit, 3);
+    AddClass(reply, JTypeTag::CLASS, 0x102, kOpaque);
+    AddClass(reply, JTypeTag::ARRAY, 0x103, "[" + kUnit);
+    Answer(kAllClasses, reply);
+
+    JReferenceTypeList* units = nullptr;
+    ASSERT_EQ(vm->AllClasses(&units), JResult::SUCCESS);
+    ASSERT_NE(units, nullptr);
+    std::unique_ptr<JReferenceTypeList> owned(units);
+    EXPECT_FALSE(units->OwnsElements());
+    ASSERT_EQ(units->size(), 2u);
+    EXPECT_EQ(Text((*units)[0]->m_signature), L"L$Ruvano/Procedure/APP/CALC_TOTAL;");
+    EXPECT_EQ((*units)[0]->ZemloKind(), JTypeEnum::REFERENCE);
+    EXPECT_NE(dynamic_cast<JClassType*>((*units)[0]), nullptr);
+    EXPECT_EQ(Text((*units)[1]->m_signature), L"L$Ruvano/Builtin/OPAQUE;");
+    EXPECT_EQ((*units)[1]->ZemloKind(), JTypeEnum::OPAQUETYPE);
+
+    EXPECT_FALSE(Registered(0x100));
+    EXPECT_TRUE(Registered(0x101));
+    EXPECT_TRUE(Registered(0x102));
+    EXPECT_FALSE(Registered(0x103));
+    JType* found = nullptr;
+    EXPECT_TRUE(probe.FindTypeBySignature(L"L$Ruvano/Procedure/APP/CALC_TOTAL;", &found));
+    EXPECT_EQ(found, (*units)[0]);
+    EXPECT_FALSE(probe.FindTypeBySignature(L"Ljava/lang/String;", &found));
+    // The reply held the signatures: the mirrors needed no command of their own.
+    EXPECT_EQ(fake.CountOf(kReferenceType, kSignature), 0u);
+
+    // The mirrors are the registry's: a second listing hands out the same ones.
+    JReferenceTypeList* again = nullptr;
+    ASSERT_EQ(vm->AllClasses(&again), JResult::SUCCESS);
+    std::unique_ptr<JReferenceTypeList> ownedAgain(again);
+    ASSERT_EQ(again->size(), 2u);
+    EXPECT_EQ((*again)[0], (*units)[0]);
+    EXPECT_EQ((*again)[1], (*units)[1]);
+}
+
+TEST_F(VmCommandsTest, AllClassesRegistersBuiltInKindsWithoutListingThem) {
+    ByteBuilder reply = Reply().I32(2);
+    AddClass(reply, JTypeTag::CLASS, 0x200, kNumber);
+    AddClass(reply, JTypeTag::CLASS, 0x201, kUnit);
+    Answer(kAllClasses, reply);
+    // The built-in kind's mirror reads the fields of its pseudo-class.
+    ByteBuilder fields = Reply().I32(4);
+    const char* const names[] = {"_value", "_canBeNull", "_precision", "_scale"};
+    for (int i = 0; i < 4; ++i)
+        fields.FieldID(0x300 + i).String(names[i]).String("Ljava/lang/Object;").I32(8);
+    fake.On(kReferenceType, kFields,
+            [body = fields.Bytes()](const RecordedCommand&) { return Answer::Ok(body); });
+
+    JReferenceTypeList* units = nullptr;
+    ASSERT_EQ(vm->AllClasses(&units), JResult::SUCCESS);
+    ASSERT_NE(units, nullptr);
+    std::unique_ptr<JReferenceTypeList> owned(units);
+    ASSERT_EQ(units->size(), 1u);
+    EXPECT_EQ(Text((*units)[0]->m_signature), L"L$Ruvano/Procedure/APP/CALC_TOTAL;");
+    JType* number = nullptr;
+    ASSERT_TRUE(probe.FindTypeByID(IdOf(0x200).data(), &number));
+    EXPECT_EQ(number->ZemloKind(), JTypeEnum::NUMBER);
+}
+
+TEST_F(VmCommandsTest, AllClassesWithoutUnitsIsAnEmptyList) {
+    ByteBuilder ordinaryOnly = Reply().I32(1);
+    AddClass(ordinaryOnly, JTypeTag::CLASS, 0x100, kOrdinary);
+    for (const ByteBuilder& reply : {Reply().I32(0), Reply().I32(-1), ordinaryOnly}) {
+        Answer(kAllClasses, reply);
+        JReferenceTypeList* units = nullptr;
+        ASSERT_EQ(vm->AllClasses(&units), JResult::SUCCESS);
+        ASSERT_NE(units, nullptr);
+        EXPECT_TRUE(units->empty());
+        delete units;
+    }
+}
+
+// A broken entry ends the listing with no list; the signatures read so far are released (AddressSanitizer)
+// and the units registered before it stay registered.
+TEST_F(VmCommandsTest, AllClassesThatCannotBeReadLeaveNoList) {
+    ByteBuilder first = Reply();
+    AddClass(first, JTypeTag::CLASS, 0x101, kUnit);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> tail;  // after the count of 2 and a whole first entry
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"cut in the tag", {}, JDWPError::INTERNAL},
+        {"cut in the ID", Reply().U8(JTypeTag::CLASS).Raw({0, 0}).Bytes(), JDWPError::INTERNAL},
+        {"cut in the signature", Reply().U8(JTypeTag::CLASS).RefTypeID(0x102).I32(30).Raw({'L', '$'}).Bytes(),
+         JDWPError::INTERNAL},
+        {"cut in the status", Reply().U8(JTypeTag::CLASS).RefTypeID(0x102).String(kOpaque).Raw({0}).Bytes(),
+         JDWPError::INTERNAL},
+        {"not a type tag", Reply().U8(9).RefTypeID(0x102).String(kOpaque).I32(7).Bytes(),
+         JDWPError::INVALID_TAG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answer(kAllClasses, Reply().I32(2).Raw(first.Bytes()).Raw(c.tail));
+        JReferenceTypeList* units = nullptr;
+        EXPECT_EQ(vm->AllClasses(&units), c.result);
+        EXPECT_EQ(units, nullptr);
+        EXPECT_TRUE(Registered(0x101));
+        EXPECT_FALSE(Registered(0x102));
+    }
+    for (const std::vector<uint8_t>& broken : {std::vector<uint8_t>{}, std::vector<uint8_t>{0, 0}}) {
+        Answer(kAllClasses, Reply().Raw(broken));
+        JReferenceTypeList* units = nullptr;
+        EXPECT_EQ(vm->AllClasses(&units), JDWPError::INTERNAL);
+        EXPECT_EQ(units, nullptr);
+    }
+    Refuse(kAllClasses, kNotImplemented);
+    JReferenceTypeList* units = nullptr;
+    EXPECT_EQ(vm->AllClasses(&units), kNotImplemented);
+    EXPECT_EQ(units, nullptr);
+}
+
+// --- ClassesBySignature and TypeBySignature ---
+
+TEST_F(VmCommandsTest, ClassesBySignatureMirrorsEveryMatch) {
+    AnswerTypes(fake, {{0x101, JTypeTag::CLASS, kUnit}, {0x105, JTypeTag::CLASS, kUnit}});
+    JReferenceTypeList* types = nullptr;
+    ASSERT_EQ(vm->ClassesBySignature(L"L$Ruvano/Procedure/APP/CALC_TOTAL;", &types), JResult::SUCCESS);
+    ASSERT_NE(types, nullptr);
+    std::unique_ptr<JReferenceTypeList> owned(types);
+    EXPECT_FALSE(types->OwnsElements());
+    ASSERT_EQ(types->size(), 2u);
+    EXPECT_EQ(std::vector<uint8_t>((*types)[0]->RefTypeID(), (*types)[0]->RefTypeID() + 8), IdOf(0x101));
+    EXPECT_EQ(std::vector<uint8_t>((*types)[1]->RefTypeID(), (*types)[1]->RefTypeID() + 8), IdOf(0x105));
+    EXPECT_EQ(ByteReader(LastData(kClassesBySignature)).String(), kUnit);
+    EXPECT_TRUE(Registered(0x101));
+
+    JReferenceTypeList* none = nullptr;
+    ASSERT_EQ(vm->ClassesBySignature(L"LNoSuchUnit;", &none), JResult::SUCCESS);
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(none->empty());
+    delete none;
+}
+
+TEST_F(VmCommandsTest, ClassesBySignatureFailuresLeaveNoList) {
+    JReferenceTypeList* types = nullptr;
+    EXPECT_EQ(vm->ClassesBySignature(L"", &types), JDWPError::INTERNAL);
+    EXPECT_EQ(types, nullptr);
+    EXPECT_EQ(Count(kClassesBySignature), 0u);
+
+    AnswerTypes(fake, {{0x101, JTypeTag::CLASS, kUnit}});
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> reply;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"no count", {}, JDWPError::INTERNAL},
+        {"cut in the second entry", Reply().I32(2).U8(1).RefTypeID(0x101).I32(7).U8(1).Raw({0}).Bytes(),
+         JDWPError::INTERNAL},
+        {"status missing", Reply().I32(1).U8(1).RefTypeID(0x101).Bytes(), JDWPError::INTERNAL},
+        // The debuggee does not know the type it named.
+        {"unknown type", Reply().I32(2).U8(1).RefTypeID(0x101).I32(7).U8(1).RefTypeID(0x999).I32(7).Bytes(),
+         kInvalidClass},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answer(kClassesBySignature, Reply().Raw(c.reply));
+        EXPECT_EQ(vm->ClassesBySignature(L"L$Ruvano/Procedure/APP/CALC_TOTAL;", &types), c.result);
+        EXPECT_EQ(types, nullptr);
+    }
+}
+
+TEST_F(VmCommandsTest, TypeBySignatureTakesTheFirstMatchOnly) {
+    AnswerTypes(fake, {{0x101, JTypeTag::CLASS, kUnit}});
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> reply;
+        int32_t result;
+    };
+    const Case cases[] = {
+        // Neither the status nor the further entries are read.
+        {"first of two", Reply().I32(2).U8(1).RefTypeID(0x101).Raw({0}).Bytes(), JResult::SUCCESS},
+        {"none", Reply().I32(0).Bytes(), JDWPError::ILLEGAL_ARGUMENT},
+        {"negative count", Reply().I32(-4).Bytes(), JDWPError::ILLEGAL_ARGUMENT},
+        {"no count", {}, JDWPError::INTERNAL},
+        {"ID cut", Reply().I32(1).U8(1).Raw({0, 0, 0}).Bytes(), JDWPError::INTERNAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answer(kClassesBySignature, Reply().Raw(c.reply));
+        JType* type = reinterpret_cast<JType*>(&fake);
+        EXPECT_EQ(probe.GetTypeBySignature(L"L$Ruvano/Procedure/APP/CALC_TOTAL;", &type), c.result);
+        if (c.result == JResult::SUCCESS) {
+            ASSERT_NE(type, nullptr);
+            EXPECT_EQ(Text(type->m_signature), L"L$Ruvano/Procedure/APP/CALC_TOTAL;");
+        } else {
+            EXPECT_EQ(type, nullptr);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zjdwp::test

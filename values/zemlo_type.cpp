@@ -1,0 +1,131 @@
+#include <cstdlib>
+#include <cwchar>
+#include <memory>
+
+#include "core/command.h"
+#include "core/guarded.h"
+#include "core/packet_reader.h"
+#include "structure/ascii_text.h"
+#include "zjdwp/constants.h"
+#include "zjdwp/type_components.h"
+#include "zjdwp/zemlo_types.h"
+
+using namespace zjdwp;
+
+JZemloType::JZemloType(JVirtualMachine* vm, uint8_t typeTag, const uint8_t* refTypeID,
+                       const wchar_t* signature, int32_t status)
+    : JType(vm, typeTag, refTypeID, AllocZemloSignature(signature), status) {
+    m_isZemlo = true;
+}
+
+JZemloType::~JZemloType() {
+    std::free(m_typeName);
+}
+
+wchar_t* JZemloType::AllocZemloSignature(const wchar_t* signature) {
+    wchar_t* copy = nullptr;
+    if (signature) (void)AllocWCharStr(&copy, signature);
+    return copy;
+}
+
+void JZemloType::UseAttributes(const wchar_t* const* names, size_t count) {
+    m_attributeNames = names;
+    m_attributeCount = count < kMaxAttributes ? count : kMaxAttributes;
+}
+
+JField* JZemloType::AttributeField(const wchar_t* name) const {
+    if (!name) return nullptr;
+    for (size_t i = 0; i < m_attributeCount; ++i)
+        if (std::wcscmp(m_attributeNames[i], name) == 0) return m_attributeFields[i];
+    return nullptr;
+}
+
+int32_t JZemloType::Status(int32_t* status) const {
+    *status = m_status;
+    return JResult::SUCCESS;
+}
+
+// --- The pseudo-class's fields ---
+
+int32_t JZemloType::ReadField(JDWPReader& in, JFieldList* fields) const {
+    uint8_t fieldID[8] = {};
+    wchar_t* name = nullptr;
+    wchar_t* signature = nullptr;
+    int32_t modifiers = 0;
+    in.ReadFieldID(fieldID);
+    in.ReadString(&name);
+    OwnedText ownedName(name);
+    in.ReadString(&signature);
+    OwnedText ownedSignature(signature);
+    in.ReadInt(&modifiers);
+    if (in.Result()) return in.Result();
+    std::unique_ptr<JField> field(
+        new JField(m_vm, m_typeTag, m_refTypeID, fieldID, ownedName.get(), ownedSignature.get(), modifiers));
+    ownedName.release();
+    ownedSignature.release();
+    fields->push_back(field.get());
+    field.release();
+    return JResult::SUCCESS;
+}
+
+int32_t JZemloType::InitFields() {
+    if (m_fieldsLoaded) return JResult::SUCCESS;
+    return Guarded([&] {
+        JDWPCommand command(this, JReferenceType::CmdSet, JReferenceType::Cmd_Fields);
+        if (int32_t result = command.Writer()->WriteRefTypID(m_refTypeID)) return result;
+        std::unique_ptr<JDWPMessage> reply;
+        if (int32_t result = command.ExecuteWithReply(&reply)) return result;
+        JDWPReader in(this, reply.get());
+        int32_t count = 0;
+        if (int32_t result = in.ReadInt(&count)) return result;
+        // Owns what was read so far, so a reply cut short leaves nothing behind.
+        auto fields = std::make_unique<JFieldList>(true);
+        for (int32_t i = 0; i < count; ++i)
+            if (int32_t result = ReadField(in, fields.get())) return result;
+        m_fields = std::move(fields);
+        m_fieldsLoaded = true;
+        return JResult::SUCCESS;
+    });
+}
+
+// --- Finding the fields the values read ---
+
+// The first field of each attribute name, letter case ignored; every name must be there.
+int32_t JZemloType::FindAttributes() {
+    size_t found = 0;
+    for (JField* field : *m_fields) {
+        if (found == m_attributeCount) break;
+        if (!field->m_name) continue;
+        for (size_t i = 0; i < m_attributeCount; ++i) {
+            if (!m_attributeFields[i] && EqualsFolded(field->m_name, m_attributeNames[i])) {
+                m_attributeFields[i] = field;
+                ++found;
+                break;
+            }
+        }
+    }
+    return found == m_attributeCount ? JResult::SUCCESS : JDWPError::INTERNAL;
+}
+
+// "_value" must match exactly; "_canBeNull" may come in any letter case.
+int32_t JZemloType::FindValueFields() {
+    for (JField* field : *m_fields) {
+        if (m_valueField && m_canBeNullField) break;
+        if (!field->m_name) continue;
+        if (!m_valueField && std::wcscmp(field->m_name, ValueField) == 0)
+            m_valueField = field;
+        else if (!m_canBeNullField && EqualsFolded(field->m_name, CanBeNullField))
+            m_canBeNullField = field;
+    }
+    return m_valueField && m_canBeNullField ? JResult::SUCCESS : JDWPError::INTERNAL;
+}
+
+int32_t JZemloType::Initialize() {
+    if (!m_signature) return JDWPError::OUT_OF_MEMORY;
+    if (int32_t result = InitFields()) return result;
+    if (int32_t result = FindAttributes()) return result;
+    std::free(m_typeName);
+    m_typeName = nullptr;
+    if (int32_t result = GetTypeNameFromSignature(m_signature, &m_typeName)) return result;
+    return FindValueFields();
+}
