@@ -223,11 +223,12 @@ TEST_F(VmCommandsTest, AllThreadsThatCannotBeReadLeaveNothing) {
 // --- AllClasses ---
 
 TEST_F(VmCommandsTest, AllClassesListsAndRegistersOnlyZemloUnits) {
-    ByteBuilder reply = Reply().I32(4);
+    ByteBuilder reply = Reply().I32(5);
     AddClass(reply, JTypeTag::CLASS, 0x100, kOrdinary);
     AddClass(reply, JTypeTag::CLASS, 0x101, kUnit, 3);
     AddClass(reply, JTypeTag::CLASS, 0x102, kOpaque);
     AddClass(reply, JTypeTag::ARRAY, 0x103, "[" + kUnit);
+    AddClass(reply, JTypeTag::INTERFACE, 0x104, "L$Ruvano/Type/APP/SHAPE;");  // not mirrored, not fatal
     Answer(kAllClasses, reply);
 
     JReferenceTypeList* units = nullptr;
@@ -246,6 +247,7 @@ TEST_F(VmCommandsTest, AllClassesListsAndRegistersOnlyZemloUnits) {
     EXPECT_TRUE(Registered(0x101));
     EXPECT_TRUE(Registered(0x102));
     EXPECT_FALSE(Registered(0x103));
+    EXPECT_FALSE(Registered(0x104));
     JType* found = nullptr;
     EXPECT_TRUE(probe.FindTypeBySignature(L"L$Ruvano/Procedure/APP/CALC_TOTAL;", &found));
     EXPECT_EQ(found, (*units)[0]);
