@@ -3,6 +3,7 @@
 # UndefinedBehaviorSanitizer, and ThreadSanitizer. Exits non-zero when any build or test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/setup.sh
 
 jobs=$(nproc)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
