@@ -1,52 +1,68 @@
-#include <memory>
+#include "events/event_decoder.h"
+
+#include <utility>
 
 #include "core/guarded.h"
-#include "core/packet_reader.h"
+#include "core/transport.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/events.h"
 #include "zjdwp/virtual_machine.h"
 
-namespace {
+namespace zjdwp {
 
-// Owns a set until the queue takes it.
-struct SetHolder {
-    JEventSet* set;
-    ~SetHolder() {
-        if (set) {
-            set->DisposeAllEvents();
-            set->Dispose();
-        }
-    }
-};
+void EventSetDisposer::operator()(JEventSet* set) const {
+    set->DisposeAllEvents();
+    set->Dispose();
+}
 
-}  // namespace
-
-// Decodes the kinds the transport itself produces; the other kinds are not decoded yet and their packets
-// are dropped.
-int32_t JVirtualMachine::HandleEvent(JVirtualMachine* vm, std::unique_ptr<JDWPMessage> packet) {
-    return zjdwp::Guarded([&] {
-        JDWPReader in(vm, packet.get());
+int32_t EventDecoder::Decode(JVirtualMachine* vm, const JDWPMessage& packet, EventSetPtr* set) {
+    set->reset();
+    return Guarded([&] {
+        EventDecoder decoder(vm, packet);
         uint8_t suspendPolicy = 0;
         int32_t count = 0;
-        in.ReadByte(&suspendPolicy);
-        in.ReadInt(&count);
-        if (in.Result()) return in.Result();
-        SetHolder holder{new JEventSet(vm, suspendPolicy)};
-        for (int32_t i = 0; i < count; ++i) {
-            uint8_t kind = 0;
-            int32_t requestID = 0;
-            in.ReadByte(&kind);
-            in.ReadInt(&requestID);
-            if (in.Result()) return in.Result();
-            if (kind != JEventKind::VM_DISCONNECTED) return JDWPError::NOT_IMPLEMENTED;
-            auto event = new JVMDisconnectEvent(vm, requestID);
-            if (int32_t result = holder.set->AddTail(event)) {
-                event->Dispose();
-                return result;
-            }
-        }
-        if (int32_t result = vm->m_eventQueue->Add(holder.set)) return result;
-        holder.set = nullptr;
+        decoder.m_in.ReadByte(&suspendPolicy);
+        decoder.m_in.ReadInt(&count);
+        if (int32_t result = decoder.m_in.Result()) return result;
+        EventSetPtr made(new JEventSet(vm, suspendPolicy));
+        if (int32_t result = decoder.ReadEvents(count, made.get())) return result;
+        // The debuggee is gone: from here on every command fails at once instead of waiting.
+        if (decoder.m_vmDied) Transport::Of(*vm).link->Lose();
+        *set = std::move(made);
+        return JResult::SUCCESS;
+    });
+}
+
+// A count of 0 or below leaves the set empty.
+int32_t EventDecoder::ReadEvents(int32_t count, JEventSet* set) {
+    for (int32_t i = 0; i < count; ++i) {
+        EventPtr event;
+        if (int32_t result = ReadEvent(&event)) return result;
+        if (int32_t result = set->AddTail(event.release())) return result;
+    }
+    return JResult::SUCCESS;
+}
+
+int32_t EventDecoder::ReadEvent(EventPtr* event) {
+    uint8_t kind = 0;
+    int32_t requestID = 0;
+    m_in.ReadByte(&kind);
+    m_in.ReadInt(&requestID);
+    if (int32_t result = m_in.Result()) return result;
+    return ReadPayload(kind, requestID, event);
+}
+
+}  // namespace zjdwp
+
+int32_t JVirtualMachine::HandleEvent(JVirtualMachine* vm, std::unique_ptr<JDWPMessage> packet) {
+    return zjdwp::Guarded([&] {
+        zjdwp::EventSetPtr set;
+        const int32_t result = zjdwp::EventDecoder::Decode(vm, *packet, &set);
+        packet.reset();
+        if (result != JResult::SUCCESS) return result;
+        // A queue that no longer takes sets leaves this one to the holder, which disposes of it.
+        if (int32_t refused = vm->m_eventQueue->Add(set.get())) return refused;
+        (void)set.release();
         return JResult::SUCCESS;
     });
 }

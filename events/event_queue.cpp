@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "core/blocking_queue.h"
+#include "core/guarded.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/events.h"
 
@@ -15,8 +16,10 @@ JEventQueue::~JEventQueue() {
 }
 
 int32_t JEventQueue::Add(JEventSet* set) {
-    JEventSet* pushed = set;
-    return m_queue->Push(std::move(pushed));
+    return Guarded([&] {
+        JEventSet* pushed = set;
+        return m_queue->Push(std::move(pushed));
+    });
 }
 
 int32_t JEventQueue::WaitForVMEvent() {
@@ -25,6 +28,7 @@ int32_t JEventQueue::WaitForVMEvent() {
 
 int32_t JEventQueue::RemoveNoWait(JEventSet** set) {
     if (!set) return JDWPError::ILLEGAL_ARGUMENT;
+    *set = nullptr;
     return m_queue->TryPop(set);
 }
 

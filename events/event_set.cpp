@@ -1,7 +1,8 @@
-#include <new>
-
+#include "core/guarded.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/events.h"
+
+using namespace zjdwp;
 
 JEventSet::JEventSet(JVirtualMachine* vm, int32_t suspendPolicy)
     : JMirror(vm), m_suspendPolicy(suspendPolicy) {}
@@ -9,18 +10,24 @@ JEventSet::JEventSet(JVirtualMachine* vm, int32_t suspendPolicy)
 JEventSet::~JEventSet() = default;
 
 int32_t JEventSet::AddTail(JEvent* event) {
-    try {
+    const int32_t result = Guarded([&] {
         m_events.push_back(event);
-    } catch (const std::bad_alloc&) {
-        return JDWPError::OUT_OF_MEMORY;
-    }
-    return JResult::SUCCESS;
+        return JResult::SUCCESS;
+    });
+    if (result != JResult::SUCCESS) event->Dispose();
+    return result;
 }
 
 int32_t JEventSet::EventIterator(JEventIterator** iterator) {
     *iterator = nullptr;
-    *iterator = new (std::nothrow) JEventIterator(m_events);
-    return *iterator ? JResult::SUCCESS : JDWPError::OUT_OF_MEMORY;
+    return Guarded([&] {
+        *iterator = new JEventIterator(m_events);
+        return JResult::SUCCESS;
+    });
+}
+
+int32_t JEventSet::Resume() {
+    return JMirror::Resume();
 }
 
 void JEventSet::DisposeAllEvents() {

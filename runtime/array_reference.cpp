@@ -1,4 +1,134 @@
+#include <memory>
+
+#include "core/command.h"
+#include "core/guarded.h"
+#include "core/packet_reader.h"
+#include "runtime/value_list_builder.h"
+#include "zjdwp/constants.h"
+#include "zjdwp/types.h"
 #include "zjdwp/values.h"
+
+using namespace zjdwp;
+
+namespace {
+
+// Regions of these tags hold tagged object IDs; any other region holds untagged primitives.
+bool HoldsObjects(uint8_t regionTag) {
+    switch (regionTag) {
+        case JTag::OBJECT:
+        case JTag::ARRAY:
+        case JTag::STRING:
+        case JTag::THREAD:
+        case JTag::THREAD_GROUP:
+        case JTag::CLASS_LOADER:
+        case JTag::CLASS_OBJECT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
 
 JArrayReference::JArrayReference(JVirtualMachine* vm, uint8_t tag, uint8_t kind, const uint8_t* objectID)
     : JObjectReference(vm, tag, kind, objectID) {}
+
+int32_t JArrayReference::Length(int32_t* length) const {
+    *length = -1;
+    return Guarded([&] {
+        JDWPCommand command(this, CmdSet, Cmd_Length);
+        if (int32_t result = command.Writer()->WriteObjectID(m_objectID)) return result;
+        std::unique_ptr<JDWPMessage> reply;
+        if (int32_t result = command.ExecuteWithReply(&reply)) return result;
+        JDWPReader in(this, reply.get());
+        int32_t read = -1;
+        if (int32_t result = in.ReadInt(&read)) return result;
+        *length = read;
+        return JResult::SUCCESS;
+    });
+}
+
+int32_t JArrayReference::SendGetValues(int32_t first, int32_t length,
+                                       std::unique_ptr<JDWPMessage>* reply) const {
+    JDWPCommand command(this, CmdSet, Cmd_GetValues);
+    JDWPWriter* out = command.Writer();
+    if (int32_t result = out->WriteObjectID(m_objectID)) return result;
+    if (int32_t result = out->WriteInt(first)) return result;
+    if (int32_t result = out->WriteInt(length)) return result;
+    return command.ExecuteWithReply(reply);
+}
+
+int32_t JArrayReference::GetValues(int32_t first, int32_t length, JValueList** values) const {
+    *values = nullptr;
+    if (length < 1) return JDWPError::INVALID_LENGTH;
+    return Guarded([&] {
+        std::unique_ptr<JDWPMessage> reply;
+        if (int32_t result = SendGetValues(first, length, &reply)) return result;
+        JDWPReader in(this, reply.get());
+        uint8_t regionTag = 0;
+        int32_t count = 0;
+        in.ReadByte(&regionTag);
+        in.ReadInt(&count);
+        if (in.Result()) return in.Result();
+        // Elements of a primitive type are no objects: an empty list would hide them.
+        if (!HoldsObjects(regionTag)) return JDWPError::NOT_IMPLEMENTED;
+        ValueListBuilder built;
+        for (int32_t i = 0; i < count; ++i) {
+            uint8_t tag = 0;
+            uint8_t objectID[8] = {};
+            if (int32_t result = in.ReadTaggedObjectID(&tag, objectID)) return result;
+            JValue* value = nullptr;
+            if (int32_t result = CreateObjectValue(tag, JTypeEnum::REFERENCE, objectID, &value))
+                return result;
+            built.Append(value);
+        }
+        *values = built.Release();
+        return JResult::SUCCESS;
+    });
+}
+
+int32_t JArrayReference::GetValues(JValueList** values) const {
+    *values = nullptr;
+    int32_t length = -1;
+    if (int32_t result = Length(&length)) return result;
+    if (length < 0) return JDWPError::INVALID_LENGTH;
+    if (length == 0)
+        return Guarded([&] {
+            *values = new JValueList(false);
+            return JResult::SUCCESS;
+        });
+    return GetValues(0, length, values);
+}
+
+int32_t JArrayReference::GetValue(int32_t index, JValue** value) const {
+    *value = nullptr;
+    JValueList* values = nullptr;
+    if (int32_t result = GetValues(index, 1, &values)) return result;
+    // Only the first element is wanted; any other the debuggee sent is released with the list.
+    std::unique_ptr<JValueList> holder(values);
+    for (size_t i = 1; i < values->size(); ++i) (*values)[i]->Dispose();
+    if (values->empty()) return JDWPError::INVALID_INDEX;
+    *value = (*values)[0];
+    return JResult::SUCCESS;
+}
+
+int32_t JArrayReference::SetValue(int32_t index, const JValue* value) const {
+    if (!value) return JDWPError::ILLEGAL_ARGUMENT;
+    return Guarded([&] {
+        JDWPCommand command(this, CmdSet, Cmd_SetValues);
+        JDWPWriter* out = command.Writer();
+        if (int32_t result = out->WriteObjectID(m_objectID)) return result;
+        if (int32_t result = out->WriteInt(index)) return result;
+        if (int32_t result = out->WriteInt(1)) return result;
+        if (int32_t result = out->WriteObjectID(value->ObjectID())) return result;
+        return command.Execute();
+    });
+}
+
+int32_t JArrayReference::Type(JArrayType** type) {
+    *type = nullptr;
+    JType* found = nullptr;
+    if (int32_t result = JValue::Type(&found)) return result;
+    if (found->TypeTag() == JTypeTag::ARRAY) *type = dynamic_cast<JArrayType*>(found);
+    return JResult::SUCCESS;
+}

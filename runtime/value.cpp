@@ -1,5 +1,38 @@
+#include <memory>
+
+#include "core/command.h"
+#include "core/guarded.h"
+#include "core/packet_reader.h"
+#include "zjdwp/constants.h"
 #include "zjdwp/values.h"
+
+using namespace zjdwp;
 
 JValue::JValue(JVirtualMachine* vm, uint8_t tag, const uint8_t* objectID) : JMirror(vm), m_tag(tag) {
     CopyObjectID(m_objectID, objectID);
+}
+
+int32_t JValue::Type(JType** type) {
+    *type = nullptr;
+    if (!m_typeFetched) {
+        const int32_t fetched = Guarded([&] {
+            JDWPCommand command(this, JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType);
+            if (int32_t result = command.Writer()->WriteObjectID(m_objectID)) return result;
+            std::unique_ptr<JDWPMessage> reply;
+            if (int32_t result = command.ExecuteWithReply(&reply)) return result;
+            JDWPReader in(this, reply.get());
+            uint8_t tag = 0;
+            uint8_t id[8] = {};
+            in.ReadByte(&tag);
+            in.ReadRefTypID(id);
+            if (in.Result()) return in.Result();
+            // Kept only once the whole reply was read.
+            m_refTypeTag = tag;
+            CopyRefTypID(m_refTypeID, id);
+            return JResult::SUCCESS;
+        });
+        if (fetched != JResult::SUCCESS) return fetched;
+        m_typeFetched = true;
+    }
+    return GetTypeByID(m_valueKind, m_refTypeTag, m_refTypeID, type);
 }

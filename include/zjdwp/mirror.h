@@ -7,6 +7,7 @@
 #include "zjdwp/export.h"
 #include "zjdwp/wire.h"
 
+class JEventRequest;
 class JReferenceType;
 class JType;
 class JValue;
@@ -93,6 +94,12 @@ class ZJDWP_API JMirror {
     int32_t AddToSendQueue(std::unique_ptr<JDWPMessage> packet) const;
     int32_t WaitForReply(int32_t id, std::unique_ptr<JDWPMessage>* reply) const;
     int32_t AddToReplyQueue(std::unique_ptr<JDWPMessage> packet) const;
+
+    // The request-ID map of the virtual machine's request manager: the enabled requests by the debuggee's
+    // IDs. An ID already present keeps its request; a missing ID is found as null.
+    int32_t AddToEvtReqMap(int32_t id, JEventRequest* request) const;
+    bool FindFromEvtReqMap(int32_t id, JEventRequest** request) const;
+    int32_t RemoveFromEvtReqMap(int32_t id) const;
 
     // --- Type registry: one mirror per reference type ID for the life of the connection ---
     // Mirrors handed out belong to the registry.

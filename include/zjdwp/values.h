@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "zjdwp/export.h"
 #include "zjdwp/list.h"
 #include "zjdwp/mirror.h"
 #include "zjdwp/type_enum.h"
+#include "zjdwp/types.h"
 
 class ZJDWP_API JValue : public JMirror {
   public:
@@ -15,6 +17,10 @@ class ZJDWP_API JValue : public JMirror {
     static constexpr const wchar_t* Null = L"NULL";
 
     virtual void Dispose() = 0;
+
+    // The type of the value: for a reference the registry's mirror of the object's class, for a Zemlo value
+    // its built-in type mirror. The object's type is asked for once (ObjectReference.ReferenceType) and kept.
+    int32_t Type(JType** type);
 
     uint8_t Tag() const { return m_tag; }
     uint8_t ValueKind() const { return m_valueKind; }
@@ -53,6 +59,18 @@ class ZJDWP_API JObjectReference : public JValue {
     static constexpr uint8_t Cmd_EnableCollection = 7;
     static constexpr uint8_t Cmd_IsCollected = 8;
 
+    // The registry's mirror of the object's class (Type).
+    int32_t ReferenceType(JReferenceType** type);
+    // The values of the object's fields, one new value per field in list order, each made by the kind of its
+    // field's type: a new list that the caller deletes after disposing of each value.
+    int32_t GetValues(const JFieldList* fields, JValueList** values) const;
+    // One new value that the caller disposes of.
+    int32_t GetValue(JField* field, JValue** value) const;
+    // Sets the field to the value's object; the debuggee's result.
+    int32_t SetValue(JField* field, const JValue* value) const;
+    // A boolean field's value; INVALID_TAG (500) when the field holds anything else.
+    int32_t GetBooleanValue(JField* field, bool* value) const;
+
     // Deletes the reference.
     void Dispose() override;
 
@@ -61,6 +79,9 @@ class ZJDWP_API JObjectReference : public JValue {
 
     JObjectReference(JVirtualMachine* vm, uint8_t tag, uint8_t kind, const uint8_t* objectID);
     ~JObjectReference() override = default;
+
+  private:
+    int32_t SendGetValues(const JFieldList& fields, std::unique_ptr<JDWPMessage>* reply) const;
 };
 
 class ZJDWP_API JStringReference : public JObjectReference {
@@ -68,6 +89,9 @@ class ZJDWP_API JStringReference : public JObjectReference {
     // Command set 10, StringReference.
     static constexpr uint8_t CmdSet = 10;
     static constexpr uint8_t Cmd_Value = 1;
+
+    // The string's text, a new text that the caller frees.
+    int32_t Value(wchar_t** text) const;
 
   private:
     friend class JMirror;
@@ -88,11 +112,34 @@ class ZJDWP_API JArrayReference : public JObjectReference {
     static constexpr int32_t GETVALUES = 2;
     static constexpr int32_t SETVALUES = 3;
 
+    using JObjectReference::GetValue;
+    using JObjectReference::GetValues;
+    using JObjectReference::SetValue;
+    using JValue::Type;
+
+    // The number of elements; -1 when it cannot be had.
+    int32_t Length(int32_t* length) const;
+    // New values of the elements first .. first + length - 1, in order, in one command: a new list that the
+    // caller deletes after disposing of each value. Only arrays of objects are read: an array of a primitive
+    // type answers NOT_IMPLEMENTED (99). A length below 1 answers INVALID_LENGTH (504) and sends nothing.
+    int32_t GetValues(int32_t first, int32_t length, JValueList** values) const;
+    // Every element; an empty array gives an empty list.
+    int32_t GetValues(JValueList** values) const;
+    // One new element that the caller disposes of; INVALID_INDEX (503) when the debuggee sends none.
+    int32_t GetValue(int32_t index, JValue** value) const;
+    // Sets the element to the value's object; the debuggee's result.
+    int32_t SetValue(int32_t index, const JValue* value) const;
+    // The array's type; null (and SUCCESS) when the registry's mirror of the object's class is no array type.
+    int32_t Type(JArrayType** type);
+
   protected:
     friend class JMirror;
 
     JArrayReference(JVirtualMachine* vm, uint8_t tag, uint8_t kind, const uint8_t* objectID);
     ~JArrayReference() override = default;
+
+  private:
+    int32_t SendGetValues(int32_t first, int32_t length, std::unique_ptr<JDWPMessage>* reply) const;
 };
 
 // The class object of a reference type.
@@ -101,6 +148,9 @@ class ZJDWP_API JClassObjectReference : public JObjectReference {
     // Command set 17, ClassObjectReference.
     static constexpr uint8_t CmdSet = 17;
     static constexpr uint8_t Cmd_ReflectedType = 1;
+
+    // The registry's mirror of the type this object stands for.
+    int32_t ReflectedType(JReferenceType** type) const;
 
   private:
     friend class JMirror;

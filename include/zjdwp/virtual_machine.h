@@ -10,6 +10,7 @@
 #include "zjdwp/types.h"
 
 class JEventQueue;
+class JEventRequest;
 class JEventRequestManager;
 class JStringReference;
 class JVMAcceptConnector;
@@ -117,6 +118,11 @@ class ZJDWP_API JVirtualMachine : public JMirror {
 
     // Decodes an event packet into an event set and queues it; runs on the dispatcher thread.
     static int32_t HandleEvent(JVirtualMachine* vm, std::unique_ptr<JDWPMessage> packet);
+
+    // Forward to the request manager's request-ID map.
+    int32_t AddToEvtReqMap(int32_t id, JEventRequest* request) const;
+    bool FindFromEvtReqMap(int32_t id, JEventRequest** request) const;
+    int32_t RemoveFromEvtReqMap(int32_t id) const;
 
     std::unique_ptr<zjdwp::Transport> m_transport;
     // The type mirrors of this connection; destroyed before the transport.

@@ -1,0 +1,233 @@
+// The payload of each event kind, in wire order after the kind and the request ID.
+#include <memory>
+#include <utility>
+
+#include "events/event_decoder.h"
+#include "structure/ascii_text.h"
+#include "zjdwp/constants.h"
+#include "zjdwp/events.h"
+#include "zjdwp/type_enum.h"
+#include "zjdwp/types.h"
+
+namespace zjdwp {
+
+namespace {
+
+using Location = std::unique_ptr<JDWPLocation>;
+
+Location ReadLocation(JDWPReader& in) {
+    JDWPLocation* read = nullptr;
+    in.ReadLocation(&read);
+    return Location(read);
+}
+
+bool IsObjectTag(uint8_t tag) {
+    switch (tag) {
+        case JTag::OBJECT:
+        case JTag::ARRAY:
+        case JTag::STRING:
+        case JTag::THREAD:
+        case JTag::THREAD_GROUP:
+        case JTag::CLASS_LOADER:
+        case JTag::CLASS_OBJECT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// How many bytes a primitive value of the tag takes on the wire; -1 for a tag that names none.
+int32_t PrimitiveWidth(uint8_t tag) {
+    switch (tag) {
+        case JTag::TAG_VOID:
+            return 0;
+        case JTag::BYTE:
+        case JTag::BOOLEAN:
+            return 1;
+        case JTag::CHAR:
+        case JTag::SHORT:
+            return 2;
+        case JTag::INT:
+        case JTag::FLOAT:
+            return 4;
+        case JTag::LONG:
+        case JTag::DOUBLE:
+            return 8;
+        default:
+            return -1;
+    }
+}
+
+}  // namespace
+
+int32_t EventDecoder::ReadPayload(uint8_t kind, int32_t requestID, EventPtr* event) {
+    switch (kind) {
+        case JEventKind::SINGLE_STEP:
+            return ReadLocatedEvent<JStepEvent>(requestID, event);
+        case JEventKind::BREAKPOINT:
+            return ReadLocatedEvent<JBreakpointEvent>(requestID, event);
+        case JEventKind::METHOD_ENTRY:
+            return ReadLocatedEvent<JMethodEntryEvent>(requestID, event);
+        case JEventKind::METHOD_EXIT:
+            return ReadLocatedEvent<JMethodExitEvent>(requestID, event);
+        case JEventKind::EXCEPTION:
+            return ReadException(requestID, event);
+        case JEventKind::THREAD_START:
+            return ReadThreadEvent<JThreadStartEvent>(requestID, event);
+        case JEventKind::THREAD_DEATH:
+            return ReadThreadEvent<JThreadDeathEvent>(requestID, event);
+        case JEventKind::VM_START:
+            return ReadThreadEvent<JVMStartEvent>(requestID, event);
+        case JEventKind::CLASS_PREPARE:
+            return ReadClassPrepare(requestID, event);
+        case JEventKind::CLASS_UNLOAD:
+            return ReadClassUnload(requestID, event);
+        case JEventKind::FIELD_ACCESS:
+            return ReadFieldAccess(requestID, event);
+        case JEventKind::FIELD_MODIFICATION:
+            return ReadFieldModification(requestID, event);
+        case JEventKind::VM_DEATH:
+            event->reset(new JVMDeathEvent(m_vm, requestID));
+            m_vmDied = true;
+            return JResult::SUCCESS;
+        case JEventKind::VM_DISCONNECTED:
+            // The transport counted the connection lost before it handed this packet over.
+            event->reset(new JVMDisconnectEvent(m_vm, requestID));
+            return JResult::SUCCESS;
+        default:
+            return JDWPError::INVALID_EVENT_TYPE;
+    }
+}
+
+template <class Event>
+int32_t EventDecoder::ReadThreadEvent(int32_t requestID, EventPtr* event) {
+    uint8_t threadID[8] = {};
+    if (int32_t result = m_in.ReadObjectID(threadID)) return result;
+    event->reset(new Event(m_vm, requestID, threadID));
+    return JResult::SUCCESS;
+}
+
+template <class Event>
+int32_t EventDecoder::ReadLocatedEvent(int32_t requestID, EventPtr* event) {
+    uint8_t threadID[8] = {};
+    m_in.ReadObjectID(threadID);
+    Location location = ReadLocation(m_in);
+    if (int32_t result = m_in.Result()) return result;
+    event->reset(new Event(m_vm, requestID, threadID, std::move(location)));
+    return JResult::SUCCESS;
+}
+
+int32_t EventDecoder::ReadException(int32_t requestID, EventPtr* event) {
+    uint8_t threadID[8] = {};
+    uint8_t exceptionTag = 0;
+    uint8_t exceptionID[8] = {};
+    m_in.ReadObjectID(threadID);
+    Location location = ReadLocation(m_in);
+    m_in.ReadTaggedObjectID(&exceptionTag, exceptionID);
+    Location catchLocation = ReadLocation(m_in);
+    if (int32_t result = m_in.Result()) return result;
+    // The all-zero location stands for none: nothing catches the exception.
+    if (!IsValidJDWPLocation(catchLocation.get())) catchLocation.reset();
+    event->reset(new JExceptionEvent(m_vm, requestID, threadID, std::move(location), exceptionTag,
+                                     exceptionID, std::move(catchLocation)));
+    return JResult::SUCCESS;
+}
+
+int32_t EventDecoder::ReadFieldPayload(FieldPayload* payload) {
+    m_in.ReadObjectID(payload->threadID);
+    payload->location = ReadLocation(m_in);
+    m_in.ReadByte(&payload->typeTag);
+    m_in.ReadRefTypID(payload->typeID);
+    m_in.ReadFieldID(payload->fieldID);
+    m_in.ReadTaggedObjectID(&payload->objectTag, payload->objectID);
+    return m_in.Result();
+}
+
+int32_t EventDecoder::ReadValue(uint8_t tag, uint8_t* value) {
+    if (IsObjectTag(tag)) return m_in.ReadObjectID(value);
+    const int32_t width = PrimitiveWidth(tag);
+    if (width < 0) return JDWPError::INVALID_TAG;
+    // Kept as it came, big-endian in the leading bytes.
+    for (int32_t i = 0; i < width; ++i) m_in.ReadByte(&value[i]);
+    return m_in.Result();
+}
+
+int32_t EventDecoder::ReadFieldAccess(int32_t requestID, EventPtr* event) {
+    FieldPayload read;
+    if (int32_t result = ReadFieldPayload(&read)) return result;
+    event->reset(new JFieldAccessEvent(m_vm, requestID, read.threadID, std::move(read.location), read.typeTag,
+                                       read.typeID, read.fieldID, read.objectTag, read.objectID));
+    return JResult::SUCCESS;
+}
+
+int32_t EventDecoder::ReadFieldModification(int32_t requestID, EventPtr* event) {
+    FieldPayload read;
+    uint8_t valueTag = 0;
+    uint8_t value[8] = {};
+    if (int32_t result = ReadFieldPayload(&read)) return result;
+    if (int32_t result = m_in.ReadByte(&valueTag)) return result;
+    if (int32_t result = ReadValue(valueTag, value)) return result;
+    event->reset(new JFieldModificationEvent(m_vm, requestID, read.threadID, std::move(read.location),
+                                             read.typeTag, read.typeID, read.fieldID, read.objectTag,
+                                             read.objectID, valueTag, value));
+    return JResult::SUCCESS;
+}
+
+int32_t EventDecoder::ReadClassPrepare(int32_t requestID, EventPtr* event) {
+    uint8_t threadID[8] = {};
+    uint8_t typeTag = 0;
+    uint8_t typeID[8] = {};
+    wchar_t* read = nullptr;
+    int32_t status = 0;
+    m_in.ReadObjectID(threadID);
+    m_in.ReadByte(&typeTag);
+    m_in.ReadRefTypID(typeID);
+    m_in.ReadString(&read);
+    OwnedText signature(read);
+    m_in.ReadInt(&status);
+    if (int32_t result = m_in.Result()) return result;
+    if (int32_t result = RegisterPrepared(typeTag, typeID, signature.get(), status)) return result;
+    event->reset(new JClassPrepareEvent(m_vm, requestID, threadID, typeTag, typeID,
+                                        JEvent::OwnedText(signature.release()), status));
+    return JResult::SUCCESS;
+}
+
+int32_t EventDecoder::ReadClassUnload(int32_t requestID, EventPtr* event) {
+    wchar_t* read = nullptr;
+    if (int32_t result = m_in.ReadString(&read)) return result;
+    OwnedText signature(read);
+    wchar_t* name = nullptr;
+    if (int32_t result = GetTypeNameFromSignature(signature.get(), &name)) return result;
+    OwnedText typeName(name);
+    ForgetUnloaded(signature.get());
+    event->reset(new JClassUnloadEvent(m_vm, requestID, JEvent::OwnedText(signature.release()),
+                                       JEvent::OwnedText(typeName.release())));
+    return JResult::SUCCESS;
+}
+
+// --- The registry ---
+
+int32_t EventDecoder::RegisterPrepared(uint8_t typeTag, const uint8_t* typeID, const wchar_t* signature,
+                                       int32_t status) const {
+    JType* known = nullptr;
+    if (FindTypeByID(typeID, &known)) return JResult::SUCCESS;
+    // The host's ReferenceType of the event registers a built-in kind on its own thread.
+    if (typeTag == JTypeTag::INTERFACE || JTypeEnum::IsBuiltIn(GetZemloTypeEnum(signature)))
+        return JResult::SUCCESS;
+    wchar_t* copy = nullptr;
+    if (int32_t result = AllocWCharStr(&copy, signature)) return result;
+    JReferenceType* registered = nullptr;
+    return GetRefTypeByID(typeTag, typeID, copy, status, &registered);
+}
+
+void EventDecoder::ForgetUnloaded(const wchar_t* signature) const {
+    JType* type = nullptr;
+    if (!FindTypeBySignature(signature, &type)) return;
+    // The mirror is destroyed only once the registry has let it go.
+    if (RemoveType(type) != JResult::SUCCESS) return;
+    JType* still = nullptr;
+    if (FindTypeByID(type->RefTypeID(), &still) && still == type) return;
+    std::unique_ptr<JType> gone(type);
+}
+
+}  // namespace zjdwp

@@ -1,0 +1,324 @@
+// Stack frames and values against a real JVM: the fixture's APP.GREETER stopped at a breakpoint in greet,
+// its frame's names, variables and values, its this, an object array element by element, and a local
+// changed by the debugger that the Java code then reads.
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/jvm/jvm_debuggee.h"
+
+namespace zjdwp::test {
+namespace {
+
+const wchar_t kUnitSignature[] = L"L$Ruvano/PackageBody/APP/GREETER;";
+// The lines of GREETER.java where greet stops: reply is set but not yet read, then seen is set.
+constexpr int32_t kChangeLine = 18;
+constexpr int32_t kSeenLine = 19;
+
+std::wstring Text(const wchar_t* text) {
+    return text ? text : L"<null>";
+}
+
+// The text, which is then freed.
+std::wstring Take(wchar_t* text) {
+    std::wstring copy = Text(text);
+    std::free(text);
+    return copy;
+}
+
+bool IsNull(const JValue& value) {
+    for (int i = 0; i < 8; ++i)
+        if (value.ObjectID()[i] != 0) return false;
+    return true;
+}
+
+struct DisposeValue {
+    void operator()(JValue* value) const { value->Dispose(); }
+};
+using ValuePtr = std::unique_ptr<JValue, DisposeValue>;
+
+// A value list handed out, released with its values.
+struct DisposeValues {
+    void operator()(JValueList* values) const {
+        for (JValue* value : *values) value->Dispose();
+        delete values;
+    }
+};
+using ValuesPtr = std::unique_ptr<JValueList, DisposeValues>;
+
+struct DisposeFrames {
+    void operator()(JStackFrameList* frames) const {
+        for (JStackFrame* frame : *frames) frame->Dispose();
+        delete frames;
+    }
+};
+using FramesPtr = std::unique_ptr<JStackFrameList, DisposeFrames>;
+
+struct DisposeThread {
+    void operator()(JThreadReference* thread) const { thread->Dispose(); }
+};
+using ThreadPtr = std::unique_ptr<JThreadReference, DisposeThread>;
+
+// The text of a string value.
+std::wstring TextOf(const JValue* value) {
+    const auto* string = dynamic_cast<const JStringReference*>(value);
+    if (!string) return L"<no string>";
+    wchar_t* text = nullptr;
+    if (string->Value(&text) != JResult::SUCCESS) return L"<unreadable>";
+    return Take(text);
+}
+
+// The first event of that kind in the set.
+JEvent* FirstOfKind(JEventSet& set, uint8_t kind) {
+    JEventIterator* iterator = nullptr;
+    if (set.EventIterator(&iterator) != JResult::SUCCESS) return nullptr;
+    JEvent* event = nullptr;
+    JEvent* found = nullptr;
+    while (!found && iterator->NextEvent(&event) == JResult::SUCCESS)
+        if (event->EventKind() == kind) found = event;
+    iterator->Dispose();
+    return found;
+}
+
+class JvmFrames : public JvmTest {
+  protected:
+    // Runs the server up to the preparation of GREETER and sets the two breakpoints in greet.
+    void SetUp() override {
+        JvmTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(m_vm->InitVM(), JResult::SUCCESS);
+        ASSERT_TRUE(AwaitVmStart());
+        JEventRequestManager* requests = m_vm->m_eventRequestManager;
+        ASSERT_NE(requests, nullptr);
+        JClassPrepareRequest* prepare = nullptr;
+        ASSERT_EQ(requests->CreateClassPrepareRequest(&prepare), JResult::SUCCESS);
+        ASSERT_EQ(prepare->AddClassFilter(L"$Ruvano.PackageBody.APP.GREETER"), JResult::SUCCESS);
+        ASSERT_EQ(prepare->Enable(), JResult::SUCCESS);
+        ASSERT_EQ(m_vm->Resume(), JResult::SUCCESS);
+
+        EventSetPtr prepared = AwaitEventSet(JEventKind::CLASS_PREPARE);
+        ASSERT_NE(prepared, nullptr);
+        auto* event = dynamic_cast<JClassPrepareEvent*>(FirstOfKind(*prepared, JEventKind::CLASS_PREPARE));
+        ASSERT_NE(event, nullptr);
+        ASSERT_EQ(event->ReferenceType(&m_unit), JResult::SUCCESS);
+        ASSERT_EQ(Text(m_unit->m_signature), kUnitSignature);
+        for (int32_t line : {kChangeLine, kSeenLine}) {
+            JLocation* location = nullptr;
+            ASSERT_EQ(m_unit->LocationsOfLine(line, &location), JResult::SUCCESS) << line;
+            JBreakpointRequest* breakpoint = nullptr;
+            ASSERT_EQ(requests->CreateBreakpointRequest(location, &breakpoint), JResult::SUCCESS);
+            ASSERT_EQ(breakpoint->Enable(), JResult::SUCCESS);
+        }
+        ASSERT_EQ(prepared->Resume(), JResult::SUCCESS);
+    }
+
+    // Waits for the next breakpoint and takes the stack of its thread; the set stays held, so the JVM
+    // stays suspended until Resume.
+    void StopAtBreakpoint(int32_t line) {
+        m_stopped = AwaitEventSet(JEventKind::BREAKPOINT);
+        ASSERT_NE(m_stopped, nullptr);
+        auto* hit = dynamic_cast<JBreakpointEvent*>(FirstOfKind(*m_stopped, JEventKind::BREAKPOINT));
+        ASSERT_NE(hit, nullptr);
+        JThreadReference* thread = nullptr;
+        ASSERT_EQ(hit->Thread(&thread), JResult::SUCCESS);
+        m_thread.reset(thread);
+        JStackFrameList* frames = nullptr;
+        ASSERT_EQ(m_thread->Frames(&frames), JResult::SUCCESS);
+        m_frames.reset(frames);
+        // greet, called by ZemloServer.main.
+        ASSERT_GE(m_frames->size(), 2u);
+        JLocation* location = nullptr;
+        ASSERT_EQ(Top().Location(&location), JResult::SUCCESS);
+        int32_t stoppedAt = 0;
+        EXPECT_EQ(location->LineNumber(&stoppedAt), JResult::SUCCESS);
+        location->Dispose();
+        ASSERT_EQ(stoppedAt, line);
+    }
+    JStackFrame& Top() const { return *(*m_frames)[0]; }
+
+    // Lets the JVM go on from the breakpoint.
+    void Resume() {
+        m_frames.reset();
+        m_thread.reset();
+        ASSERT_EQ(m_stopped->Resume(), JResult::SUCCESS);
+        m_stopped.reset();
+    }
+
+    JLocalVariable* Variable(const wchar_t* name) const {
+        JLocalVariable* variable = nullptr;
+        EXPECT_EQ(Top().VisibleVariableByName(name, &variable), JResult::SUCCESS) << Text(name);
+        return variable;
+    }
+    ValuePtr ValueOf(const wchar_t* name) const {
+        JLocalVariable* variable = Variable(name);
+        if (!variable) return nullptr;
+        JValue* value = nullptr;
+        EXPECT_EQ(Top().GetValue(variable, &value), JResult::SUCCESS) << Text(name);
+        return ValuePtr(value);
+    }
+
+    // Detaches, which resumes the JVM: the fixture then ends well.
+    void DetachAndExpectCleanEnd() {
+        m_frames.reset();
+        m_thread.reset();
+        m_stopped.reset();
+        EXPECT_EQ(m_vm->JDispose(), JResult::SUCCESS);
+        DisposeVM();
+        const std::optional<platform::ExitStatus> status = m_debuggee->WaitForExit(kJvmBound);
+        ASSERT_TRUE(status) << "the JVM still runs " << kJvmBound.count() << " s after the detach";
+        EXPECT_FALSE(status->signalled);
+        EXPECT_EQ(status->code, 0);
+    }
+
+    void TearDown() override {
+        m_frames.reset();
+        m_thread.reset();
+        m_stopped.reset();
+        JvmTest::TearDown();
+    }
+
+    JReferenceType* m_unit = nullptr;
+    EventSetPtr m_stopped;
+    ThreadPtr m_thread;
+    FramesPtr m_frames;
+};
+
+TEST_F(JvmFrames, TheTopFrameNamesItsUnitAndReadsItsObjectLocals) {
+    ASSERT_NO_FATAL_FAILURE(StopAtBreakpoint(kChangeLine));
+    wchar_t* text = nullptr;
+    ASSERT_EQ(Top().GetFrameString(&text), JResult::SUCCESS);
+    EXPECT_EQ(Take(text), L"APP.GREETER");
+    ASSERT_EQ(Top().GetFrameSignature(&text), JResult::SUCCESS);
+    EXPECT_EQ(Take(text), kUnitSignature);
+    JThreadReference* own = nullptr;
+    ASSERT_EQ(Top().Thread(&own), JResult::SUCCESS);
+    uint32_t ownID = 0;
+    uint32_t eventID = 1;
+    own->ID(&ownID);
+    m_thread->ID(&eventID);
+    EXPECT_EQ(ownID, eventID);
+    own->Dispose();
+
+    // In scope before line 18 runs: everything but seen, this among them.
+    JLocalVariableList* visible = nullptr;
+    ASSERT_EQ(Top().VisibleVariables(&visible), JResult::SUCCESS);
+    std::unique_ptr<JLocalVariableList> visibleOwned(visible);
+    std::vector<std::wstring> names;
+    JLocalVariableList objects(false);
+    for (JLocalVariable* variable : *visible) {
+        names.push_back(variable->m_name);
+        const wchar_t first = variable->m_signature[0];
+        if (first == L'L' || first == L'[') objects.push_back(variable);
+    }
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"this", L"name", L"greeting", L"parts", L"counts", L"size",
+                                                L"reply"}));
+    ASSERT_EQ(objects.size(), 6u);
+
+    // Every object local in one request, in list order.
+    JValueList* read = nullptr;
+    ASSERT_EQ(Top().GetValues(&objects, &read), JResult::SUCCESS);
+    ValuesPtr values(read);
+    ASSERT_EQ(values->size(), objects.size());
+    const uint8_t tags[] = {JTag::OBJECT, JTag::STRING, JTag::STRING, JTag::ARRAY, JTag::ARRAY, JTag::STRING};
+    for (size_t i = 0; i < values->size(); ++i) {
+        EXPECT_EQ((*values)[i]->Tag(), tags[i]) << i;
+        EXPECT_FALSE(IsNull(*(*values)[i])) << i;
+    }
+    EXPECT_EQ(TextOf((*values)[1]), L"Zemlo");
+    EXPECT_EQ(TextOf((*values)[2]), L"Hello, Zemlo");
+    EXPECT_EQ(TextOf((*values)[5]), L"unchanged");
+
+    // this is the GREETER whose method runs, the same object as the this local.
+    JObjectReference* self = nullptr;
+    ASSERT_EQ(Top().ThisObject(&self), JResult::SUCCESS);
+    ValuePtr selfOwned(self);
+    EXPECT_TRUE(std::equal(self->ObjectID(), self->ObjectID() + 8, (*values)[0]->ObjectID()));
+    JReferenceType* type = nullptr;
+    ASSERT_EQ(self->ReferenceType(&type), JResult::SUCCESS);
+    EXPECT_EQ(type, m_unit);
+    JField* prefix = nullptr;
+    ASSERT_EQ(m_unit->FieldByName(L"prefix", &prefix), JResult::SUCCESS);
+    JValue* field = nullptr;
+    ASSERT_EQ(self->GetValue(prefix, &field), JResult::SUCCESS);
+    ValuePtr fieldOwned(field);
+    EXPECT_EQ(TextOf(field), L"Hello");
+
+    DetachAndExpectCleanEnd();
+}
+
+TEST_F(JvmFrames, ArraysAreReadElementByElementAndOnlyOfObjects) {
+    ASSERT_NO_FATAL_FAILURE(StopAtBreakpoint(kChangeLine));
+    ValuePtr value = ValueOf(L"parts");
+    auto* parts = dynamic_cast<JArrayReference*>(value.get());
+    ASSERT_NE(parts, nullptr);
+    int32_t length = 0;
+    ASSERT_EQ(parts->Length(&length), JResult::SUCCESS);
+    ASSERT_EQ(length, 3);
+    JValue* element = nullptr;
+    ASSERT_EQ(parts->GetValue(0, &element), JResult::SUCCESS);
+    EXPECT_EQ(TextOf(ValuePtr(element).get()), L"Hello");
+    ASSERT_EQ(parts->GetValue(1, &element), JResult::SUCCESS);
+    EXPECT_EQ(TextOf(ValuePtr(element).get()), L"Zemlo");
+    // A null element is an object whose ID is 0.
+    ASSERT_EQ(parts->GetValue(2, &element), JResult::SUCCESS);
+    ValuePtr third(element);
+    EXPECT_EQ(element->Tag(), JTag::OBJECT);
+    EXPECT_TRUE(IsNull(*element));
+    EXPECT_NE(parts->GetValue(3, &element), JResult::SUCCESS);
+    EXPECT_EQ(element, nullptr);
+    JValueList* all = nullptr;
+    ASSERT_EQ(parts->GetValues(&all), JResult::SUCCESS);
+    EXPECT_EQ(ValuesPtr(all)->size(), 3u);
+    JArrayType* type = nullptr;
+    ASSERT_EQ(parts->Type(&type), JResult::SUCCESS);
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(Text(type->m_signature), L"[Ljava/lang/Object;");
+
+    // A long[] is an object, but its elements are not.
+    ValuePtr countsValue = ValueOf(L"counts");
+    auto* counts = dynamic_cast<JArrayReference*>(countsValue.get());
+    ASSERT_NE(counts, nullptr);
+    ASSERT_EQ(counts->Length(&length), JResult::SUCCESS);
+    EXPECT_EQ(length, 2);
+    all = reinterpret_cast<JValueList*>(1);
+    EXPECT_EQ(counts->GetValues(&all), JDWPError::NOT_IMPLEMENTED);
+    EXPECT_EQ(all, nullptr);
+
+    DetachAndExpectCleanEnd();
+}
+
+TEST_F(JvmFrames, APrimitiveLocalFailsTheWholeRequest) {
+    ASSERT_NO_FATAL_FAILURE(StopAtBreakpoint(kChangeLine));
+    JLocalVariableList mixed(false);
+    mixed.push_back(Variable(L"name"));
+    mixed.push_back(Variable(L"size"));
+    JValueList* values = reinterpret_cast<JValueList*>(1);
+    // The int slot asked for as an object: the JVM refuses the request as a whole.
+    EXPECT_EQ(Top().GetValues(&mixed, &values), JDWPError::TYPE_MISMATCH);
+    EXPECT_EQ(values, nullptr);
+    // The frame is as good as before.
+    EXPECT_EQ(TextOf(ValueOf(L"name").get()), L"Zemlo");
+
+    DetachAndExpectCleanEnd();
+}
+
+TEST_F(JvmFrames, ALocalChangedByTheDebuggerIsWhatTheCodeReads) {
+    ASSERT_NO_FATAL_FAILURE(StopAtBreakpoint(kChangeLine));
+    JStringReference* changed = nullptr;
+    ASSERT_EQ(m_vm->CreateString(L"changed \u00e9", &changed), JResult::SUCCESS);
+    ValuePtr changedOwned(changed);
+    ASSERT_EQ(Top().SetValue(Variable(L"reply"), changed), JResult::SUCCESS);
+    EXPECT_EQ(TextOf(ValueOf(L"reply").get()), L"changed \u00e9");
+    ASSERT_NO_FATAL_FAILURE(Resume());
+
+    ASSERT_NO_FATAL_FAILURE(StopAtBreakpoint(kSeenLine));
+    EXPECT_EQ(TextOf(ValueOf(L"seen").get()), L"seen changed \u00e9");
+
+    DetachAndExpectCleanEnd();
+}
+
+}  // namespace
+}  // namespace zjdwp::test

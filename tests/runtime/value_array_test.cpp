@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/structure/fake_types.h"
+#include "tests/structure/mirror_probe.h"
+#include "tests/support/connected_vm.h"
+#include "zjdwp/constants.h"
+#include "zjdwp/types.h"
+#include "zjdwp/values.h"
+
+namespace zjdwp::test {
+namespace {
+
+constexpr uint8_t kObjectReference = 9;
+constexpr uint8_t kObjectType = 1;
+constexpr uint8_t kArrayReference = 13;
+constexpr uint8_t kLength = 1;
+constexpr uint8_t kArrayGetValues = 2;
+constexpr uint8_t kArraySetValues = 3;
+constexpr int16_t kInvalidObject = 20;
+constexpr int16_t kInvalidIndex = 503;
+
+// Object IDs of 4 bytes, so that an ID written or read at 8 shows.
+const test::IdSizes kSizes{8, 8, 4, 8, 8};
+constexpr uint64_t kArrayID = 0x0A0A0A0A;
+constexpr uint64_t kArrayTypeID = 0x200;
+constexpr uint64_t kClassTypeID = 0x201;
+
+// n big-endian in the first `size` bytes, the rest zero: an ID as the library keeps it.
+std::vector<uint8_t> IdBytes(uint64_t n, int size) {
+    std::vector<uint8_t> bytes(8, 0);
+    for (int i = size - 1; i >= 0; --i, n >>= 8) bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(n);
+    return bytes;
+}
+
+struct DisposeValue {
+    void operator()(JValue* value) const { value->Dispose(); }
+};
+using ValuePtr = std::unique_ptr<JValue, DisposeValue>;
+
+void DisposeAll(JValueList* values) {
+    for (JValue* value : *values) value->Dispose();
+    delete values;
+}
+
+uint64_t ObjectIDOf(const JValue* value) {
+    const uint8_t* id = value->ObjectID();
+    return *ByteReader(std::vector<uint8_t>(id, id + 8), kSizes).ObjectID();
+}
+
+class ArrayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(connected.vm, nullptr);
+        AnswerTypes(fake, {{kArrayTypeID, JTypeTag::ARRAY, "[Ljava/lang/Object;"},
+                           {kClassTypeID, JTypeTag::CLASS, "Ljava/lang/Object;"}});
+        JValue* value = nullptr;
+        ASSERT_EQ(probe.CreateObjectValue(JTag::ARRAY, JTypeEnum::REFERENCE,
+                                          IdBytes(kArrayID, kSizes.object).data(), &value),
+                  JResult::SUCCESS);
+        made.reset(value);
+        array = static_cast<JArrayReference*>(value);
+    }
+
+    void Answer(uint8_t command, const ByteBuilder& reply) {
+        fake.On(kArrayReference, command,
+                [body = reply.Bytes()](const RecordedCommand&) { return Answer::Ok(body); });
+    }
+    void Refuse(uint8_t command, int16_t error) {
+        fake.On(kArrayReference, command, [error](const RecordedCommand&) { return Answer::Error(error); });
+    }
+    ByteBuilder Reply() const { return ByteBuilder(kSizes); }
+    std::vector<RecordedCommand> Sent(uint8_t command) const {
+        std::vector<RecordedCommand> sent;
+        for (const RecordedCommand& recorded : fake.Commands())
+            if (recorded.commandSet == kArrayReference && recorded.command == command)
+                sent.push_back(recorded);
+        return sent;
+    }
+    // A region of objects: the tag 'L', then each element tagged.
+    ByteBuilder Region(const std::vector<std::pair<uint8_t, uint64_t>>& elements) const {
+        ByteBuilder region = Reply().U8(JTag::OBJECT).I32(static_cast<int32_t>(elements.size()));
+        for (const auto& [tag, id] : elements) region.U8(tag).ObjectID(id);
+        return region;
+    }
+
+    ConnectedVM connected{kSizes};
+    FakeDebuggee& fake = connected.fake;
+    MirrorProbe probe{connected.vm};
+    ValuePtr made;
+    JArrayReference* array = nullptr;
+};
+
+TEST_F(ArrayTest, LengthIsAskedEveryTimeAndMinusOneWhenItCannotBeHad) {
+    Answer(kLength, Reply().I32(12));
+    int32_t length = 0;
+    ASSERT_EQ(array->Length(&length), JResult::SUCCESS);
+    EXPECT_EQ(length, 12);
+    ASSERT_EQ(array->Length(&length), JResult::SUCCESS);
+    const std::vector<RecordedCommand> sent = Sent(kLength);
+    ASSERT_EQ(sent.size(), 2u);
+    ByteReader data(sent[0].data, kSizes);
+    EXPECT_EQ(data.ObjectID(), kArrayID);
+    EXPECT_TRUE(data.AtEnd());
+
+    length = 5;
+    Refuse(kLength, kInvalidObject);
+    EXPECT_EQ(array->Length(&length), kInvalidObject);
+    EXPECT_EQ(length, -1);
+    length = 5;
+    Answer(kLength, Reply().Raw({0, 0, 1}));
+    EXPECT_EQ(array->Length(&length), JDWPError::INTERNAL);
+    EXPECT_EQ(length, -1);
+}
+
+TEST_F(ArrayTest, ARangeIsReadInOneCommandElementsInOrder) {
+    Answer(kArrayGetValues, Region({{JTag::STRING, 0x11},
+                                    {JTag::OBJECT, 0x12},
+                                    {JTag::ARRAY, 0x13},
+                                    {JTag::CLASS_OBJECT, 0x14},
+                                    {JTag::OBJECT, 0}}));
+    JValueList* values = nullptr;
+    ASSERT_EQ(array->GetValues(3, 5, &values), JResult::SUCCESS);
+    ASSERT_NE(values, nullptr);
+    EXPECT_FALSE(values->OwnsElements());
+    ASSERT_EQ(values->size(), 5u);
+    EXPECT_NE(dynamic_cast<JStringReference*>((*values)[0]), nullptr);
+    EXPECT_NE(dynamic_cast<JArrayReference*>((*values)[2]), nullptr);
+    EXPECT_NE(dynamic_cast<JClassObjectReference*>((*values)[3]), nullptr);
+    const uint8_t tags[] = {JTag::STRING, JTag::OBJECT, JTag::ARRAY, JTag::CLASS_OBJECT, JTag::OBJECT};
+    const uint64_t ids[] = {0x11, 0x12, 0x13, 0x14, 0};
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ((*values)[i]->Tag(), tags[i]);
+        EXPECT_EQ(ObjectIDOf((*values)[i]), ids[i]);
+        EXPECT_EQ((*values)[i]->ValueKind(), JTypeEnum::REFERENCE);
+    }
+    DisposeAll(values);
+
+    const std::vector<RecordedCommand> sent = Sent(kArrayGetValues);
+    ASSERT_EQ(sent.size(), 1u);
+    ByteReader data(sent[0].data, kSizes);
+    EXPECT_EQ(data.ObjectID(), kArrayID);
+    EXPECT_EQ(data.I32(), 3);
+    EXPECT_EQ(data.I32(), 5);
+    EXPECT_TRUE(data.AtEnd());
+    // Elements are made as they come: no element's type is asked for.
+    EXPECT_EQ(fake.CountOf(kObjectReference, kObjectType), 0u);
+}
+
+TEST_F(ArrayTest, ARangeOfNoElementsIsRefusedWithoutSending) {
+    const size_t before = fake.Commands().size();
+    for (int32_t length : {0, -1, INT_MIN}) {
+        SCOPED_TRACE(length);
+        JValueList* values = reinterpret_cast<JValueList*>(1);
+        EXPECT_EQ(array->GetValues(0, length, &values), JDWPError::INVALID_LENGTH);
+        EXPECT_EQ(values, nullptr);
+    }
+    EXPECT_EQ(fake.Commands().size(), before);
+}
+
+TEST_F(ArrayTest, OnlyRegionsOfObjectsAreRead) {
+    struct Case {
+        const char* name;
+        ByteBuilder reply;
+        int32_t result;
+        size_t count;
+    };
+    const Case cases[] = {
+        {"objects", Reply().U8(JTag::OBJECT).I32(1).U8(JTag::OBJECT).ObjectID(1), JResult::SUCCESS, 1},
+        // An array of arrays, of strings: tagged values all the same.
+        {"arrays", Reply().U8(JTag::ARRAY).I32(2).U8(JTag::ARRAY).ObjectID(1).U8(JTag::OBJECT).ObjectID(0),
+         JResult::SUCCESS, 2},
+        {"strings", Reply().U8(JTag::STRING).I32(1).U8(JTag::STRING).ObjectID(1), JResult::SUCCESS, 1},
+        {"ints", Reply().U8(JTag::INT).I32(2).I32(7).I32(8), JDWPError::NOT_IMPLEMENTED, 0},
+        {"booleans", Reply().U8(JTag::BOOLEAN).I32(1).U8(1), JDWPError::NOT_IMPLEMENTED, 0},
+        {"longs", Reply().U8(JTag::LONG).I32(1).I64(1), JDWPError::NOT_IMPLEMENTED, 0},
+        {"bytes of an empty region", Reply().U8(JTag::BYTE).I32(0), JDWPError::NOT_IMPLEMENTED, 0},
+        {"no tag at all", Reply().U8(0).I32(0), JDWPError::NOT_IMPLEMENTED, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answer(kArrayGetValues, c.reply);
+        JValueList* values = reinterpret_cast<JValueList*>(1);
+        EXPECT_EQ(array->GetValues(0, 2, &values), c.result);
+        if (c.result != JResult::SUCCESS) {
+            EXPECT_EQ(values, nullptr);
+            JValue* value = reinterpret_cast<JValue*>(1);
+            EXPECT_EQ(array->GetValue(0, &value), c.result);
+            EXPECT_EQ(value, nullptr);
+            continue;
+        }
+        ASSERT_NE(values, nullptr);
+        EXPECT_EQ(values->size(), c.count);
+        DisposeAll(values);
+    }
+}
+
+// Every failure releases the elements already made (AddressSanitizer sees any left behind).
+TEST_F(ArrayTest, BrokenRegionsLeaveNoList) {
+    struct Case {
+        const char* name;
+        ByteBuilder reply;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"empty reply", Reply(), JDWPError::INTERNAL},
+        {"count cut", Reply().U8(JTag::OBJECT).Raw({0, 0}), JDWPError::INTERNAL},
+        {"fewer elements than counted",
+         Reply().U8(JTag::OBJECT).I32(3).U8('L').ObjectID(1).U8('s').ObjectID(2), JDWPError::INTERNAL},
+        {"third ID cut",
+         Reply().U8(JTag::OBJECT).I32(3).U8('L').ObjectID(1).U8('s').ObjectID(2).U8('[').Raw({0}),
+         JDWPError::INTERNAL},
+        {"a thread after two objects",
+         Reply().U8(JTag::OBJECT).I32(3).U8('L').ObjectID(1).U8('s').ObjectID(2).U8('t').ObjectID(3),
+         JDWPError::NOT_IMPLEMENTED},
+        {"a primitive after an object", Reply().U8(JTag::OBJECT).I32(2).U8('L').ObjectID(1).U8('I').I32(4),
+         JDWPError::NOT_IMPLEMENTED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answer(kArrayGetValues, c.reply);
+        JValueList* values = reinterpret_cast<JValueList*>(1);
+        EXPECT_EQ(array->GetValues(0, 3, &values), c.result);
+        EXPECT_EQ(values, nullptr);
+    }
+    Refuse(kArrayGetValues, kInvalidIndex);
+    JValueList* values = reinterpret_cast<JValueList*>(1);
+    EXPECT_EQ(array->GetValues(0, 3, &values), kInvalidIndex);
+    EXPECT_EQ(values, nullptr);
+}
+
+TEST_F(ArrayTest, TheWholeArrayIsItsLengthThenOneRange) {
+    struct Case {
+        const char* name;
+        ByteBuilder length;
+        int32_t result;
+        size_t count;     // elements handed out
+        bool readsRange;  // whether GetValues is sent
+    };
+    const Case cases[] = {
+        {"two elements", Reply().I32(2), JResult::SUCCESS, 2, true},
+        {"empty array", Reply().I32(0), JResult::SUCCESS, 0, false},
+        {"negative length", Reply().I32(-4), JDWPError::INVALID_LENGTH, 0, false},
+        {"length cut", Reply().Raw({0}), JDWPError::INTERNAL, 0, false},
+    };
+    Answer(kArrayGetValues, Region({{JTag::STRING, 0x21}, {JTag::OBJECT, 0x22}}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answer(kLength, c.length);
+        const size_t ranges = Sent(kArrayGetValues).size();
+        JValueList* values = reinterpret_cast<JValueList*>(1);
+        EXPECT_EQ(array->GetValues(&values), c.result);
+        ASSERT_EQ(Sent(kArrayGetValues).size(), ranges + (c.readsRange ? 1 : 0));
+        if (c.readsRange) {
+            ByteReader data(Sent(kArrayGetValues).back().data, kSizes);
+            EXPECT_EQ(data.ObjectID(), kArrayID);
+            EXPECT_EQ(data.I32(), 0);
+            EXPECT_EQ(data.I32(), 2);
+        }
+        if (c.result != JResult::SUCCESS) {
+            EXPECT_EQ(values, nullptr);
+            continue;
+        }
+        ASSERT_NE(values, nullptr);
+        EXPECT_EQ(values->size(), c.count);
+        DisposeAll(values);
+    }
+    Refuse(kLength, kInvalidObject);
+    JValueList* values = reinterpret_cast<JValueList*>(1);
+    EXPECT_EQ(array->GetValues(&values), kInvalidObject);
+    EXPECT_EQ(values, nullptr);
+}
+
+TEST_F(ArrayTest, GetValueIsARangeOfOne) {
+    Answer(kArrayGetValues, Region({{JTag::STRING, 0x31}}));
+    JValue* value = nullptr;
+    ASSERT_EQ(array->GetValue(7, &value), JResult::SUCCESS);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->Tag(), JTag::STRING);
+    EXPECT_EQ(ObjectIDOf(value), 0x31u);
+    value->Dispose();
+    ByteReader data(Sent(kArrayGetValues).back().data, kSizes);
+    EXPECT_EQ(data.ObjectID(), kArrayID);
+    EXPECT_EQ(data.I32(), 7);
+    EXPECT_EQ(data.I32(), 1);
+    EXPECT_TRUE(data.AtEnd());
+
+    // Elements past the one asked for are released, not handed out.
+    Answer(kArrayGetValues, Region({{JTag::OBJECT, 0x41}, {JTag::STRING, 0x42}, {JTag::ARRAY, 0x43}}));
+    ASSERT_EQ(array->GetValue(0, &value), JResult::SUCCESS);
+    EXPECT_EQ(ObjectIDOf(value), 0x41u);
+    value->Dispose();
+
+    for (int32_t count : {0, -1}) {
+        SCOPED_TRACE(count);
+        Answer(kArrayGetValues, Reply().U8(JTag::OBJECT).I32(count));
+        value = reinterpret_cast<JValue*>(1);
+        EXPECT_EQ(array->GetValue(0, &value), JDWPError::INVALID_INDEX);
+        EXPECT_EQ(value, nullptr);
+    }
+    Refuse(kArrayGetValues, kInvalidIndex);
+    EXPECT_EQ(array->GetValue(-1, &value), kInvalidIndex);
+    EXPECT_EQ(value, nullptr);
+}
+
+TEST_F(ArrayTest, SetValueSendsTheIndexAndTheUntaggedObjectID) {
+    fake.On(kArrayReference, kArraySetValues, [](const RecordedCommand&) { return Answer::Ok(); });
+    JValue* element = nullptr;
+    ASSERT_EQ(probe.CreateObjectValue(JTag::STRING, JTypeEnum::REFERENCE,
+                                      IdBytes(0x5151, kSizes.object).data(), &element),
+              JResult::SUCCESS);
+    ValuePtr owned(element);
+    EXPECT_EQ(array->SetValue(4, element), JResult::SUCCESS);
+    ByteReader data(Sent(kArraySetValues).back().data, kSizes);
+    EXPECT_EQ(data.ObjectID(), kArrayID);
+    EXPECT_EQ(data.I32(), 4);
+    EXPECT_EQ(data.I32(), 1);
+    EXPECT_EQ(data.ObjectID(), 0x5151u);
+    EXPECT_TRUE(data.AtEnd());
+
+    Refuse(kArraySetValues, kInvalidIndex);
+    EXPECT_EQ(array->SetValue(99, element), kInvalidIndex);
+    const size_t sent = Sent(kArraySetValues).size();
+    EXPECT_EQ(array->SetValue(0, nullptr), JDWPError::ILLEGAL_ARGUMENT);
+    EXPECT_EQ(Sent(kArraySetValues).size(), sent);
+}
+
+TEST_F(ArrayTest, TypeIsTheArrayTypeOrNone) {
+    fake.On(kObjectReference, kObjectType, [](const RecordedCommand&) {
+        return Answer::Ok(ByteBuilder(kSizes).U8(JTypeTag::ARRAY).RefTypeID(kArrayTypeID));
+    });
+    JArrayType* type = nullptr;
+    ASSERT_EQ(array->Type(&type), JResult::SUCCESS);
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(Text(type->m_signature), L"[Ljava/lang/Object;");
+    // The base's Type answers the same mirror without asking again.
+    JType* base = nullptr;
+    ASSERT_EQ(array->Type(&base), JResult::SUCCESS);
+    EXPECT_EQ(base, type);
+    EXPECT_EQ(fake.CountOf(kObjectReference, kObjectType), 1u);
+    for (const RecordedCommand& recorded : fake.Commands()) {
+        if (recorded.commandSet != kObjectReference) continue;
+        ByteReader data(recorded.data, kSizes);
+        EXPECT_EQ(data.ObjectID(), kArrayID);
+        EXPECT_TRUE(data.AtEnd());
+    }
+
+    // An object whose class is no array type has no array type.
+    JValue* value = nullptr;
+    ASSERT_EQ(probe.CreateObjectValue(JTag::ARRAY, JTypeEnum::REFERENCE, IdBytes(0x77, kSizes.object).data(),
+                                      &value),
+              JResult::SUCCESS);
+    ValuePtr other(value);
+    fake.On(kObjectReference, kObjectType, [](const RecordedCommand&) {
+        return Answer::Ok(ByteBuilder(kSizes).U8(JTypeTag::CLASS).RefTypeID(kClassTypeID));
+    });
+    type = reinterpret_cast<JArrayType*>(1);
+    EXPECT_EQ(static_cast<JArrayReference*>(value)->Type(&type), JResult::SUCCESS);
+    EXPECT_EQ(type, nullptr);
+
+    fake.On(kObjectReference, kObjectType,
+            [](const RecordedCommand&) { return Answer::Error(kInvalidObject); });
+    ASSERT_EQ(probe.CreateObjectValue(JTag::ARRAY, JTypeEnum::REFERENCE, IdBytes(0x78, kSizes.object).data(),
+                                      &value),
+              JResult::SUCCESS);
+    ValuePtr third(value);
+    type = reinterpret_cast<JArrayType*>(1);
+    EXPECT_EQ(static_cast<JArrayReference*>(value)->Type(&type), kInvalidObject);
+    EXPECT_EQ(type, nullptr);
+}
+
+}  // namespace
+}  // namespace zjdwp::test

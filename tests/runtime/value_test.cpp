@@ -1,0 +1,455 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/structure/fake_types.h"
+#include "tests/structure/mirror_probe.h"
+#include "tests/support/connected_vm.h"
+#include "zjdwp/constants.h"
+#include "zjdwp/type_components.h"
+#include "zjdwp/types.h"
+#include "zjdwp/values.h"
+
+namespace zjdwp::test {
+namespace {
+
+constexpr uint8_t kObjectReference = 9;
+constexpr uint8_t kObjectType = 1;
+constexpr uint8_t kObjectGetValues = 2;
+constexpr uint8_t kObjectSetValues = 3;
+constexpr uint8_t kStringReference = 10;
+constexpr uint8_t kStringValue = 1;
+constexpr uint8_t kClassObjectReference = 17;
+constexpr uint8_t kReflectedType = 1;
+constexpr int16_t kInvalidObject = 20;
+constexpr int16_t kTypeMismatch = 34;
+
+// Field IDs of 4 bytes and object IDs of 2, so that every width is the announced one and not 8.
+const test::IdSizes kSizes{4, 8, 2, 8, 8};
+constexpr uint64_t kObjectID = 0x4242;
+constexpr uint64_t kUnitID = 0x100;
+constexpr uint64_t kStringTypeID = 0x101;
+constexpr uint64_t kArrayTypeID = 0x102;
+constexpr uint64_t kRecordTypeID = 0x103;
+const std::string kUnit = "L$Ruvano/Package/APP/PKG;";
+const std::string kString = "Ljava/lang/String;";
+const std::string kArray = "[Ljava/lang/String;";
+const std::string kRecord = "L$Ruvano/Type/APP/ADDRESS_T;";
+
+// n big-endian in the first `size` bytes, the rest zero: an ID as the library keeps it.
+std::vector<uint8_t> IdBytes(uint64_t n, int size) {
+    std::vector<uint8_t> bytes(8, 0);
+    for (int i = size - 1; i >= 0; --i, n >>= 8) bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(n);
+    return bytes;
+}
+
+struct DisposeValue {
+    void operator()(JValue* value) const { value->Dispose(); }
+};
+using ValuePtr = std::unique_ptr<JValue, DisposeValue>;
+
+void DisposeAll(JValueList* values) {
+    for (JValue* value : *values) value->Dispose();
+    delete values;
+}
+
+uint64_t ObjectIDOf(const JValue* value) {
+    const uint8_t* id = value->ObjectID();
+    return *ByteReader(std::vector<uint8_t>(id, id + 8), kSizes).ObjectID();
+}
+
+class ValueTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(connected.vm, nullptr);
+        AnswerTypes(fake, {{kUnitID, JTypeTag::CLASS, kUnit},
+                           {kStringTypeID, JTypeTag::CLASS, kString},
+                           {kArrayTypeID, JTypeTag::ARRAY, kArray},
+                           {kRecordTypeID, JTypeTag::CLASS, kRecord}});
+        object = Make(JTag::OBJECT, kObjectID);
+    }
+    void TearDown() override { delete fields; }
+
+    ValuePtr Make(uint8_t tag, uint64_t id) {
+        JValue* value = nullptr;
+        EXPECT_EQ(
+            probe.CreateObjectValue(tag, JTypeEnum::REFERENCE, IdBytes(id, kSizes.object).data(), &value),
+            JResult::SUCCESS);
+        return ValuePtr(value);
+    }
+    JObjectReference& Object() const { return *static_cast<JObjectReference*>(object.get()); }
+    // The unit's fields NAME, NAMES, ADDRESS and DONE, whose types the debuggee knows but for DONE.
+    const JFieldList& Fields() {
+        if (fields) return *fields;
+        fake.On(kReferenceType, kFields, [](const RecordedCommand&) {
+            return Answer::Ok(ByteBuilder(kSizes)
+                                  .I32(4)
+                                  .FieldID(0x61)
+                                  .String("NAME")
+                                  .String(kString)
+                                  .I32(1)
+                                  .FieldID(0x62)
+                                  .String("NAMES")
+                                  .String(kArray)
+                                  .I32(1)
+                                  .FieldID(0x63)
+                                  .String("ADDRESS")
+                                  .String(kRecord)
+                                  .I32(1)
+                                  .FieldID(0x64)
+                                  .String("DONE")
+                                  .String("Z")
+                                  .I32(1));
+        });
+        JReferenceType* unit = nullptr;
+        EXPECT_EQ(probe.GetRefTypeByID(JTypeTag::CLASS, Id(kUnitID), &unit), JResult::SUCCESS);
+        EXPECT_EQ(unit->Fields(&fields), JResult::SUCCESS);
+        return *fields;
+    }
+    JField* FieldNamed(const std::wstring& name) {
+        for (JField* field : Fields())
+            if (name == field->m_name) return field;
+        return nullptr;
+    }
+    // The first three fields, whose types resolve.
+    JFieldList* ThreeFields() {
+        auto* three = new JFieldList(false);
+        for (size_t i = 0; i < 3; ++i) three->push_back(Fields()[i]);
+        return three;
+    }
+
+    void Answer(uint8_t commandSet, uint8_t command, const ByteBuilder& reply) {
+        fake.On(commandSet, command,
+                [body = reply.Bytes()](const RecordedCommand&) { return Answer::Ok(body); });
+    }
+    void Refuse(uint8_t commandSet, uint8_t command, int16_t error) {
+        fake.On(commandSet, command, [error](const RecordedCommand&) { return Answer::Error(error); });
+    }
+    ByteBuilder Reply() const { return ByteBuilder(kSizes); }
+    // The data of the last command of that kind.
+    ByteReader LastSent(uint8_t commandSet, uint8_t command) const {
+        std::vector<uint8_t> data;
+        for (const RecordedCommand& recorded : fake.Commands())
+            if (recorded.commandSet == commandSet && recorded.command == command) data = recorded.data;
+        return ByteReader(data, kSizes);
+    }
+    size_t Count(uint8_t commandSet, uint8_t command) const { return fake.CountOf(commandSet, command); }
+
+    ConnectedVM connected{kSizes};
+    FakeDebuggee& fake = connected.fake;
+    MirrorProbe probe{connected.vm};
+    ValuePtr object;
+    JFieldList* fields = nullptr;
+};
+
+// --- The type of a value ---
+
+TEST_F(ValueTest, TheTypeIsAskedForOnceAndIsTheRegistrysMirror) {
+    Answer(kObjectReference, kObjectType, Reply().U8(JTypeTag::CLASS).RefTypeID(kRecordTypeID));
+    JType* type = nullptr;
+    ASSERT_EQ(object->Type(&type), JResult::SUCCESS);
+    JReferenceType* registered = nullptr;
+    ASSERT_EQ(probe.GetRefTypeByID(JTypeTag::CLASS, Id(kRecordTypeID), &registered), JResult::SUCCESS);
+    EXPECT_EQ(type, registered);
+    EXPECT_EQ(Text(type->m_signature), L"L$Ruvano/Type/APP/ADDRESS_T;");
+    JReferenceType* referenceType = nullptr;
+    ASSERT_EQ(Object().ReferenceType(&referenceType), JResult::SUCCESS);
+    EXPECT_EQ(referenceType, registered);
+    EXPECT_EQ(Count(kObjectReference, kObjectType), 1u);
+    ByteReader sent = LastSent(kObjectReference, kObjectType);
+    EXPECT_EQ(sent.ObjectID(), kObjectID);
+    EXPECT_TRUE(sent.AtEnd());
+}
+
+TEST_F(ValueTest, ATypeThatCouldNotBeHadIsAskedForAgain) {
+    struct Case {
+        const char* name;
+        bool refuse;
+        ByteBuilder reply;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"refused", true, Reply(), kInvalidObject},
+        {"no type ID", false, Reply().U8(JTypeTag::CLASS).Raw({0, 0, 1}), JDWPError::INTERNAL},
+        {"unknown class", false, Reply().U8(JTypeTag::CLASS).RefTypeID(0x666), kInvalidClass},
+    };
+    size_t asked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.refuse)
+            Refuse(kObjectReference, kObjectType, kInvalidObject);
+        else
+            Answer(kObjectReference, kObjectType, c.reply);
+        JType* type = reinterpret_cast<JType*>(1);
+        EXPECT_EQ(object->Type(&type), c.result);
+        EXPECT_EQ(type, nullptr);
+        EXPECT_EQ(Count(kObjectReference, kObjectType), ++asked);
+    }
+    // The unknown class was read whole: the object's type is known, only its mirror could not be made.
+    Answer(kObjectReference, kObjectType, Reply().U8(JTypeTag::CLASS).RefTypeID(kUnitID));
+    JType* type = nullptr;
+    EXPECT_EQ(object->Type(&type), kInvalidClass);
+    EXPECT_EQ(Count(kObjectReference, kObjectType), asked);
+}
+
+// --- Field values ---
+
+TEST_F(ValueTest, GetValuesSendsTheFieldsInOrderAndMakesOneValueEach) {
+    Answer(kObjectReference, kObjectGetValues,
+           Reply()
+               .I32(3)
+               .U8(JTag::STRING)
+               .ObjectID(0x1001)
+               .U8(JTag::ARRAY)
+               .ObjectID(0x1002)
+               .U8(JTag::OBJECT)
+               .ObjectID(0));
+    std::unique_ptr<JFieldList> three(ThreeFields());
+    JValueList* values = nullptr;
+    ASSERT_EQ(Object().GetValues(three.get(), &values), JResult::SUCCESS);
+    ASSERT_NE(values, nullptr);
+    EXPECT_FALSE(values->OwnsElements());
+    ASSERT_EQ(values->size(), 3u);
+    EXPECT_NE(dynamic_cast<JStringReference*>((*values)[0]), nullptr);
+    EXPECT_NE(dynamic_cast<JArrayReference*>((*values)[1]), nullptr);
+    // A null field is an object whose ID is 0.
+    EXPECT_EQ((*values)[2]->Tag(), JTag::OBJECT);
+    const uint64_t ids[] = {0x1001, 0x1002, 0};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(ObjectIDOf((*values)[i]), ids[i]);
+        EXPECT_EQ((*values)[i]->ValueKind(), JTypeEnum::REFERENCE);
+        EXPECT_FALSE((*values)[i]->IsZemlo());
+    }
+    DisposeAll(values);
+
+    ByteReader sent = LastSent(kObjectReference, kObjectGetValues);
+    EXPECT_EQ(sent.ObjectID(), kObjectID);
+    EXPECT_EQ(sent.I32(), 3);
+    EXPECT_EQ(sent.FieldID(), 0x61u);
+    EXPECT_EQ(sent.FieldID(), 0x62u);
+    EXPECT_EQ(sent.FieldID(), 0x63u);
+    EXPECT_TRUE(sent.AtEnd());
+    // Each field's type is resolved through the debuggee.
+    EXPECT_EQ(Count(kVirtualMachine, kClassesBySignature), 3u);
+}
+
+// Every failure releases the values already made (AddressSanitizer sees any left behind).
+TEST_F(ValueTest, GetValuesRepliesThatEndTheWalk) {
+    struct Case {
+        const char* name;
+        ByteBuilder reply;
+        int32_t result;
+        size_t count;
+    };
+    const Case cases[] = {
+        {"no values", Reply().I32(0), JResult::SUCCESS, 0},
+        {"negative count", Reply().I32(-2), JResult::SUCCESS, 0},
+        {"fewer values than fields", Reply().I32(1).U8('s').ObjectID(1), JResult::SUCCESS, 1},
+        {"more values than fields",
+         Reply().I32(4).U8('s').ObjectID(1).U8('[').ObjectID(2).U8('L').ObjectID(3).U8('L').ObjectID(4),
+         JResult::SUCCESS, 3},
+        {"no count", Reply().Raw({0, 0}), JDWPError::INTERNAL, 0},
+        {"fewer values than counted", Reply().I32(3).U8('s').ObjectID(1).U8('[').ObjectID(2),
+         JDWPError::INTERNAL, 0},
+        {"cut in the third ID", Reply().I32(3).U8('s').ObjectID(1).U8('[').ObjectID(2).U8('L').Raw({0}),
+         JDWPError::INTERNAL, 0},
+        {"a thread among objects", Reply().I32(3).U8('s').ObjectID(1).U8('[').ObjectID(2).U8('t').ObjectID(3),
+         JDWPError::NOT_IMPLEMENTED, 0},
+    };
+    std::unique_ptr<JFieldList> three(ThreeFields());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answer(kObjectReference, kObjectGetValues, c.reply);
+        JValueList* values = reinterpret_cast<JValueList*>(1);
+        EXPECT_EQ(Object().GetValues(three.get(), &values), c.result);
+        if (c.result != JResult::SUCCESS) {
+            EXPECT_EQ(values, nullptr);
+            continue;
+        }
+        ASSERT_NE(values, nullptr);
+        EXPECT_EQ(values->size(), c.count);
+        DisposeAll(values);
+    }
+}
+
+TEST_F(ValueTest, AFieldWhoseTypeCannotBeHadEndsTheRead) {
+    // DONE, the fourth field, names a type the debuggee does not know.
+    Answer(kObjectReference, kObjectGetValues,
+           Reply().I32(4).U8('s').ObjectID(1).U8('[').ObjectID(2).U8('L').ObjectID(3).U8('L').ObjectID(4));
+    JValueList* values = reinterpret_cast<JValueList*>(1);
+    EXPECT_EQ(Object().GetValues(&Fields(), &values), JDWPError::ILLEGAL_ARGUMENT);
+    EXPECT_EQ(values, nullptr);
+}
+
+TEST_F(ValueTest, GetValueHandsOutTheOneValue) {
+    Answer(kObjectReference, kObjectGetValues, Reply().I32(1).U8(JTag::OBJECT).ObjectID(0x77));
+    JValue* value = nullptr;
+    ASSERT_EQ(Object().GetValue(FieldNamed(L"ADDRESS"), &value), JResult::SUCCESS);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(ObjectIDOf(value), 0x77u);
+    value->Dispose();
+    ByteReader sent = LastSent(kObjectReference, kObjectGetValues);
+    EXPECT_EQ(sent.ObjectID(), kObjectID);
+    EXPECT_EQ(sent.I32(), 1);
+    EXPECT_EQ(sent.FieldID(), 0x63u);
+    EXPECT_TRUE(sent.AtEnd());
+
+    // A reply without the value is broken, not a value.
+    for (int32_t count : {0, -1}) {
+        SCOPED_TRACE(count);
+        Answer(kObjectReference, kObjectGetValues, Reply().I32(count));
+        value = reinterpret_cast<JValue*>(1);
+        EXPECT_EQ(Object().GetValue(FieldNamed(L"ADDRESS"), &value), JDWPError::INTERNAL);
+        EXPECT_EQ(value, nullptr);
+    }
+    Refuse(kObjectReference, kObjectGetValues, kInvalidObject);
+    EXPECT_EQ(Object().GetValue(FieldNamed(L"ADDRESS"), &value), kInvalidObject);
+    EXPECT_EQ(value, nullptr);
+}
+
+TEST_F(ValueTest, NullFieldsAreRefusedWithoutSending) {
+    JFieldList withNull(false);
+    withNull.push_back(FieldNamed(L"NAME"));
+    withNull.push_back(nullptr);
+    const size_t before = fake.Commands().size();
+    JValueList* values = reinterpret_cast<JValueList*>(1);
+    EXPECT_EQ(Object().GetValues(nullptr, &values), JDWPError::ILLEGAL_ARGUMENT);
+    EXPECT_EQ(values, nullptr);
+    values = reinterpret_cast<JValueList*>(1);
+    EXPECT_EQ(Object().GetValues(&withNull, &values), JDWPError::ILLEGAL_ARGUMENT);
+    EXPECT_EQ(values, nullptr);
+    JValue* value = reinterpret_cast<JValue*>(1);
+    EXPECT_EQ(Object().GetValue(nullptr, &value), JDWPError::ILLEGAL_ARGUMENT);
+    EXPECT_EQ(value, nullptr);
+    bool answer = true;
+    EXPECT_EQ(Object().GetBooleanValue(nullptr, &answer), JDWPError::ILLEGAL_ARGUMENT);
+    EXPECT_EQ(Object().SetValue(nullptr, object.get()), JDWPError::ILLEGAL_ARGUMENT);
+    EXPECT_EQ(Object().SetValue(FieldNamed(L"NAME"), nullptr), JDWPError::ILLEGAL_ARGUMENT);
+    EXPECT_EQ(fake.Commands().size(), before);
+}
+
+TEST_F(ValueTest, SetValueSendsTheFieldAndTheUntaggedObjectID) {
+    fake.On(kObjectReference, kObjectSetValues, [](const RecordedCommand&) { return Answer::Ok(); });
+    ValuePtr text = Make(JTag::STRING, 0xABC);
+    EXPECT_EQ(Object().SetValue(FieldNamed(L"NAME"), text.get()), JResult::SUCCESS);
+    ByteReader sent = LastSent(kObjectReference, kObjectSetValues);
+    EXPECT_EQ(sent.ObjectID(), kObjectID);
+    EXPECT_EQ(sent.I32(), 1);
+    EXPECT_EQ(sent.FieldID(), 0x61u);
+    EXPECT_EQ(sent.ObjectID(), 0xABCu);
+    EXPECT_TRUE(sent.AtEnd());
+    Refuse(kObjectReference, kObjectSetValues, kTypeMismatch);
+    EXPECT_EQ(Object().SetValue(FieldNamed(L"NAME"), text.get()), kTypeMismatch);
+}
+
+TEST_F(ValueTest, GetBooleanValueReadsOnlyABoolean) {
+    struct Case {
+        const char* name;
+        ByteBuilder reply;
+        int32_t result;
+        bool value;  // when read
+    };
+    const Case cases[] = {
+        {"true", Reply().I32(1).U8(JTag::BOOLEAN).U8(1), JResult::SUCCESS, true},
+        {"false", Reply().I32(1).U8(JTag::BOOLEAN).U8(0), JResult::SUCCESS, false},
+        {"any non-zero byte", Reply().I32(1).U8(JTag::BOOLEAN).U8(0x80), JResult::SUCCESS, true},
+        {"an object", Reply().I32(1).U8(JTag::OBJECT).ObjectID(5), JDWPError::INVALID_TAG, false},
+        {"an int", Reply().I32(1).U8(JTag::INT).I32(1), JDWPError::INVALID_TAG, false},
+        {"no value", Reply().I32(0), JDWPError::INTERNAL, false},
+        {"negative count", Reply().I32(-1), JDWPError::INTERNAL, false},
+        {"no tag", Reply().I32(1), JDWPError::INTERNAL, false},
+        {"no byte", Reply().I32(1).U8(JTag::BOOLEAN), JDWPError::INTERNAL, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answer(kObjectReference, kObjectGetValues, c.reply);
+        bool value = !c.value;
+        EXPECT_EQ(Object().GetBooleanValue(FieldNamed(L"DONE"), &value), c.result);
+        if (c.result == JResult::SUCCESS) {
+            EXPECT_EQ(value, c.value);
+        }
+    }
+    ByteReader sent = LastSent(kObjectReference, kObjectGetValues);
+    EXPECT_EQ(sent.ObjectID(), kObjectID);
+    EXPECT_EQ(sent.I32(), 1);
+    EXPECT_EQ(sent.FieldID(), 0x64u);
+    EXPECT_TRUE(sent.AtEnd());
+    // The boolean's type is never resolved: it is read as it comes.
+    EXPECT_EQ(Count(kVirtualMachine, kClassesBySignature), 0u);
+}
+
+// --- Strings and class objects ---
+
+TEST_F(ValueTest, AStringsTextIsANewWideText) {
+    ValuePtr string = Make(JTag::STRING, 0x0102);
+    const JStringReference& reference = *static_cast<JStringReference*>(string.get());
+    Answer(kStringReference, kStringValue, Reply().String("Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC"));
+    wchar_t* text = nullptr;
+    ASSERT_EQ(reference.Value(&text), JResult::SUCCESS);
+    EXPECT_EQ(Text(text), L"Gr\u00fc\u00df \u20ac");
+    std::free(text);
+    ByteReader sent = LastSent(kStringReference, kStringValue);
+    EXPECT_EQ(sent.ObjectID(), 0x0102u);
+    EXPECT_TRUE(sent.AtEnd());
+
+    Answer(kStringReference, kStringValue, Reply().String(""));
+    ASSERT_EQ(reference.Value(&text), JResult::SUCCESS);
+    EXPECT_EQ(Text(text), L"");
+    std::free(text);
+
+    text = reinterpret_cast<wchar_t*>(1);
+    Refuse(kStringReference, kStringValue, kInvalidObject);
+    EXPECT_EQ(reference.Value(&text), kInvalidObject);
+    EXPECT_EQ(text, nullptr);
+    text = reinterpret_cast<wchar_t*>(1);
+    Answer(kStringReference, kStringValue, Reply().I32(5).Raw({'a', 'b'}));
+    EXPECT_EQ(reference.Value(&text), JDWPError::INTERNAL);
+    EXPECT_EQ(text, nullptr);
+}
+
+TEST_F(ValueTest, AClassObjectReflectsTheRegistrysMirror) {
+    ValuePtr classObject = Make(JTag::CLASS_OBJECT, 0x0C0C);
+    const JClassObjectReference& reference = *static_cast<JClassObjectReference*>(classObject.get());
+    Answer(kClassObjectReference, kReflectedType, Reply().U8(JTypeTag::ARRAY).RefTypeID(kArrayTypeID));
+    JReferenceType* type = nullptr;
+    ASSERT_EQ(reference.ReflectedType(&type), JResult::SUCCESS);
+    EXPECT_NE(dynamic_cast<JArrayType*>(type), nullptr);
+    EXPECT_EQ(Text(type->m_signature), L"[Ljava/lang/String;");
+    JReferenceType* again = nullptr;
+    ASSERT_EQ(reference.ReflectedType(&again), JResult::SUCCESS);
+    EXPECT_EQ(again, type);
+    // Asked each time; the mirror is the registry's.
+    EXPECT_EQ(Count(kClassObjectReference, kReflectedType), 2u);
+    EXPECT_EQ(Count(kReferenceType, kSignature), 1u);
+    ByteReader sent = LastSent(kClassObjectReference, kReflectedType);
+    EXPECT_EQ(sent.ObjectID(), 0x0C0Cu);
+    EXPECT_TRUE(sent.AtEnd());
+
+    struct Case {
+        const char* name;
+        ByteBuilder reply;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"no tag", Reply(), JDWPError::INTERNAL},
+        {"ID cut", Reply().U8(JTypeTag::CLASS).Raw({0, 1}), JDWPError::INTERNAL},
+        {"an interface", Reply().U8(JTypeTag::INTERFACE).RefTypeID(0x999), JDWPError::NOT_IMPLEMENTED},
+        {"no type tag", Reply().U8(7).RefTypeID(0x999), JDWPError::INVALID_TAG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answer(kClassObjectReference, kReflectedType, c.reply);
+        type = reinterpret_cast<JReferenceType*>(1);
+        EXPECT_EQ(reference.ReflectedType(&type), c.result);
+        EXPECT_EQ(type, nullptr);
+    }
+    Refuse(kClassObjectReference, kReflectedType, kInvalidObject);
+    EXPECT_EQ(reference.ReflectedType(&type), kInvalidObject);
+}
+
+}  // namespace
+}  // namespace zjdwp::test
