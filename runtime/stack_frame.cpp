@@ -5,7 +5,7 @@
 #include "core/command.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
-#include "runtime/value_list_builder.h"
+#include "runtime/declared_values.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/locations.h"
 #include "zjdwp/threads.h"
@@ -115,30 +115,15 @@ int32_t JStackFrame::SendGetValues(const JLocalVariableList& variables,
 
 int32_t JStackFrame::GetValues(const JLocalVariableList* variables, JValueList** values) const {
     *values = nullptr;
-    if (!variables) return JDWPError::ILLEGAL_ARGUMENT;
-    for (const JLocalVariable* variable : *variables)
-        if (!variable) return JDWPError::ILLEGAL_ARGUMENT;
+    if (!IsCompleteList(variables)) return JDWPError::ILLEGAL_ARGUMENT;
     return Guarded([&] {
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = SendGetValues(*variables, &reply)) return result;
         JDWPReader in(this, reply.get());
-        int32_t count = 0;
-        if (int32_t result = in.ReadInt(&count)) return result;
-        ValueListBuilder built;
-        // The reply and the list are walked together, never past the end of either.
-        for (size_t i = 0; static_cast<int64_t>(i) < count && i < variables->size(); ++i) {
-            // Each value is made by the kind of its variable's declared type.
-            JType* type = nullptr;
-            if (int32_t result = (*variables)[i]->Type(&type)) return result;
-            uint8_t tag = 0;
-            uint8_t objectID[8] = {};
-            if (int32_t result = in.ReadTaggedObjectID(&tag, objectID)) return result;
-            JValue* value = nullptr;
-            if (int32_t result = CreateObjectValue(tag, type->ZemloKind(), objectID, &value)) return result;
-            built.Append(value);
-        }
-        *values = built.Release();
-        return JResult::SUCCESS;
+        const auto create = [this](uint8_t tag, uint8_t kind, const uint8_t* id, JValue** value) {
+            return CreateObjectValue(tag, kind, id, value);
+        };
+        return ReadDeclaredValues(in, *variables, create, values);
     });
 }
 
@@ -146,15 +131,10 @@ int32_t JStackFrame::GetValue(JLocalVariable* variable, JValue** value) const {
     *value = nullptr;
     if (!variable) return JDWPError::ILLEGAL_ARGUMENT;
     return Guarded([&] {
-        JLocalVariableList one(false);
-        one.push_back(variable);
-        JValueList* values = nullptr;
-        if (int32_t result = GetValues(&one, &values)) return result;
-        std::unique_ptr<JValueList> holder(values);
-        // A reply without the value is a broken reply, not a value.
-        if (values->empty()) return JDWPError::INTERNAL;
-        *value = (*values)[0];
-        return JResult::SUCCESS;
+        return SingleValue(
+            variable,
+            [this](const JLocalVariableList* one, JValueList** values) { return GetValues(one, values); },
+            value);
     });
 }
 

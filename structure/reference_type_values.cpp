@@ -3,7 +3,7 @@
 #include "core/command.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
-#include "runtime/value_list_builder.h"
+#include "runtime/declared_values.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/type_components.h"
 #include "zjdwp/types.h"
@@ -23,30 +23,15 @@ int32_t JReferenceType::SendGetValues(const JFieldList& fields, std::unique_ptr<
 
 int32_t JReferenceType::GetValues(const JFieldList* fields, JValueList** values) {
     *values = nullptr;
-    if (!fields) return JDWPError::ILLEGAL_ARGUMENT;
-    for (const JField* field : *fields)
-        if (!field) return JDWPError::ILLEGAL_ARGUMENT;
+    if (!IsCompleteList(fields)) return JDWPError::ILLEGAL_ARGUMENT;
     return Guarded([&] {
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = SendGetValues(*fields, &reply)) return result;
         JDWPReader in(this, reply.get());
-        int32_t count = 0;
-        if (int32_t result = in.ReadInt(&count)) return result;
-        ValueListBuilder built;
-        // The reply and the list are walked together, never past the end of either.
-        for (size_t i = 0; static_cast<int64_t>(i) < count && i < fields->size(); ++i) {
-            // Each value is made by the kind of its field's declared type.
-            JType* type = nullptr;
-            if (int32_t result = (*fields)[i]->Type(&type)) return result;
-            uint8_t tag = 0;
-            uint8_t objectID[8] = {};
-            if (int32_t result = in.ReadTaggedObjectID(&tag, objectID)) return result;
-            JValue* value = nullptr;
-            if (int32_t result = CreateObjectValue(tag, type->ZemloKind(), objectID, &value)) return result;
-            built.Append(value);
-        }
-        *values = built.Release();
-        return JResult::SUCCESS;
+        const auto create = [this](uint8_t tag, uint8_t kind, const uint8_t* id, JValue** value) {
+            return CreateObjectValue(tag, kind, id, value);
+        };
+        return ReadDeclaredValues(in, *fields, create, values);
     });
 }
 
@@ -54,15 +39,9 @@ int32_t JReferenceType::GetValue(JField* field, JValue** value) {
     *value = nullptr;
     if (!field) return JDWPError::ILLEGAL_ARGUMENT;
     return Guarded([&] {
-        JFieldList one(false);
-        one.push_back(field);
-        JValueList* values = nullptr;
-        if (int32_t result = GetValues(&one, &values)) return result;
-        std::unique_ptr<JValueList> holder(values);
-        // A reply without the value is a broken reply, not a value.
-        if (values->empty()) return JDWPError::INTERNAL;
-        *value = (*values)[0];
-        return JResult::SUCCESS;
+        return SingleValue(
+            field, [this](const JFieldList* one, JValueList** values) { return GetValues(one, values); },
+            value);
     });
 }
 
