@@ -152,13 +152,23 @@ int32_t JVirtualMachine::AllClasses(JReferenceTypeList** types) {
     });
 }
 
+namespace {
+
+// VirtualMachine.ClassesBySignature: the classes loaded now under one signature.
+int32_t AskClassesBySignature(JVirtualMachine* vm, const wchar_t* signature,
+                              std::unique_ptr<JDWPMessage>* reply) {
+    JDWPCommand command(vm, JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassesBySignature);
+    if (int32_t result = command.Writer()->WriteString(signature)) return result;
+    return command.ExecuteWithReply(reply);
+}
+
+}  // namespace
+
 int32_t JVirtualMachine::ClassesBySignature(const wchar_t* signature, JReferenceTypeList** types) {
     *types = nullptr;
     return Guarded([&] {
-        JDWPCommand command(this, CmdSet, Cmd_ClassesBySignature);
-        if (int32_t result = command.Writer()->WriteString(signature)) return result;
         std::unique_ptr<JDWPMessage> reply;
-        if (int32_t result = command.ExecuteWithReply(&reply)) return result;
+        if (int32_t result = AskClassesBySignature(this, signature, &reply)) return result;
         JDWPReader in(this, reply.get());
         int32_t count = 0;
         if (int32_t result = in.ReadInt(&count)) return result;
@@ -184,10 +194,8 @@ int32_t JVirtualMachine::ClassesBySignature(const wchar_t* signature, JReference
 int32_t JVirtualMachine::TypeBySignature(const wchar_t* signature, JType** type) {
     *type = nullptr;
     return Guarded([&] {
-        JDWPCommand command(this, CmdSet, Cmd_ClassesBySignature);
-        if (int32_t result = command.Writer()->WriteString(signature)) return result;
         std::unique_ptr<JDWPMessage> reply;
-        if (int32_t result = command.ExecuteWithReply(&reply)) return result;
+        if (int32_t result = AskClassesBySignature(this, signature, &reply)) return result;
         JDWPReader in(this, reply.get());
         int32_t count = 0;
         if (int32_t result = in.ReadInt(&count)) return result;
