@@ -4,8 +4,15 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace zjdwp::platform {
+
+namespace {
+// A wait first yields this many times before it sleeps: a hand-off between the transport's threads then
+// costs no wake-up from sleep while the other side is busy, and an idle wait still sleeps.
+constexpr int kSpins = 200;
+}  // namespace
 
 void Waitable::Wake() {
     // Taking the waiter's mutex orders the wake after its predicate check, so no wake is lost.
@@ -75,7 +82,11 @@ bool Semaphore::TryAcquire() {
 }
 
 WaitResult WaitForStopOr(ManualResetEvent& stop, Semaphore& signal) {
-    if (stop.IsSet()) return WaitResult::Stopped;
+    for (int i = 0; i < kSpins; ++i) {
+        if (stop.IsSet()) return WaitResult::Stopped;
+        if (signal.TryAcquire()) return WaitResult::Acquired;
+        std::this_thread::yield();
+    }
     StopListener listening(stop, signal);
     std::unique_lock<std::mutex> hold(signal.m_mutex);
     signal.m_changed.wait(hold, [&] { return stop.IsSet() || signal.m_available; });
@@ -113,6 +124,10 @@ void EventCount::Signal() {
 }
 
 void EventCount::WaitChange(uint64_t seen) {
+    for (int i = 0; i < kSpins; ++i) {
+        if (m_count.load(std::memory_order_acquire) != seen) return;
+        std::this_thread::yield();
+    }
     std::unique_lock<std::mutex> hold(m_mutex);
     m_changed.wait(hold, [&] { return m_count.load(std::memory_order_acquire) != seen; });
 }
