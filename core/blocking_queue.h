@@ -30,7 +30,12 @@ class JBlockingQueue {
     int32_t Push(T&& element) {
         if (int32_t result = Lock()) return result;
         const bool wasEmpty = m_items.empty();
-        m_items.push_back(std::move(element));
+        try {
+            m_items.push_back(std::move(element));
+        } catch (...) {
+            m_lock.unlock();
+            return JDWPError::OUT_OF_MEMORY;
+        }
         const bool wake = wasEmpty && m_waiting;
         if (wake) m_waiting = false;
         m_lock.unlock();

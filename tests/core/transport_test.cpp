@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <random>
@@ -188,9 +189,11 @@ TEST(Framing, SeveralPacketsInOneWrite) {
     ConnectedVM connected;
     std::vector<int32_t> ids;
     std::mutex idsLock;
+    std::condition_variable idsChanged;
     connected.fake.On(1, 9, [&](const RecordedCommand& command) {
         std::lock_guard<std::mutex> hold(idsLock);
         ids.push_back(command.id);
+        idsChanged.notify_all();
         return Answer::None();
     });
     auto first = std::async(std::launch::async, [&] {
@@ -203,10 +206,11 @@ TEST(Framing, SeveralPacketsInOneWrite) {
         const int32_t result = Exchange(connected.vm, 9, &reply);
         return result == 0 ? reply->data : Bytes{0xEE};
     });
-    ASSERT_TRUE(connected.fake.WaitForCommands(5));  // three start-up commands and these two
     std::vector<int32_t> waiting;
     {
-        std::lock_guard<std::mutex> hold(idsLock);
+        // Both commands are waiting once the fake's handler has seen them.
+        std::unique_lock<std::mutex> hold(idsLock);
+        idsChanged.wait_for(hold, kBound, [&] { return ids.size() >= 2; });
         waiting = ids;
     }
     ASSERT_EQ(waiting.size(), 2u);

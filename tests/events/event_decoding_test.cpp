@@ -107,7 +107,7 @@ class EventDecodingTest : public ::testing::Test {
     JType* Registered(uint64_t id) const { return RegisteredIn(probe, id); }
 };
 
-// --- Every kind of the payload table ---
+// --- Every kind that is decoded ---
 
 struct KindCase {
     const char* name;
@@ -134,16 +134,16 @@ void ExpectThread(JEvent* event) {
 }
 
 ByteBuilder Located() {
-    return (Body().ObjectID(kThread).Location(kWhere));
+    return Body().ObjectID(kThread).Location(kWhere);
 }
 
 ByteBuilder FieldPayload() {
-    return (Located()
-                .U8(JTypeTag::CLASS)
-                .RefTypeID(kUnitID)
-                .FieldID(0x313233)
-                .U8(JTag::OBJECT)
-                .ObjectID(0x414243444546));
+    return Located()
+        .U8(JTypeTag::CLASS)
+        .RefTypeID(kUnitID)
+        .FieldID(0x313233)
+        .U8(JTag::OBJECT)
+        .ObjectID(0x414243444546);
 }
 
 std::vector<KindCase> EveryKind() {
@@ -157,7 +157,7 @@ std::vector<KindCase> EveryKind() {
     cases.push_back({"method exit", JEventKind::METHOD_EXIT, Located(),
                      [](JEvent* e, const MirrorProbe&) { ExpectLocated<JMethodExitEvent>(e); }});
     cases.push_back({"exception", JEventKind::EXCEPTION,
-                     (Located().U8(JTag::OBJECT).ObjectID(0x515253545556).Location(kCatch)),
+                     Located().U8(JTag::OBJECT).ObjectID(0x515253545556).Location(kCatch),
                      [](JEvent* e, const MirrorProbe&) {
                          ExpectLocated<JExceptionEvent>(e);
                          auto* thrown = dynamic_cast<JExceptionEvent*>(e);
@@ -172,19 +172,19 @@ std::vector<KindCase> EveryKind() {
                          EXPECT_EQ(Wire(handler->Record()), kCatch);
                          handler->Dispose();
                      }});
-    cases.push_back({"thread start", JEventKind::THREAD_START, (Body().ObjectID(kThread)),
+    cases.push_back({"thread start", JEventKind::THREAD_START, Body().ObjectID(kThread),
                      [](JEvent* e, const MirrorProbe&) { ExpectThread<JThreadStartEvent>(e); }});
-    cases.push_back({"thread death", JEventKind::THREAD_DEATH, (Body().ObjectID(kThread)),
+    cases.push_back({"thread death", JEventKind::THREAD_DEATH, Body().ObjectID(kThread),
                      [](JEvent* e, const MirrorProbe&) { ExpectThread<JThreadDeathEvent>(e); }});
-    cases.push_back({"vm start", JEventKind::VM_START, (Body().ObjectID(kThread)),
+    cases.push_back({"vm start", JEventKind::VM_START, Body().ObjectID(kThread),
                      [](JEvent* e, const MirrorProbe&) { ExpectThread<JVMStartEvent>(e); }});
     cases.push_back({"class prepare", JEventKind::CLASS_PREPARE,
-                     (Body()
-                          .ObjectID(kThread)
-                          .U8(JTypeTag::CLASS)
-                          .RefTypeID(kUnitID)
-                          .String(kUnitSignature)
-                          .I32(kPrepared)),
+                     Body()
+                         .ObjectID(kThread)
+                         .U8(JTypeTag::CLASS)
+                         .RefTypeID(kUnitID)
+                         .String(kUnitSignature)
+                         .I32(kPrepared),
                      [](JEvent* e, const MirrorProbe& probe) {
                          ExpectThread<JClassPrepareEvent>(e);
                          auto* prepared = dynamic_cast<JClassPrepareEvent*>(e);
@@ -200,7 +200,7 @@ std::vector<KindCase> EveryKind() {
                          EXPECT_EQ(prepared->ReferenceType(&mirror), JResult::SUCCESS);
                          EXPECT_EQ(mirror, type);
                      }});
-    cases.push_back({"class unload", JEventKind::CLASS_UNLOAD, (Body().String(kUnitSignature)),
+    cases.push_back({"class unload", JEventKind::CLASS_UNLOAD, Body().String(kUnitSignature),
                      [](JEvent* e, const MirrorProbe&) {
                          auto* unloaded = dynamic_cast<JClassUnloadEvent*>(e);
                          ASSERT_NE(unloaded, nullptr);
@@ -210,7 +210,7 @@ std::vector<KindCase> EveryKind() {
     cases.push_back({"field access", JEventKind::FIELD_ACCESS, FieldPayload(),
                      [](JEvent* e, const MirrorProbe&) { ExpectLocated<JFieldAccessEvent>(e); }});
     cases.push_back({"field modification", JEventKind::FIELD_MODIFICATION,
-                     (FieldPayload().U8(JTag::STRING).ObjectID(0x616263646566)),
+                     FieldPayload().U8(JTag::STRING).ObjectID(0x616263646566),
                      [](JEvent* e, const MirrorProbe&) {
                          ExpectLocated<JFieldModificationEvent>(e);
                          auto* modified = dynamic_cast<JFieldModificationEvent*>(e);
@@ -335,8 +335,7 @@ TEST_F(EventDecodingTest, AFieldModificationValueTakesTheWidthOfItsTag) {
         // A value is no longer than its width: one byte short fails.
         if (c.width > 0) {
             std::vector<uint8_t> cut =
-                OneEvent(JEventKind::FIELD_MODIFICATION, 1, (FieldPayload().U8(c.tag).Id(1, c.width)))
-                    .Bytes();
+                OneEvent(JEventKind::FIELD_MODIFICATION, 1, FieldPayload().U8(c.tag).Id(1, c.width)).Bytes();
             cut.pop_back();
             EventSetPtr none;
             EXPECT_EQ(Decode(cut, &none), JDWPError::INTERNAL);
@@ -345,8 +344,7 @@ TEST_F(EventDecodingTest, AFieldModificationValueTakesTheWidthOfItsTag) {
     // A tag of no known width leaves the rest of the packet unreadable.
     EventSetPtr set;
     EXPECT_EQ(
-        Decode(OneEvent(JEventKind::FIELD_MODIFICATION, 1, (FieldPayload().U8('Q').ObjectID(1))).Bytes(),
-               &set),
+        Decode(OneEvent(JEventKind::FIELD_MODIFICATION, 1, FieldPayload().U8('Q').ObjectID(1)).Bytes(), &set),
         JDWPError::INVALID_TAG);
     EXPECT_EQ(set, nullptr);
 }
@@ -363,7 +361,7 @@ TEST_F(EventDecodingTest, AnAllZeroCatchLocationIsAnUncaughtException) {
     for (const auto& c : cases) {
         EventSetPtr set;
         ASSERT_EQ(Decode(OneEvent(JEventKind::EXCEPTION, 1,
-                                  (Located().U8(JTag::OBJECT).ObjectID(5).Location(c.where)))
+                                  Located().U8(JTag::OBJECT).ObjectID(5).Location(c.where))
                              .Bytes(),
                          &set),
                   JResult::SUCCESS);
@@ -371,13 +369,13 @@ TEST_F(EventDecodingTest, AnAllZeroCatchLocationIsAnUncaughtException) {
         ASSERT_NE(thrown, nullptr);
         JLocation* handler = reinterpret_cast<JLocation*>(this);
         if (!c.caught) {
-            EXPECT_EQ(thrown.CatchLocation(&handler), JDWPError::INVALID_LOCATION);
+            EXPECT_EQ(thrown->CatchLocation(&handler), JDWPError::INVALID_LOCATION);
             EXPECT_EQ(handler, nullptr);
             continue;
         }
-        ASSERT_EQ(thrown.CatchLocation(&handler), JResult::SUCCESS);
+        ASSERT_EQ(thrown->CatchLocation(&handler), JResult::SUCCESS);
         EXPECT_EQ(Wire(handler->Record()), c.where);
-        // The location is the caller's own: it outlives the event.
+        // The location is the caller's own: it outlives the event->
         set.reset();
         EXPECT_EQ(Wire(handler->Record()), c.where);
         handler->Dispose();
@@ -391,15 +389,15 @@ TEST_F(EventDecodingTest, LocationAndThreadAreTheCallersOwnCopies) {
     ASSERT_NE(hit, nullptr);
     JLocation* first = nullptr;
     JLocation* second = nullptr;
-    ASSERT_EQ(hit.Location(&first), JResult::SUCCESS);
-    ASSERT_EQ(hit.Location(&second), JResult::SUCCESS);
+    ASSERT_EQ(hit->Location(&first), JResult::SUCCESS);
+    ASSERT_EQ(hit->Location(&second), JResult::SUCCESS);
     EXPECT_NE(first, second);
-    EXPECT_NE(&first->Record(), &hit.LocationRecord());
+    EXPECT_NE(&first->Record(), &hit->LocationRecord());
     first->Dispose();
     JThreadReference* thread = nullptr;
     JThreadReference* again = nullptr;
-    ASSERT_EQ(hit.Thread(&thread), JResult::SUCCESS);
-    ASSERT_EQ(hit.Thread(&again), JResult::SUCCESS);
+    ASSERT_EQ(hit->Thread(&thread), JResult::SUCCESS);
+    ASSERT_EQ(hit->Thread(&again), JResult::SUCCESS);
     EXPECT_NE(thread, again);
     again->Dispose();
     set.reset();
@@ -413,11 +411,11 @@ TEST_F(EventDecodingTest, LocationAndThreadAreTheCallersOwnCopies) {
 
 ByteBuilder Prepare(uint8_t tag, uint64_t id, const std::string& signature, int32_t status = kPrepared) {
     return OneEvent(JEventKind::CLASS_PREPARE, 3,
-                    (Body().ObjectID(kThread).U8(tag).RefTypeID(id).String(signature).I32(status)));
+                    Body().ObjectID(kThread).U8(tag).RefTypeID(id).String(signature).I32(status));
 }
 
 ByteBuilder Unload(const std::string& signature) {
-    return OneEvent(JEventKind::CLASS_UNLOAD, 4, (Body().String(signature)));
+    return OneEvent(JEventKind::CLASS_UNLOAD, 4, Body().String(signature));
 }
 
 TEST_F(EventDecodingTest, APreparedTypeAlreadyRegisteredIsLeftAsItIs) {
@@ -433,8 +431,8 @@ TEST_F(EventDecodingTest, APreparedTypeAlreadyRegisteredIsLeftAsItIs) {
     // The event keeps what the packet said.
     auto* prepared = First<JClassPrepareEvent>(*second);
     ASSERT_NE(prepared, nullptr);
-    EXPECT_EQ(Text(prepared.Signature()), L"L$Ruvano/Package/APP/OTHER;");
-    EXPECT_EQ(prepared.ClassStatus(), 1);
+    EXPECT_EQ(Text(prepared->Signature()), L"L$Ruvano/Package/APP/OTHER;");
+    EXPECT_EQ(prepared->ClassStatus(), 1);
 }
 
 TEST_F(EventDecodingTest, InterfacesAndBuiltInKindsAreQueuedButNotRegistered) {
@@ -457,7 +455,7 @@ TEST_F(EventDecodingTest, InterfacesAndBuiltInKindsAreQueuedButNotRegistered) {
         ASSERT_NE(prepared, nullptr);
         if (c.referenceType < 0) continue;  // a built-in kind's mirror asks the debuggee for its fields
         JReferenceType* type = reinterpret_cast<JReferenceType*>(this);
-        EXPECT_EQ(prepared.ReferenceType(&type), c.referenceType);
+        EXPECT_EQ(prepared->ReferenceType(&type), c.referenceType);
         EXPECT_EQ(type, nullptr);
     }
 }
@@ -484,10 +482,10 @@ TEST_F(EventDecodingTest, AnUnloadedTypeLeavesTheRegistryAndIsRegisteredAgainOnR
     auto* event = First<JClassPrepareEvent>(*prepared);
     ASSERT_NE(event, nullptr);
     JReferenceType* type = nullptr;
-    ASSERT_EQ(event.ReferenceType(&type), JResult::SUCCESS);
+    ASSERT_EQ(event->ReferenceType(&type), JResult::SUCCESS);
     EXPECT_EQ(Registered(kUnitID), type);
     EXPECT_EQ(Text(type->m_signature), L"L$Ruvano/Package/APP/PKG_A;");
-    EXPECT_NE(type->m_signature, event.Signature());
+    EXPECT_NE(type->m_signature, event->Signature());
 }
 
 TEST_F(EventDecodingTest, AnUnloadOfAnUnknownSignatureIsStillAnEvent) {
@@ -497,8 +495,8 @@ TEST_F(EventDecodingTest, AnUnloadOfAnUnknownSignatureIsStillAnEvent) {
     ASSERT_EQ(Decode(Unload("L$Ruvano/Procedure/APP/GONE;").Bytes(), &set), JResult::SUCCESS);
     auto* unloaded = First<JClassUnloadEvent>(*set);
     ASSERT_NE(unloaded, nullptr);
-    EXPECT_EQ(Text(unloaded.Signature()), L"L$Ruvano/Procedure/APP/GONE;");
-    EXPECT_EQ(Text(unloaded.TypeName()), L"APP.GONE");
+    EXPECT_EQ(Text(unloaded->Signature()), L"L$Ruvano/Procedure/APP/GONE;");
+    EXPECT_EQ(Text(unloaded->TypeName()), L"APP.GONE");
     EXPECT_NE(Registered(kUnitID), nullptr);
 }
 

@@ -25,7 +25,8 @@ using SetPtr = std::unique_ptr<JEventSet, DisposeSet>;
 // The next set, or null with a failure recorded. A set that never comes gives the connection up, which ends
 // the wait, so that the test fails instead of hanging.
 inline SetPtr TakeSet(JVirtualMachine* vm) {
-    auto waiting = std::async(std::launch::async, [queue = vm->m_eventQueue] { return queue->WaitForVMEvent(); });
+    auto waiting =
+        std::async(std::launch::async, [queue = vm->m_eventQueue] { return queue->WaitForVMEvent(); });
     if (waiting.wait_for(kEventBound) != std::future_status::ready) {
         vm->Invalidate();
         waiting.get();

@@ -5,8 +5,6 @@
 #include <thread>
 #include <utility>
 
-#include "core/packet.h"
-#include "core/transport.h"
 #include "platform/socket.h"
 
 namespace zjdwp::test {
@@ -96,7 +94,6 @@ void JvmTest::SetUp() {
     m_debuggee = std::make_unique<JvmDebuggee>(m_port, Options());
     ASSERT_TRUE(m_debuggee->Started()) << m_debuggee->Error();
     ASSERT_NO_FATAL_FAILURE(AcceptDebuggee());
-    WatchForVmStart();
 }
 
 void JvmTest::TearDown() {
@@ -109,19 +106,8 @@ void JvmTest::DisposeVM() {
     m_vm = nullptr;
 }
 
-void JvmTest::WatchForVmStart() {
-    VMLink& link = *Transport::Of(*m_vm).link;
-    std::lock_guard<std::recursive_mutex> hold(link.ownerLock);
-    link.eventObserver = [started = m_vmStarted](JVirtualMachine*, const JDWPMessage& packet) {
-        // Composite: suspend policy (1 byte), event count (4), then the first event's kind.
-        constexpr size_t kFirstKind = 5;
-        if (packet.data.size() > kFirstKind && packet.data[kFirstKind] == JEventKind::VM_START)
-            started->Set();
-    };
-}
-
 ::testing::AssertionResult JvmTest::AwaitVmStart(milliseconds limit) {
-    if (m_vmStarted->WaitFor(limit)) return ::testing::AssertionSuccess();
+    if (AwaitEventSet(JEventKind::VM_START, limit)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "no VM_START within " << limit.count() << " ms";
 }
 
@@ -170,28 +156,37 @@ void JvmTest::AcceptDebuggee() {
     FAIL() << "no JVM connected within " << kJvmBound.count() << " s: " << m_debuggee->CommandLine();
 }
 
+EventSetPtr JvmTest::TakeEventSet(milliseconds limit) {
+    auto waiting =
+        std::async(std::launch::async, [queue = m_vm->m_eventQueue] { return queue->WaitForVMEvent(); });
+    if (waiting.wait_for(limit) != std::future_status::ready) {
+        m_vm->Invalidate();  // ends the wait
+        waiting.get();
+        ADD_FAILURE() << "no event set within " << limit.count() << " ms";
+        return nullptr;
+    }
+    if (const int32_t result = waiting.get()) {
+        ADD_FAILURE() << "the event queue ended (" << result << ")";
+        return nullptr;
+    }
+    JEventSet* taken = nullptr;
+    if (const int32_t result = m_vm->m_eventQueue->RemoveNoWait(&taken)) {
+        ADD_FAILURE() << "a set was announced but none could be taken (" << result << ")";
+        return nullptr;
+    }
+    return EventSetPtr(taken);
+}
+
 EventSetPtr JvmTest::AwaitEventSet(uint8_t kind, milliseconds limit) {
     const auto deadline = steady_clock::now() + limit;
     for (;;) {
-        auto waiting =
-            std::async(std::launch::async, [queue = m_vm->m_eventQueue] { return queue->WaitForVMEvent(); });
-        if (waiting.wait_until(deadline) != std::future_status::ready) {
-            m_vm->Invalidate();  // ends the wait
-            waiting.get();
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
+        EventSetPtr set = TakeEventSet(std::max(left, milliseconds(0)));
+        if (!set) {
             ADD_FAILURE() << "no event set with an event of kind " << int{kind} << " within " << limit.count()
                           << " ms";
             return nullptr;
         }
-        if (const int32_t result = waiting.get()) {
-            ADD_FAILURE() << "the event queue ended (" << result << ") before an event of kind " << int{kind};
-            return nullptr;
-        }
-        JEventSet* taken = nullptr;
-        if (const int32_t result = m_vm->m_eventQueue->RemoveNoWait(&taken)) {
-            ADD_FAILURE() << "a set was announced but none could be taken (" << result << ")";
-            return nullptr;
-        }
-        EventSetPtr set(taken);
         const std::vector<uint8_t> kinds = EventKinds(*set);
         if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) return set;
     }

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "platform/sync.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {
@@ -77,9 +76,13 @@ class JvmTest : public ::testing::Test {
 
     // Disposes of the virtual machine (the test must have given the connection up, or lost it).
     void DisposeVM();
-    // Success once the JVM's VM_START packet has arrived. A JDK agent answers commands before it has
-    // suspended the JVM for VM_START; detaching before that leaves the JVM suspended with no debugger.
+    // Success once the JVM's VM_START set has been taken off the queue (after InitVM: nothing is decoded
+    // before the ID sizes are known). A JDK agent answers commands before it has suspended the JVM for
+    // VM_START; detaching before that leaves the JVM suspended with no debugger.
     ::testing::AssertionResult AwaitVmStart(std::chrono::milliseconds limit = kJvmBound);
+    // The next event set, taken as a host takes it (WaitForVMEvent, then RemoveNoWait). Null, with a failure
+    // recorded, when none comes within the limit (the connection is then given up) or the queue ends.
+    EventSetPtr TakeEventSet(std::chrono::milliseconds limit = kJvmBound);
     // Takes event sets off the queue until one holds an event of `kind` and hands that one over, disposing
     // of those before it. Null, with a failure recorded, when none comes within the limit or the queue ends.
     EventSetPtr AwaitEventSet(uint8_t kind, std::chrono::milliseconds limit = kJvmBound);
@@ -90,14 +93,9 @@ class JvmTest : public ::testing::Test {
     JVirtualMachine* m_vm = nullptr;
 
   private:
-    // Notes the VM_START packet as the dispatcher hands it over. Installed before InitVM: no event packet
-    // reaches the decoder before the ID sizes are known.
-    void WatchForVmStart();
     // Accepts the JVM's connection into m_vm; fails the test, and leaves the connector clean for the next
     // one, when the JVM does not connect in time.
     void AcceptDebuggee();
-
-    std::shared_ptr<platform::ManualResetEvent> m_vmStarted = std::make_shared<platform::ManualResetEvent>();
 };
 
 }  // namespace zjdwp::test

@@ -40,11 +40,4 @@ void ConnectedVM::Dispose() {
     vm = nullptr;
 }
 
-JEventSet* ConnectedVM::NextEventSet() {
-    if (vm->m_eventQueue->WaitForVMEvent() != JResult::SUCCESS) return nullptr;
-    JEventSet* set = nullptr;
-    vm->m_eventQueue->RemoveNoWait(&set);
-    return set;
-}
-
 }  // namespace zjdwp::test

@@ -28,8 +28,6 @@ class ConnectedVM {
 
     // Disposes of the virtual machine now (the destructor then does nothing).
     void Dispose();
-    // Takes the next event set off the queue, waiting for it; null when the wait failed.
-    JEventSet* NextEventSet();
     VMLink& Link() const { return *Transport::Of(*vm).link; }
 
     FakeDebuggee fake;

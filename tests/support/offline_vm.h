@@ -12,7 +12,7 @@ class OfflineVM {
     explicit OfflineVM(int32_t field = 8, int32_t method = 8, int32_t object = 8, int32_t refType = 8,
                        int32_t frame = 8)
         : m_vm(new JVirtualMachine(nullptr)) {
-        IdSizes& sizes = Transport::Of(*m_vm).link->idSizes;
+        zjdwp::IdSizes& sizes = Transport::Of(*m_vm).link->idSizes;
         sizes.field = field;
         sizes.method = method;
         sizes.object = object;
@@ -24,7 +24,7 @@ class OfflineVM {
     OfflineVM& operator=(const OfflineVM&) = delete;
 
     JVirtualMachine* get() const { return m_vm; }
-    IdSizes& Sizes() const { return Transport::Of(*m_vm).link->idSizes; }
+    zjdwp::IdSizes& Sizes() const { return Transport::Of(*m_vm).link->idSizes; }
 
   private:
     JVirtualMachine* m_vm;

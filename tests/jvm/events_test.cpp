@@ -1,0 +1,251 @@
+// Events of a real JVM: its start, the preparation of the fixture's unit, a breakpoint in it, and its end.
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/jvm/jvm_debuggee.h"
+
+namespace zjdwp::test {
+namespace {
+
+const wchar_t kUnitSignature[] = L"L$Ruvano/Procedure/APP/CALC_TOTAL;";
+
+std::wstring NameOf(const JThreadReference& thread) {
+    wchar_t* name = nullptr;
+    if (thread.Name(&name) != JResult::SUCCESS || !name) return L"<no name>";
+    std::wstring copy = name;
+    std::free(name);
+    return copy;
+}
+
+struct DisposeThread {
+    void operator()(JThreadReference* thread) const { thread->Dispose(); }
+};
+using ThreadPtr = std::unique_ptr<JThreadReference, DisposeThread>;
+
+struct DisposeLocation {
+    void operator()(JLocation* location) const { location->Dispose(); }
+};
+
+// The events of a set in order; the set keeps them.
+std::vector<JEvent*> EventsOf(JEventSet& set) {
+    std::vector<JEvent*> events;
+    JEventIterator* iterator = nullptr;
+    EXPECT_EQ(set.EventIterator(&iterator), JResult::SUCCESS);
+    if (!iterator) return events;
+    for (JEvent* event = nullptr; iterator->NextEvent(&event) == JResult::SUCCESS;) events.push_back(event);
+    iterator->Dispose();
+    return events;
+}
+
+template <class Event>
+Event* FindEvent(JEventSet& set) {
+    for (JEvent* event : EventsOf(set))
+        if (auto* found = dynamic_cast<Event*>(event)) return found;
+    return nullptr;
+}
+
+bool SameID(const uint8_t* a, const uint8_t* b) {
+    return std::equal(a, a + 8, b);
+}
+
+class JvmEvents : public JvmTest {
+  protected:
+    void SetUp() override {
+        JvmTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(m_vm->InitVM(), JResult::SUCCESS);
+        // suspend=y: the JVM's first set, its whole self suspended.
+        m_start = TakeEventSet();
+        ASSERT_TRUE(m_start);
+        ASSERT_EQ(EventKinds(*m_start), std::vector<uint8_t>{JEventKind::VM_START});
+        EXPECT_EQ(m_start->SuspendPolicy(), JSuspendPolicy::ALL);
+    }
+    void TearDown() override {
+        m_start.reset();
+        JvmTest::TearDown();
+    }
+
+    JEventRequestManager* Manager() const { return m_vm->m_eventRequestManager; }
+
+    // Takes sets, resuming through each, until one prepares the type of that signature; that set is handed
+    // over with the debuggee still suspended.
+    EventSetPtr AwaitPrepared(const wchar_t* signature, JClassPrepareEvent** prepared) {
+        *prepared = nullptr;
+        for (;;) {
+            EventSetPtr set = TakeEventSet();
+            if (!set) return nullptr;
+            for (JEvent* event : EventsOf(*set)) {
+                auto* candidate = dynamic_cast<JClassPrepareEvent*>(event);
+                if (candidate && candidate->Signature() &&
+                    std::wstring(candidate->Signature()) == signature) {
+                    *prepared = candidate;
+                    return set;
+                }
+            }
+            EXPECT_EQ(set->Resume(), JResult::SUCCESS);
+        }
+    }
+
+    // The unit's method of that name, from the registry's mirror.
+    static JMethod* MethodNamed(JReferenceType* unit, const wchar_t* name) {
+        JMethodList* methods = nullptr;
+        if (unit->Methods(&methods) != JResult::SUCCESS) return nullptr;
+        std::unique_ptr<JMethodList> held(methods);
+        for (JMethod* method : *methods)
+            if (method->m_name && std::wstring(method->m_name) == name) return method;
+        return nullptr;
+    }
+
+    // Once resumed, the fixture runs to its end: VM_DEATH, then the closed connection. Every set in between
+    // is resumed.
+    void ExpectDeathThenDisconnection() {
+        bool died = false;
+        for (;;) {
+            EventSetPtr set = TakeEventSet();
+            ASSERT_TRUE(set) << (died ? "no disconnection after VM_DEATH" : "no VM_DEATH");
+            const std::vector<uint8_t> kinds = EventKinds(*set);
+            if (kinds == std::vector<uint8_t>{JEventKind::VM_DISCONNECTED}) break;
+            if (std::find(kinds.begin(), kinds.end(), JEventKind::VM_DEATH) != kinds.end()) {
+                died = true;
+                // The debuggee is gone: nothing more is sent to it.
+                EXPECT_NE(set->Resume(), JResult::SUCCESS);
+                continue;
+            }
+            EXPECT_FALSE(died) << "a set after VM_DEATH";
+            EXPECT_EQ(set->Resume(), JResult::SUCCESS);
+        }
+        EXPECT_TRUE(died);
+        const std::optional<platform::ExitStatus> status = m_debuggee->WaitForExit(kJvmBound);
+        ASSERT_TRUE(status);
+        EXPECT_FALSE(status->signalled);
+        EXPECT_EQ(status->code, 0);
+    }
+
+    EventSetPtr m_start;
+};
+
+TEST_F(JvmEvents, VmStartCarriesTheMainThreadThatAllThreadsReports) {
+    auto* start = FindEvent<JVMStartEvent>(*m_start);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->RequestID(), 0);
+    JThreadReference* thread = nullptr;
+    ASSERT_EQ(start->Thread(&thread), JResult::SUCCESS);
+    ThreadPtr started(thread);
+    EXPECT_EQ(NameOf(*started), L"main");
+
+    JThreadReferenceList* threads = nullptr;
+    ASSERT_EQ(m_vm->AllThreads(&threads), JResult::SUCCESS);
+    const JThreadReference* main = nullptr;
+    for (const JThreadReference* candidate : *threads)
+        if (NameOf(*candidate) == L"main") main = candidate;
+    ASSERT_NE(main, nullptr);
+    // All eight bytes: the event was decoded only once the ID sizes were known.
+    EXPECT_TRUE(SameID(main->ThreadID(), started->ThreadID()));
+    for (JThreadReference* each : *threads) each->Dispose();
+    delete threads;
+
+    ASSERT_EQ(m_start->Resume(), JResult::SUCCESS);
+    ExpectDeathThenDisconnection();
+}
+
+TEST_F(JvmEvents, APreparedUnitTakesABreakpointThatIsHitAndResumedThroughItsSet) {
+    JClassPrepareRequest* prepare = nullptr;
+    ASSERT_EQ(Manager()->CreateClassPrepareRequest(&prepare), JResult::SUCCESS);
+    ASSERT_EQ(prepare->AddClassFilter(L"$Ruvano.*"), JResult::SUCCESS);
+    ASSERT_EQ(prepare->Enable(), JResult::SUCCESS);
+    ASSERT_EQ(m_start->Resume(), JResult::SUCCESS);
+
+    // The unit is prepared, and registered, before its code runs.
+    JClassPrepareEvent* prepared = nullptr;
+    EventSetPtr preparedSet = AwaitPrepared(kUnitSignature, &prepared);
+    ASSERT_TRUE(preparedSet);
+    JEventRequest* answered = nullptr;
+    EXPECT_EQ(prepared->Request(&answered), JResult::SUCCESS);
+    EXPECT_EQ(answered, prepare);
+    JReferenceType* unit = nullptr;
+    ASSERT_EQ(prepared->ReferenceType(&unit), JResult::SUCCESS);
+    EXPECT_EQ(std::wstring(unit->m_signature), kUnitSignature);
+    wchar_t* name = nullptr;
+    ASSERT_EQ(unit->TypeName(&name), JResult::SUCCESS);
+    EXPECT_EQ(std::wstring(name), L"APP.CALC_TOTAL");
+    std::free(name);
+
+    // A breakpoint at the first line of the unit's entry point.
+    JMethod* execute = MethodNamed(unit, L"execute");
+    ASSERT_NE(execute, nullptr);
+    JLineNumberList* lines = nullptr;
+    ASSERT_EQ(execute->AllLineNumbers(&lines), JResult::SUCCESS);
+    std::unique_ptr<JLineNumberList> heldLines(lines);
+    ASSERT_FALSE(lines->empty());
+    const int32_t firstLine = *std::min_element(lines->begin(), lines->end());
+    JLocation* where = nullptr;
+    ASSERT_EQ(unit->LocationsOfLine(firstLine, &where), JResult::SUCCESS);
+    JBreakpointRequest* breakpoint = nullptr;
+    ASSERT_EQ(Manager()->CreateBreakpointRequest(where, &breakpoint), JResult::SUCCESS);
+    ASSERT_EQ(breakpoint->Enable(), JResult::SUCCESS);
+    ASSERT_EQ(preparedSet->Resume(), JResult::SUCCESS);
+    preparedSet.reset();
+
+    EventSetPtr hitSet;
+    JBreakpointEvent* hit = nullptr;
+    while (!hit) {
+        hitSet = TakeEventSet();
+        ASSERT_TRUE(hitSet);
+        hit = FindEvent<JBreakpointEvent>(*hitSet);
+        if (!hit) {
+            EXPECT_EQ(hitSet->Resume(), JResult::SUCCESS);
+        }
+    }
+    EXPECT_EQ(hit->Request(&answered), JResult::SUCCESS);
+    EXPECT_EQ(answered, breakpoint);
+    JThreadReference* thread = nullptr;
+    ASSERT_EQ(hit->Thread(&thread), JResult::SUCCESS);
+    ThreadPtr hitThread(thread);
+    EXPECT_EQ(NameOf(*hitThread), L"main");
+    int32_t suspendCount = -1;
+    EXPECT_EQ(hitThread->SuspendCount(&suspendCount), JResult::SUCCESS);
+    EXPECT_EQ(suspendCount, 1);  // held for the event
+    JLocation* at = nullptr;
+    ASSERT_EQ(hit->Location(&at), JResult::SUCCESS);
+    std::unique_ptr<JLocation, DisposeLocation> heldAt(at);
+    int64_t index = -1;
+    EXPECT_EQ(at->CodeIndex(&index), JResult::SUCCESS);
+    EXPECT_EQ(index, where->Record().index);
+    int32_t line = -1;
+    EXPECT_EQ(at->LineNumber(&line), JResult::SUCCESS);
+    EXPECT_EQ(line, firstLine);
+    JMethod* method = nullptr;
+    EXPECT_EQ(at->Method(&method), JResult::SUCCESS);
+    EXPECT_EQ(method, execute);
+    JReferenceType* declaring = nullptr;
+    EXPECT_EQ(at->DeclaringType(&declaring), JResult::SUCCESS);
+    EXPECT_EQ(declaring, unit);
+
+    EXPECT_EQ(Manager()->DeleteEventRequest(breakpoint), JResult::SUCCESS);
+    ASSERT_EQ(hitSet->Resume(), JResult::SUCCESS);
+    hitSet.reset();
+    ExpectDeathThenDisconnection();
+}
+
+TEST_F(JvmEvents, AKilledJvmIsDisconnectedWithoutDying) {
+    m_debuggee->Kill();
+    const std::optional<platform::ExitStatus> status = m_debuggee->WaitForExit(kJvmBound);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->signalled);
+    // The next set is the lost connection: a killed JVM sends no VM_DEATH.
+    EventSetPtr set = TakeEventSet();
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->SuspendPolicy(), JSuspendPolicy::NONE);
+    const std::vector<JEvent*> events = EventsOf(*set);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_NE(dynamic_cast<JVMDisconnectEvent*>(events[0]), nullptr);
+    EXPECT_EQ(events[0]->RequestID(), 0);
+    EXPECT_NE(m_start->Resume(), JResult::SUCCESS);
+}
+
+}  // namespace
+}  // namespace zjdwp::test
