@@ -6,8 +6,8 @@ using namespace zjdwp;
 
 int32_t JMirror::CreateObjectValue(uint8_t tag, uint8_t kind, const uint8_t* objectID, JValue** value) const {
     *value = nullptr;
-    // Values of the built-in kinds are shown by the Zemlo value layer, which is not made yet.
-    if (JTypeEnum::IsBuiltIn(kind)) return JDWPError::NOT_IMPLEMENTED;
+    // A value of a built-in kind is a pseudo-object, whatever its tag.
+    if (JTypeEnum::IsBuiltIn(kind)) return CreateZemloValue(kind, objectID, value);
     return Guarded([&] {
         switch (tag) {
             case JTag::OBJECT:

@@ -126,7 +126,8 @@ class ZJDWP_API JMirror {
                         int32_t status, JType** type) const;
     // The registered type mirror of a built-in kind (1 to 26), made, initialised from its pseudo-class's
     // fields and registered when missing; a failed one is not kept.
-    int32_t GetZemloTypeByID(uint8_t kind, uint8_t typeTag, const uint8_t* refTypeID, JZemloType** type) const;
+    int32_t GetZemloTypeByID(uint8_t kind, uint8_t typeTag, const uint8_t* refTypeID,
+                             JZemloType** type) const;
     // Asks the debuggee on every call (VirtualMachine.ClassesBySignature); the first class it names.
     int32_t GetTypeBySignature(const wchar_t* signature, JType** type) const;
 
@@ -142,6 +143,9 @@ class ZJDWP_API JMirror {
 
     // The one factory of values: the right value object for a tag, a value kind and an object ID.
     int32_t CreateObjectValue(uint8_t tag, uint8_t kind, const uint8_t* objectID, JValue** value) const;
+    // The value object of a built-in kind (1 to 26) for a pseudo-object; nothing is asked of the debuggee.
+    // NOT_IMPLEMENTED (99) for any other kind, and *value is left alone.
+    int32_t CreateZemloValue(uint8_t kind, const uint8_t* objectID, JValue** value) const;
 
     // Resumes the whole debuggee (VirtualMachine.Resume).
     int32_t Resume() const;

@@ -18,3 +18,4 @@
 #include "zjdwp/virtual_machine.h"
 #include "zjdwp/wire.h"
 #include "zjdwp/zemlo_types.h"
+#include "zjdwp/zemlo_values.h"

@@ -1,0 +1,132 @@
+// A host stops the server at breakpoints set by unit and line, walks the stopped thread's frames, reads the
+// variables in scope and resumes through the event set until the server ends.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/jvm/conformance_support.h"
+
+namespace zjdwp::test::conformance {
+namespace {
+
+using ConformanceBreakpoint = ConformanceTest;
+
+std::vector<std::wstring> VisibleNames(const JStackFrame& frame) {
+    JLocalVariableList* visible = nullptr;
+    std::vector<std::wstring> names;
+    if (frame.VisibleVariables(&visible) != JResult::SUCCESS) return names;
+    std::unique_ptr<JLocalVariableList> held(visible);
+    for (const JLocalVariable* variable : *held) names.push_back(Text(variable->m_name));
+    return names;
+}
+
+std::wstring StringLocal(const JStackFrame& frame, const wchar_t* name) {
+    JLocalVariable* variable = nullptr;
+    if (frame.VisibleVariableByName(name, &variable) != JResult::SUCCESS) return L"<not visible>";
+    JValue* value = nullptr;
+    if (frame.GetValue(variable, &value) != JResult::SUCCESS) return L"<unreadable>";
+    return TextOf(ValuePtr(value).get());
+}
+
+TEST_F(ConformanceBreakpoint, HitWalkTheFramesReadTheLocalsAndResumeThroughTheSet) {
+    JReferenceType* tax = nullptr;
+    EventSetPtr prepared = ResumeUntilPrepared(kTaxFunction, &tax);
+    ASSERT_NE(prepared, nullptr);
+    JBreakpointRequest* atReturn = BreakAt(tax, lines::kTaxReturn);
+    ASSERT_NE(atReturn, nullptr);
+    // The package body is loaded already: it calls the function.
+    JReferenceTypeList* bodies = nullptr;
+    ASSERT_EQ(m_vm->ClassesBySignature(kPackageBody, &bodies), JResult::SUCCESS);
+    std::unique_ptr<JReferenceTypeList> bodyList(bodies);
+    ASSERT_EQ(bodyList->size(), 1u);
+    JBreakpointRequest* afterCall = BreakAt((*bodyList)[0], lines::kBookStoresTotal);
+    ASSERT_NE(afterCall, nullptr);
+    ASSERT_EQ(prepared->Resume(), JResult::SUCCESS);
+    prepared.reset();
+
+    JEvent* event = nullptr;
+    EventSetPtr stopped = Await(JEventKind::BREAKPOINT, &event);
+    ASSERT_NE(stopped, nullptr);
+    EXPECT_EQ(stopped->SuspendPolicy(), JSuspendPolicy::ALL);
+    auto* hit = As<JBreakpointEvent>(event);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->RequestID(), atReturn->RequestID());
+    JEventRequest* request = nullptr;
+    ASSERT_EQ(hit->Request(&request), JResult::SUCCESS);
+    EXPECT_EQ(request, atReturn);
+    EXPECT_EQ(PlaceOf(*hit), (Place{kTaxFunction, lines::kTaxReturn}));
+
+    JThreadReference* rawThread = nullptr;
+    ASSERT_EQ(hit->Thread(&rawThread), JResult::SUCCESS);
+    ThreadPtr thread(rawThread);
+    EXPECT_EQ(NameOf(*thread), L"main");
+    int32_t suspended = 0;
+    ASSERT_EQ(thread->SuspendCount(&suspended), JResult::SUCCESS);
+    EXPECT_EQ(suspended, 1);
+
+    // The function, the package body that called it, the server at the bottom.
+    JStackFrameList* rawFrames = nullptr;
+    ASSERT_EQ(thread->Frames(&rawFrames), JResult::SUCCESS);
+    FramesPtr frames(rawFrames);
+    std::vector<Place> walked;
+    for (JStackFrame* frame : *frames) walked.push_back(PlaceOf(*frame));
+    EXPECT_EQ(walked, (std::vector<Place>{{kTaxFunction, lines::kTaxReturn},
+                                          {kPackageBody, lines::kBookCallsTax},
+                                          {kServerSignature, 19}}));
+    ASSERT_EQ(frames->size(), 3u);
+    JStackFrame& function = *(*frames)[0];
+    JStackFrame& body = *(*frames)[1];
+    wchar_t* text = nullptr;
+    ASSERT_EQ(function.GetFrameString(&text), JResult::SUCCESS);
+    EXPECT_EQ(Take(text), L"APP.F_TAX");
+    ASSERT_EQ(body.GetFrameString(&text), JResult::SUCCESS);
+    EXPECT_EQ(Take(text), L"APP.PKG_A");
+    ASSERT_EQ(body.GetFrameSignature(&text), JResult::SUCCESS);
+    EXPECT_EQ(Take(text), kPackageBody);
+
+    // In scope: the argument and the locals, never the _return entry.
+    EXPECT_EQ(VisibleNames(function), (std::vector<std::wstring>{L"amount", L"rate", L"tax"}));
+    EXPECT_EQ(VisibleNames(body), (std::vector<std::wstring>{L"customer", L"amount", L"name", L"day",
+                                                             L"items", L"booked", L"delay", L"note"}));
+    EXPECT_EQ(StringLocal(body, L"customer"), L"Ann \u00e9");
+    EXPECT_EQ(StringLocal(body, L"NOTE"), L"net");
+    // A JDK object in a local is an ordinary reference of its class.
+    JLocalVariable* rate = nullptr;
+    ASSERT_EQ(function.VisibleVariableByName(L"rate", &rate), JResult::SUCCESS);
+    JValue* value = nullptr;
+    ASSERT_EQ(function.GetValue(rate, &value), JResult::SUCCESS);
+    ValuePtr rateValue(value);
+    EXPECT_EQ(rateValue->Tag(), JTag::OBJECT);
+    EXPECT_EQ(rateValue->ValueKind(), JTypeEnum::REFERENCE);
+    JType* rateType = nullptr;
+    ASSERT_EQ(rateValue->Type(&rateType), JResult::SUCCESS);
+    EXPECT_EQ(Text(rateType->m_signature), L"Ljava/math/BigDecimal;");
+    frames.reset();
+    thread.reset();
+
+    // Resumed through the set, the server returns from the function and stops after the call.
+    ASSERT_EQ(stopped->Resume(), JResult::SUCCESS);
+    stopped.reset();
+    stopped = Await(JEventKind::BREAKPOINT, &event);
+    ASSERT_NE(stopped, nullptr);
+    hit = As<JBreakpointEvent>(event);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->RequestID(), afterCall->RequestID());
+    EXPECT_EQ(PlaceOf(*hit), (Place{kPackageBody, lines::kBookStoresTotal}));
+    JLocation* location = nullptr;
+    ASSERT_EQ(afterCall->Location(&location), JResult::SUCCESS);
+    EXPECT_EQ(MethodNameOf(*LocationPtr(location)), L"book");
+    ASSERT_EQ(stopped->Resume(), JResult::SUCCESS);
+    stopped.reset();
+
+    // Each breakpoint is passed once: the server runs to its end.
+    const std::optional<platform::ExitStatus> status = m_debuggee->WaitForExit(kJvmBound);
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(status->signalled);
+    EXPECT_EQ(status->code, 0);
+    EXPECT_NE(Await(JEventKind::VM_DEATH), nullptr);
+    DisposeVM();
+}
+
+}  // namespace
+}  // namespace zjdwp::test::conformance

@@ -1,0 +1,290 @@
+// What the conformance scenarios share: the ConformanceServer debuggee held at its start, owning handles for
+// what the library hands out, and bounded waits for the events a scenario expects.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/jvm/jvm_debuggee.h"
+#include "zjdwp/zjdwp.h"
+
+namespace zjdwp::test::conformance {
+
+constexpr char kServerClass[] = "ConformanceServer";
+
+// The units of the fixture, as the debuggee names them.
+constexpr wchar_t kCalcTotal[] = L"L$Ruvano/Procedure/APP/CALC_TOTAL;";
+constexpr wchar_t kPackageBody[] = L"L$Ruvano/PackageBody/APP/PKG_A;";
+constexpr wchar_t kPackageSpec[] = L"L$Ruvano/Package/APP/PKG_A;";
+constexpr wchar_t kTaxFunction[] = L"L$Ruvano/Function/APP/F_TAX;";
+constexpr wchar_t kTrigger[] = L"L$Ruvano/Trigger/APP/TRG_AUDIT;";
+constexpr wchar_t kNestedUnit[] = L"L$Ruvano/Procedure/APP/OUTER/INNER_BLOCK;";
+constexpr wchar_t kLateUnit[] = L"L$Ruvano/Procedure/APP/LATE_LOAD;";
+constexpr wchar_t kTickUnit[] = L"L$Ruvano/Procedure/APP/TICK;";
+constexpr wchar_t kServerSignature[] = L"LConformanceServer;";
+
+// Lines of the fixture's sources that the scenarios stop at or step to.
+namespace lines {
+constexpr int32_t kBookLocalsSet = 27;  // PKG_A.book: every local set, note about to be
+constexpr int32_t kBookCallsTax = 28;   // PKG_A.book: NUMBER tax = F_TAX.compute(amount)
+constexpr int32_t kBookStoresTotal = 29;
+constexpr int32_t kBookReturns = 33;
+constexpr int32_t kReport = 38;    // PKG_A.report: the session stops here
+constexpr int32_t kTaxFirst = 12;  // F_TAX.compute's first line
+constexpr int32_t kTaxSecond = 13;
+constexpr int32_t kTaxReturn = 15;     // F_TAX.compute: return _return
+constexpr int32_t kTriggerCatch = 10;  // TRG_AUDIT.fire: the catch clause, where the handler begins
+constexpr int32_t kTriggerThrow = 18;  // TRG_AUDIT.check: the throw
+constexpr int32_t kNestedThrow = 8;    // INNER_BLOCK.raise: the throw nobody catches
+}  // namespace lines
+
+// The fixture's threads.
+constexpr wchar_t kAuditThread[] = L"ZemloWorker-1";
+constexpr wchar_t kFailingThread[] = L"ZemloWorker-2";
+constexpr wchar_t kTickerThread[] = L"ZemloTicker";
+constexpr int kTicks = 500;
+
+// --- Owning handles for what the library hands out ---
+
+struct FreeText {
+    void operator()(wchar_t* text) const { std::free(text); }
+};
+using TextPtr = std::unique_ptr<wchar_t, FreeText>;
+
+inline std::wstring Text(const wchar_t* text) {
+    return text ? text : L"<null>";
+}
+inline std::wstring Take(wchar_t* text) {
+    return Text(TextPtr(text).get());
+}
+
+template <class T>
+struct Disposer {
+    void operator()(T* object) const { object->Dispose(); }
+};
+using ValuePtr = std::unique_ptr<JValue, Disposer<JValue>>;
+using ThreadPtr = std::unique_ptr<JThreadReference, Disposer<JThreadReference>>;
+using LocationPtr = std::unique_ptr<JLocation, Disposer<JLocation>>;
+using FramePtr = std::unique_ptr<JStackFrame, Disposer<JStackFrame>>;
+
+// A list handed out whose elements the caller disposes of too.
+template <class T>
+struct DisposeAll {
+    void operator()(JList<T>* list) const {
+        for (T* item : *list) item->Dispose();
+        delete list;
+    }
+};
+using ValuesPtr = std::unique_ptr<JValueList, DisposeAll<JValue>>;
+using FramesPtr = std::unique_ptr<JStackFrameList, DisposeAll<JStackFrame>>;
+using ThreadsPtr = std::unique_ptr<JThreadReferenceList, DisposeAll<JThreadReference>>;
+
+inline std::wstring NameOf(const JThreadReference& thread) {
+    wchar_t* name = nullptr;
+    if (thread.Name(&name) != JResult::SUCCESS) return L"<no name>";
+    return Take(name);
+}
+
+inline bool SameThread(const JThreadReference& a, const JThreadReference& b) {
+    return std::equal(a.ThreadID(), a.ThreadID() + 8, b.ThreadID());
+}
+
+// The text of a string value, or a marker saying why there is none.
+inline std::wstring TextOf(const JValue* value) {
+    if (!value) return L"<no value>";
+    const auto* string = dynamic_cast<const JStringReference*>(value);
+    if (!string) return L"<no string>";
+    wchar_t* text = nullptr;
+    if (string->Value(&text) != JResult::SUCCESS) return L"<unreadable>";
+    return Take(text);
+}
+
+inline bool IsNullObject(const JValue& value) {
+    return std::all_of(value.ObjectID(), value.ObjectID() + 8, [](uint8_t b) { return b == 0; });
+}
+
+// Where a located thing stands: its unit's signature and its line.
+struct Place {
+    std::wstring unit;
+    int32_t line = -1;
+    bool operator==(const Place& other) const { return unit == other.unit && line == other.line; }
+};
+inline void PrintTo(const Place& place, std::ostream* out) {
+    *out << testing::PrintToString(place.unit) << ":" << place.line;
+}
+
+inline Place PlaceOf(JILocatable& located) {
+    Place place;
+    JLocation* raw = nullptr;
+    if (located.Location(&raw) != JResult::SUCCESS || !raw) return place;
+    LocationPtr location(raw);
+    JReferenceType* type = nullptr;
+    if (location->DeclaringType(&type) == JResult::SUCCESS && type) place.unit = Text(type->m_signature);
+    location->LineNumber(&place.line);
+    return place;
+}
+
+inline std::wstring MethodNameOf(const JLocation& location) {
+    JMethod* method = nullptr;
+    if (location.Method(&method) != JResult::SUCCESS || !method) return L"<no method>";
+    return Text(method->m_name);
+}
+
+// The first event of that kind in the set; null when it holds none.
+inline JEvent* FirstOfKind(JEventSet& set, uint8_t kind) {
+    JEventIterator* iterator = nullptr;
+    if (set.EventIterator(&iterator) != JResult::SUCCESS) return nullptr;
+    JEvent* event = nullptr;
+    JEvent* found = nullptr;
+    while (!found && iterator->NextEvent(&event) == JResult::SUCCESS)
+        if (event->EventKind() == kind) found = event;
+    iterator->Dispose();
+    return found;
+}
+
+// Every scenario runs against its own ConformanceServer, held by the agent at VM_START with nothing of the
+// server loaded yet; the VM_START set is taken off the queue, so the next set is the first the scenario asks
+// for.
+class ConformanceTest : public JvmTest {
+  protected:
+    DebuggeeOptions Options() const override {
+        DebuggeeOptions options;
+        options.mainClass = kServerClass;
+        return options;
+    }
+
+    void SetUp() override {
+        JvmTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(m_vm->InitVM(), JResult::SUCCESS);
+        m_requests = m_vm->m_eventRequestManager;
+        ASSERT_NE(m_requests, nullptr);
+        EventSetPtr start = AwaitEventSet(JEventKind::VM_START);
+        ASSERT_NE(start, nullptr);
+    }
+
+    // The next event set, whatever it holds; null, with a failure recorded, when none comes within the
+    // bound (the connection is then given up, which ends the wait) or the queue has ended.
+    EventSetPtr NextSet(std::chrono::milliseconds limit = kJvmBound) {
+        auto waiting =
+            std::async(std::launch::async, [queue = m_vm->m_eventQueue] { return queue->WaitForVMEvent(); });
+        if (waiting.wait_for(limit) != std::future_status::ready) {
+            m_vm->Invalidate();
+            waiting.get();
+            ADD_FAILURE() << "no event set within " << limit.count() << " ms";
+            return nullptr;
+        }
+        if (const int32_t result = waiting.get()) {
+            ADD_FAILURE() << "the event queue ended (" << result << ")";
+            return nullptr;
+        }
+        JEventSet* taken = nullptr;
+        if (const int32_t result = m_vm->m_eventQueue->RemoveNoWait(&taken)) {
+            ADD_FAILURE() << "a set was announced but none could be taken (" << result << ")";
+            return nullptr;
+        }
+        return EventSetPtr(taken);
+    }
+
+    // The next set that holds an event of the kind, with that event. Sets before it are the scenario's
+    // mistake: each is recorded as a failure and resumed if it suspended anything.
+    EventSetPtr Await(uint8_t kind, JEvent** event = nullptr) {
+        for (;;) {
+            EventSetPtr set = NextSet();
+            if (!set) return nullptr;
+            if (JEvent* found = FirstOfKind(*set, kind)) {
+                if (event) *event = found;
+                return set;
+            }
+            ADD_FAILURE() << "an event set of kinds " << testing::PrintToString(EventKinds(*set))
+                          << " came before one of kind " << int{kind};
+            if (set->SuspendPolicy() != JSuspendPolicy::NONE) set->Resume();
+        }
+    }
+
+    template <class Event>
+    Event* As(JEvent* event) {
+        auto* typed = dynamic_cast<Event*>(event);
+        EXPECT_NE(typed, nullptr) << "the event is not of the class its kind says";
+        return typed;
+    }
+
+    // Resumes the server and waits until the unit of that signature is prepared: the set is held, so the
+    // server stays suspended until it is resumed.
+    EventSetPtr ResumeUntilPrepared(const wchar_t* signature, JReferenceType** unit) {
+        *unit = nullptr;
+        JClassPrepareRequest* prepare = nullptr;
+        EXPECT_EQ(m_requests->CreateClassPrepareRequest(&prepare), JResult::SUCCESS);
+        if (!prepare) return nullptr;
+        std::wstring pattern = signature;
+        // L$Ruvano/X/Y; -> $Ruvano.X.Y
+        pattern = pattern.substr(1, pattern.size() - 2);
+        std::replace(pattern.begin(), pattern.end(), L'/', L'.');
+        EXPECT_EQ(prepare->AddClassFilter(pattern.c_str()), JResult::SUCCESS);
+        EXPECT_EQ(prepare->Enable(), JResult::SUCCESS);
+        EXPECT_EQ(m_vm->Resume(), JResult::SUCCESS);
+        JEvent* event = nullptr;
+        EventSetPtr set = Await(JEventKind::CLASS_PREPARE, &event);
+        if (!set) return nullptr;
+        auto* prepared = As<JClassPrepareEvent>(event);
+        if (!prepared) return nullptr;
+        EXPECT_EQ(Text(prepared->Signature()), signature);
+        EXPECT_EQ(prepared->ReferenceType(unit), JResult::SUCCESS);
+        EXPECT_EQ(m_requests->DeleteEventRequest(prepare), JResult::SUCCESS);
+        return set;
+    }
+
+    // An enabled breakpoint at the first location of the unit's line.
+    JBreakpointRequest* BreakAt(JReferenceType* unit, int32_t line, int32_t policy = JSuspendPolicy::ALL) {
+        JLocation* location = nullptr;
+        EXPECT_EQ(unit->LocationsOfLine(line, &location), JResult::SUCCESS) << line;
+        if (!location) return nullptr;
+        JBreakpointRequest* breakpoint = nullptr;
+        EXPECT_EQ(m_requests->CreateBreakpointRequest(location, &breakpoint), JResult::SUCCESS);
+        if (!breakpoint) return nullptr;
+        EXPECT_EQ(breakpoint->SetSuspendPolicy(policy), JResult::SUCCESS);
+        EXPECT_EQ(breakpoint->Enable(), JResult::SUCCESS);
+        return breakpoint;
+    }
+
+    // The thread of the fixture of that name; null when it does not run.
+    ThreadPtr ThreadNamed(const wchar_t* name) {
+        JThreadReferenceList* threads = nullptr;
+        if (m_vm->AllThreads(&threads) != JResult::SUCCESS) return nullptr;
+        ThreadPtr found;
+        for (JThreadReference* thread : *threads) {
+            if (!found && NameOf(*thread) == name)
+                found.reset(thread);
+            else
+                thread->Dispose();
+        }
+        delete threads;
+        return found;
+    }
+
+    // Detaches, which resumes the server: it then runs to its end and exits with 0.
+    void DetachAndExpectCleanEnd() {
+        EXPECT_EQ(m_vm->JDispose(), JResult::SUCCESS);
+        DisposeVM();
+        ExpectExit(0);
+    }
+
+    void ExpectExit(int code) {
+        const std::optional<platform::ExitStatus> status = m_debuggee->WaitForExit(kJvmBound);
+        ASSERT_TRUE(status) << "the JVM still runs " << kJvmBound.count() << " s on";
+        EXPECT_FALSE(status->signalled);
+        EXPECT_EQ(status->code, code);
+    }
+
+    JEventRequestManager* m_requests = nullptr;
+};
+
+}  // namespace zjdwp::test::conformance

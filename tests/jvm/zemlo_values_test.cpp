@@ -1,0 +1,273 @@
+// Zemlo values against a real JVM: the fixture's APP.PRICE_LABEL stopped at a breakpoint, its NUMBER and
+// VARCHAR2 locals shown as text with their type names, changed by the debugger and then read by the Java
+// code. Every unit's preparation is reported too (without suspending), so that the pseudo-classes pass
+// through the event decoder before their values are read.
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tests/jvm/jvm_debuggee.h"
+#include "zjdwp/zemlo_values.h"
+
+namespace zjdwp::test {
+namespace {
+
+const wchar_t kUnitSignature[] = L"L$Ruvano/Procedure/APP/PRICE_LABEL;";
+// The lines of PRICE_LABEL.java where execute stops: the values are made but not yet read, then read.
+constexpr int32_t kChangeLine = 17;
+constexpr int32_t kReadLine = 19;
+
+std::wstring Text(const wchar_t* text) {
+    return text ? text : L"<null>";
+}
+
+// The text, which is then freed.
+std::wstring Take(wchar_t* text) {
+    std::wstring copy = Text(text);
+    std::free(text);
+    return copy;
+}
+
+struct DisposeValue {
+    void operator()(JValue* value) const { value->Dispose(); }
+};
+using ValuePtr = std::unique_ptr<JValue, DisposeValue>;
+
+struct DisposeFrames {
+    void operator()(JStackFrameList* frames) const {
+        for (JStackFrame* frame : *frames) frame->Dispose();
+        delete frames;
+    }
+};
+using FramesPtr = std::unique_ptr<JStackFrameList, DisposeFrames>;
+
+struct DisposeThread {
+    void operator()(JThreadReference* thread) const { thread->Dispose(); }
+};
+using ThreadPtr = std::unique_ptr<JThreadReference, DisposeThread>;
+
+// The first event of the set that is a T and passes the test.
+template <class T, class Test>
+T* FindEvent(JEventSet& set, Test test) {
+    JEventIterator* iterator = nullptr;
+    if (set.EventIterator(&iterator) != JResult::SUCCESS) return nullptr;
+    JEvent* event = nullptr;
+    T* found = nullptr;
+    while (!found && iterator->NextEvent(&event) == JResult::SUCCESS) {
+        auto* candidate = dynamic_cast<T*>(event);
+        if (candidate && test(*candidate)) found = candidate;
+    }
+    iterator->Dispose();
+    return found;
+}
+
+class JvmZemloValues : public JvmTest {
+  protected:
+    // Runs the server up to the preparation of PRICE_LABEL and sets the two breakpoints in execute.
+    void SetUp() override {
+        JvmTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(m_vm->InitVM(), JResult::SUCCESS);
+        ASSERT_TRUE(AwaitVmStart());
+        JEventRequestManager* requests = m_vm->m_eventRequestManager;
+        ASSERT_NE(requests, nullptr);
+        // Every unit and pseudo-class, the JVM running on; the label's unit alone stops it.
+        JClassPrepareRequest* every = nullptr;
+        ASSERT_EQ(requests->CreateClassPrepareRequest(&every), JResult::SUCCESS);
+        ASSERT_EQ(every->AddClassFilter(L"$Ruvano.*"), JResult::SUCCESS);
+        ASSERT_EQ(every->SetSuspendPolicy(JSuspendPolicy::NONE), JResult::SUCCESS);
+        ASSERT_EQ(every->Enable(), JResult::SUCCESS);
+        JClassPrepareRequest* unit = nullptr;
+        ASSERT_EQ(requests->CreateClassPrepareRequest(&unit), JResult::SUCCESS);
+        ASSERT_EQ(unit->AddClassFilter(L"$Ruvano.Procedure.APP.PRICE_LABEL"), JResult::SUCCESS);
+        ASSERT_EQ(unit->Enable(), JResult::SUCCESS);
+        ASSERT_EQ(m_vm->Resume(), JResult::SUCCESS);
+
+        EventSetPtr prepared;
+        JClassPrepareEvent* event = nullptr;
+        while (!event) {
+            prepared = AwaitEventSet(JEventKind::CLASS_PREPARE);
+            ASSERT_NE(prepared, nullptr);
+            event = FindEvent<JClassPrepareEvent>(
+                *prepared, [](const JClassPrepareEvent& e) { return Text(e.Signature()) == kUnitSignature; });
+        }
+        JReferenceType* type = nullptr;
+        ASSERT_EQ(event->ReferenceType(&type), JResult::SUCCESS);
+        for (int32_t line : {kChangeLine, kReadLine}) {
+            JLocation* location = nullptr;
+            ASSERT_EQ(type->LocationsOfLine(line, &location), JResult::SUCCESS) << line;
+            JBreakpointRequest* breakpoint = nullptr;
+            ASSERT_EQ(requests->CreateBreakpointRequest(location, &breakpoint), JResult::SUCCESS);
+            ASSERT_EQ(breakpoint->Enable(), JResult::SUCCESS);
+        }
+        ASSERT_EQ(prepared->Resume(), JResult::SUCCESS);
+    }
+
+    // Waits for the next breakpoint and takes the stack of its thread; the set stays held, so the JVM stays
+    // suspended until Resume.
+    void StopAtBreakpoint(int32_t line) {
+        m_stopped = AwaitEventSet(JEventKind::BREAKPOINT);
+        ASSERT_NE(m_stopped, nullptr);
+        auto* hit = FindEvent<JBreakpointEvent>(*m_stopped, [](const JBreakpointEvent&) { return true; });
+        ASSERT_NE(hit, nullptr);
+        JThreadReference* thread = nullptr;
+        ASSERT_EQ(hit->Thread(&thread), JResult::SUCCESS);
+        m_thread.reset(thread);
+        JStackFrameList* frames = nullptr;
+        ASSERT_EQ(m_thread->Frames(&frames), JResult::SUCCESS);
+        m_frames.reset(frames);
+        ASSERT_FALSE(m_frames->empty());
+        JLocation* location = nullptr;
+        ASSERT_EQ(Top().Location(&location), JResult::SUCCESS);
+        int32_t stoppedAt = 0;
+        EXPECT_EQ(location->LineNumber(&stoppedAt), JResult::SUCCESS);
+        location->Dispose();
+        ASSERT_EQ(stoppedAt, line);
+    }
+    JStackFrame& Top() const { return *(*m_frames)[0]; }
+
+    void Resume() {
+        m_frames.reset();
+        m_thread.reset();
+        ASSERT_EQ(m_stopped->Resume(), JResult::SUCCESS);
+        m_stopped.reset();
+    }
+
+    ValuePtr ValueOf(const wchar_t* name) const {
+        JLocalVariable* variable = nullptr;
+        EXPECT_EQ(Top().VisibleVariableByName(name, &variable), JResult::SUCCESS) << Text(name);
+        if (!variable) return nullptr;
+        JValue* value = nullptr;
+        EXPECT_EQ(Top().GetValue(variable, &value), JResult::SUCCESS) << Text(name);
+        return ValuePtr(value);
+    }
+    // The local's value as the built-in kind's value class it must be.
+    template <class T>
+    T* As(const ValuePtr& value) const {
+        auto* kind = dynamic_cast<T*>(value.get());
+        EXPECT_NE(kind, nullptr);
+        return kind;
+    }
+    std::wstring TextOf(const wchar_t* name) const {
+        ValuePtr value = ValueOf(name);
+        auto* string = dynamic_cast<JStringReference*>(value.get());
+        if (!string) return L"<no string>";
+        wchar_t* text = nullptr;
+        if (string->Value(&text) != JResult::SUCCESS) return L"<unreadable>";
+        return Take(text);
+    }
+
+    // Detaches, which resumes the JVM: the fixture then ends well.
+    void DetachAndExpectCleanEnd() {
+        m_frames.reset();
+        m_thread.reset();
+        m_stopped.reset();
+        EXPECT_EQ(m_vm->JDispose(), JResult::SUCCESS);
+        DisposeVM();
+        const std::optional<platform::ExitStatus> status = m_debuggee->WaitForExit(kJvmBound);
+        ASSERT_TRUE(status) << "the JVM still runs " << kJvmBound.count() << " s after the detach";
+        EXPECT_FALSE(status->signalled);
+        EXPECT_EQ(status->code, 0);
+    }
+
+    void TearDown() override {
+        m_frames.reset();
+        m_thread.reset();
+        m_stopped.reset();
+        JvmTest::TearDown();
+    }
+
+    EventSetPtr m_stopped;
+    ThreadPtr m_thread;
+    FramesPtr m_frames;
+};
+
+TEST_F(JvmZemloValues, ANumberAndAVarchar2ShowTheirTextAndTypeNames) {
+    ASSERT_NO_FATAL_FAILURE(StopAtBreakpoint(kChangeLine));
+    wchar_t* text = nullptr;
+
+    ValuePtr priceValue = ValueOf(L"price");
+    auto* price = As<JZemloNumber>(priceValue);
+    ASSERT_NE(price, nullptr);
+    ASSERT_EQ(price->GetValue(&text), JResult::SUCCESS);
+    EXPECT_EQ(Take(text), L"1234.5");
+    ASSERT_EQ(price->ValueTypeName(&text), JResult::SUCCESS);
+    EXPECT_EQ(Take(text), L"NUMBER(10, 2)");
+    int32_t precision = 0;
+    int32_t scale = 0;
+    EXPECT_EQ(price->Precision(&precision), JResult::SUCCESS);
+    EXPECT_EQ(price->Scale(&scale), JResult::SUCCESS);
+    EXPECT_EQ(precision, 10);
+    EXPECT_EQ(scale, 2);
+    bool canBeNull = true;
+    EXPECT_EQ(price->CanBeNull(&canBeNull), JResult::SUCCESS);
+    EXPECT_FALSE(canBeNull);
+    JType* type = nullptr;
+    ASSERT_EQ(price->Type(&type), JResult::SUCCESS);
+    EXPECT_TRUE(type->IsZemlo());
+    EXPECT_EQ(Text(type->m_signature), JZemloNumberType::ZemloSignature);
+
+    ValuePtr labelValue = ValueOf(L"label");
+    auto* label = As<JZemloVarChar2>(labelValue);
+    ASSERT_NE(label, nullptr);
+    ASSERT_EQ(label->GetValue(&text), JResult::SUCCESS);
+    EXPECT_EQ(Take(text), L"\"Widget\"");
+    ASSERT_EQ(label->ValueTypeName(&text), JResult::SUCCESS);
+    EXPECT_EQ(Take(text), L"VARCHAR2(30)");
+    int32_t maxLength = 0;
+    EXPECT_EQ(label->MaxLength(&maxLength), JResult::SUCCESS);
+    EXPECT_EQ(maxLength, 30);
+
+    ValuePtr noteValue = ValueOf(L"note");
+    auto* note = As<JZemloVarChar2>(noteValue);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->CanBeNull(&canBeNull), JResult::SUCCESS);
+    EXPECT_TRUE(canBeNull);
+    ASSERT_EQ(note->ValueTypeName(&text), JResult::SUCCESS);
+    EXPECT_EQ(Take(text), L"VARCHAR2(200)");
+
+    DetachAndExpectCleanEnd();
+}
+
+TEST_F(JvmZemloValues, ValuesSetByTheDebuggerAreWhatTheCodeReads) {
+    ASSERT_NO_FATAL_FAILURE(StopAtBreakpoint(kChangeLine));
+    wchar_t* text = nullptr;
+
+    ValuePtr labelValue = ValueOf(L"label");
+    auto* label = As<JZemloVarChar2>(labelValue);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->SetValue(L"Gadget"), JDWPError::INVALID_STRING);
+    EXPECT_EQ(label->SetValue(L"NULL"), JDWPError::INVALID_STRING);
+    ASSERT_EQ(label->SetValue(L"\"Gadget \u00e9\""), JResult::SUCCESS);
+    ASSERT_EQ(label->GetValue(&text), JResult::SUCCESS);
+    EXPECT_EQ(Take(text), L"\"Gadget \u00e9\"");
+
+    ValuePtr noteValue = ValueOf(L"note");
+    auto* note = As<JZemloVarChar2>(noteValue);
+    ASSERT_NE(note, nullptr);
+    ASSERT_EQ(note->SetValue(L"null"), JResult::SUCCESS);
+    text = reinterpret_cast<wchar_t*>(1);
+    EXPECT_EQ(note->GetValue(&text), JResult::VALUE_NOT_INITIALIZED);
+    EXPECT_EQ(text, nullptr);
+
+    ValuePtr priceValue = ValueOf(L"price");
+    auto* price = As<JZemloNumber>(priceValue);
+    ASSERT_NE(price, nullptr);
+    ASSERT_EQ(price->SetValue(L"99.95"), JResult::SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(Resume());
+
+    ASSERT_NO_FATAL_FAILURE(StopAtBreakpoint(kReadLine));
+    EXPECT_EQ(TextOf(L"shown"), L"Gadget \u00e9");
+    EXPECT_EQ(TextOf(L"noted"), L"no note");
+    // A value made anew reads the pseudo-object anew.
+    ValuePtr again = ValueOf(L"price");
+    ASSERT_NE(As<JZemloNumber>(again), nullptr);
+    ASSERT_EQ(As<JZemloNumber>(again)->GetValue(&text), JResult::SUCCESS);
+    EXPECT_EQ(Take(text), L"99.95");
+
+    DetachAndExpectCleanEnd();
+}
+
+}  // namespace
+}  // namespace zjdwp::test

@@ -1,0 +1,136 @@
+// A value shown and entered as text: the pseudo-object's "_value" string.
+#include <cstdlib>
+#include <cwchar>
+#include <memory>
+
+#include "core/command.h"
+#include "core/guarded.h"
+#include "core/packet_reader.h"
+#include "structure/ascii_text.h"
+#include "zjdwp/constants.h"
+#include "zjdwp/type_components.h"
+#include "zjdwp/virtual_machine.h"
+#include "zjdwp/zemlo_values.h"
+
+using namespace zjdwp;
+
+namespace {
+
+// The kinds whose text is shown and entered between double quotes.
+bool IsTextKind(uint8_t kind) {
+    return kind >= JTypeEnum::CHAR && kind <= JTypeEnum::LONG;
+}
+
+constexpr wchar_t kQuote = L'"';
+
+struct DisposeString {
+    void operator()(JStringReference* string) const { string->Dispose(); }
+};
+using StringPtr = std::unique_ptr<JStringReference, DisposeString>;
+
+}  // namespace
+
+// --- Reading ---
+
+int32_t JZemloValue::ReadValueObject(JZemloType* type, uint8_t* objectID) {
+    const JField* field = type->GetValueField();
+    if (!field) return JDWPError::INVALID_FIELDID;
+    JDWPCommand command(this, JObjectReference::CmdSet, JObjectReference::Cmd_GetValues);
+    JDWPWriter* out = command.Writer();
+    if (int32_t result = out->WriteObjectID(m_objectID)) return result;
+    if (int32_t result = out->WriteInt(1)) return result;
+    if (int32_t result = out->WriteFieldID(field->FieldID())) return result;
+    std::unique_ptr<JDWPMessage> reply;
+    if (int32_t result = command.ExecuteWithReply(&reply)) return result;
+    JDWPReader in(this, reply.get());
+    int32_t count = 0;
+    uint8_t tag = 0;
+    in.ReadInt(&count);
+    in.ReadTaggedObjectID(&tag, objectID);
+    if (in.Result()) return in.Result();
+    // A null reference may come tagged as any object: it is the value's null, not a broken reply.
+    if (!IsObjectIDValid(objectID)) return JResult::VALUE_NOT_INITIALIZED;
+    return tag == JTag::STRING ? JResult::SUCCESS : JDWPError::INTERNAL;
+}
+
+int32_t JZemloValue::FormatDisplayValue(uint8_t kind, wchar_t** text) {
+    if (!IsTextKind(kind)) return JResult::SUCCESS;
+    const size_t length = std::wcslen(*text);
+    const int32_t most = s_maxValueLen;
+    const size_t shown =
+        most < 0 ? 0 : (length < static_cast<size_t>(most) ? length : static_cast<size_t>(most));
+    auto* quoted = static_cast<wchar_t*>(std::malloc((shown + 3) * sizeof(wchar_t)));
+    if (!quoted) return JDWPError::OUT_OF_MEMORY;
+    quoted[0] = kQuote;
+    std::wmemcpy(quoted + 1, *text, shown);
+    quoted[shown + 1] = kQuote;
+    quoted[shown + 2] = L'\0';
+    std::free(*text);
+    *text = quoted;
+    return JResult::SUCCESS;
+}
+
+int32_t JZemloValue::GetValue(wchar_t** text) {
+    *text = nullptr;
+    return Guarded([&] {
+        JZemloType* type = nullptr;
+        if (int32_t result = GetKivType(&type)) return result;
+        uint8_t stringID[8] = {};
+        if (int32_t result = ReadValueObject(type, stringID)) return result;
+        JValue* made = nullptr;
+        if (int32_t result = CreateObjectValue(JTag::STRING, JTypeEnum::REFERENCE, stringID, &made))
+            return result;
+        StringPtr string(static_cast<JStringReference*>(made));
+        if (int32_t result = string->Value(text)) return result;
+        return FormatDisplayValue(type->ZemloKind(), text);
+    });
+}
+
+// --- Writing ---
+
+int32_t JZemloValue::CreateStringRef(JZemloType* type, const wchar_t* text, JStringReference** string) {
+    *string = nullptr;
+    if (!IsTextKind(type->ZemloKind())) return m_vm->CreateString(text, string);
+    const size_t length = std::wcslen(text);
+    if (length < 2 || text[0] != kQuote || text[length - 1] != kQuote) return JDWPError::INVALID_STRING;
+    // Everything between the first and the last character, inner quotes as they are.
+    OwnedText inner(static_cast<wchar_t*>(std::malloc((length - 1) * sizeof(wchar_t))));
+    if (!inner) return JDWPError::OUT_OF_MEMORY;
+    std::wmemcpy(inner.get(), text + 1, length - 2);
+    inner.get()[length - 2] = L'\0';
+    return m_vm->CreateString(inner.get(), string);
+}
+
+int32_t JZemloValue::WriteValueObject(JZemloType* type, const uint8_t* objectID) {
+    const JField* field = type->GetValueField();
+    if (!field) return JDWPError::INVALID_FIELDID;
+    JDWPCommand command(this, JObjectReference::CmdSet, JObjectReference::Cmd_SetValues);
+    JDWPWriter* out = command.Writer();
+    if (int32_t result = out->WriteObjectID(m_objectID)) return result;
+    if (int32_t result = out->WriteInt(1)) return result;
+    if (int32_t result = out->WriteFieldID(field->FieldID())) return result;
+    // SetValues takes its values untagged: the field's type says what they are.
+    if (int32_t result = out->WriteObjectID(objectID)) return result;
+    return command.Execute();
+}
+
+int32_t JZemloValue::SetValue(const wchar_t* text) {
+    if (!text) return JDWPError::INVALID_STRING;
+    return Guarded([&] {
+        JZemloType* type = nullptr;
+        if (int32_t result = GetKivType(&type)) return result;
+        uint8_t stringID[8] = {};
+        if (EqualsFolded(text, Null)) {
+            if (int32_t result = InitCanBeNull()) return result;
+            if (!m_canBeNull.value) return JDWPError::INVALID_STRING;
+            SetObjectValueToNull(stringID);
+            return WriteValueObject(type, stringID);
+        }
+        JStringReference* made = nullptr;
+        if (int32_t result = CreateStringRef(type, text, &made)) return result;
+        StringPtr string(made);
+        CopyObjectID(stringID, string->ObjectID());
+        string.reset();
+        return WriteValueObject(type, stringID);
+    });
+}
