@@ -41,7 +41,9 @@ int32_t JDWPCommand::ExecuteWithReply(std::unique_ptr<JDWPMessage>* reply) {
     // Held through the wait: the host may dispose of the virtual machine while this command waits.
     const std::shared_ptr<zjdwp::VMLink> link = zjdwp::Transport::Of(*m_mirror->m_vm).link;
     if (!link->connected.load(std::memory_order_acquire)) return JDWPError::INTERNAL;
+    link->ExpectReply(m_id);
     if (int32_t result = m_mirror->AddToSendQueue(std::move(m_message))) {
+        link->replies.Remove(m_id);
         // Only a connection that was given up refuses a packet.
         return result == JDWPError::OUT_OF_MEMORY ? result : JDWPError::INTERNAL;
     }

@@ -68,9 +68,6 @@ int32_t JMirror::WaitForReply(int32_t id, std::unique_ptr<JDWPMessage>* reply) c
 }
 
 int32_t JMirror::AddToReplyQueue(std::unique_ptr<JDWPMessage> packet) const {
-    Transport& transport = Transport::Of(*m_vm);
-    const int32_t id = packet->id;
-    transport.link->replies.Add(id, std::move(packet));
-    transport.link->replyEvent.Signal();
+    Transport::Of(*m_vm).link->FileReply(std::move(packet));
     return JResult::SUCCESS;
 }

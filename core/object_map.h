@@ -58,6 +58,26 @@ class JObjectMap {
         return true;
     }
 
+    // Stores the value only under a key that is present and holds no value yet (an expected reply); anything
+    // else is dropped (an owned value is destroyed). True when stored.
+    bool Fill(int32_t key, Value value) {
+        std::lock_guard<std::recursive_mutex> hold(m_mutex);
+        auto found = m_map.find(key);
+        if (found == m_map.end() || found->second) return false;
+        found->second = std::move(value);
+        return true;
+    }
+
+    // Like Take, but only once the key holds a value; an empty entry stays.
+    bool TakeFilled(int32_t key, Value* out) {
+        std::lock_guard<std::recursive_mutex> hold(m_mutex);
+        auto found = m_map.find(key);
+        if (found == m_map.end() || !found->second) return false;
+        *out = std::move(found->second);
+        m_map.erase(found);
+        return true;
+    }
+
     int32_t Remove(int32_t key) {
         std::lock_guard<std::recursive_mutex> hold(m_mutex);
         m_map.erase(key);

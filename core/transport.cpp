@@ -90,9 +90,7 @@ void MessageDispatcher(std::shared_ptr<VMLink> link, Ref<JMessageQueue> queue) {
         if (queue->Pop(&packet) != JResult::SUCCESS) return;
         if (!queue->Running()) return;
         if (packet->IsReply()) {
-            const int32_t id = packet->id;
-            link->replies.Add(id, std::move(packet));
-            link->replyEvent.Signal();
+            link->FileReply(std::move(packet));
             continue;
         }
         if (!DeliverEvent(*link, std::move(packet))) return;
@@ -138,13 +136,21 @@ int32_t Transport::Send(std::unique_ptr<JDWPMessage> packet) {
     return sendQueue->Push(std::move(packet));
 }
 
+void VMLink::FileReply(std::unique_ptr<JDWPMessage> reply) {
+    const int32_t id = reply->id;
+    if (replies.Fill(id, std::move(reply))) replyEvent.Signal();
+}
+
 int32_t VMLink::WaitForReply(int32_t id, std::unique_ptr<JDWPMessage>* reply) {
     reply->reset();
     for (;;) {
         // Read the count before looking, so a reply filed after the look always ends the wait.
         const uint64_t seen = replyEvent.Current();
-        if (replies.Take(id, reply)) return (*reply)->errorCode;
-        if (!connected.load(std::memory_order_acquire)) return JDWPError::VM_DEAD;
+        if (replies.TakeFilled(id, reply)) return (*reply)->errorCode;
+        if (!connected.load(std::memory_order_acquire)) {
+            replies.Remove(id);
+            return JDWPError::VM_DEAD;
+        }
         replyEvent.WaitChange(seen);
     }
 }

@@ -43,8 +43,14 @@ struct VMLink {
     // read yet. The dispatcher alone touches them.
     std::deque<std::unique_ptr<JDWPMessage>> heldEvents;
 
-    // Waits for the reply with this id: its error code with the reply, or VM_DEAD once the connection is
-    // given up. A reply filed before the loss is still handed out.
+    // Announces the reply a command is about to wait for: only an expected reply is filed, so a peer cannot
+    // answer a command before it is sent, nor fill the map with replies nobody waits for.
+    void ExpectReply(int32_t id) { replies.Add(id, nullptr); }
+    // Files a reply that is expected; any other is dropped.
+    void FileReply(std::unique_ptr<JDWPMessage> reply);
+    // Waits for the expected reply with this id: its error code with the reply, or VM_DEAD once the
+    // connection is given up (the expectation is then withdrawn). A reply filed before the loss is still
+    // handed out.
     int32_t WaitForReply(int32_t id, std::unique_ptr<JDWPMessage>* reply);
 
     // Marks the connection lost and wakes every waiting command.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing zjdwp needs, where it is missing: a C++ toolchain, CMake, GoogleTest,
-# Google Benchmark and a JDK (the tests run the library against a real JVM debuggee).
+# Google Benchmark, a JDK (the tests run the library against a real JVM debuggee) and clang with its compiler
+# runtime (the fuzz targets).
 set -euo pipefail
 
 need=()
@@ -12,6 +13,8 @@ command -v make >/dev/null || need+=(make)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 command -v javac >/dev/null || need+=(openjdk-17-jdk-headless)
 command -v clang-format >/dev/null || need+=(clang-format)
+command -v clang++ >/dev/null || need+=(clang)
+ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
 
 if [ ${#need[@]} -gt 0 ]; then
     echo "installing: ${need[*]}"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds zjdwp three ways and runs every test suite in each: a normal build, AddressSanitizer with
-# UndefinedBehaviorSanitizer, and ThreadSanitizer. Exits non-zero when any build or test fails.
+# UndefinedBehaviorSanitizer, and ThreadSanitizer; then runs each fuzz target for a bounded time
+# (scripts/fuzz.sh, FUZZ_SECONDS). Exits non-zero when any build, test or fuzz run fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -24,3 +25,4 @@ run normal "" RelWithDebInfo
 run asan address Debug
 run tsan thread RelWithDebInfo
 echo "all three builds passed"
+bash scripts/fuzz.sh

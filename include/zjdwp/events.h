@@ -134,13 +134,13 @@ class ZJDWP_API JEvent : public JMirror {
     uint8_t EventKind() const { return m_eventKind; }
     int32_t RequestID() const { return m_requestID; }
 
-  protected:
     struct FreeText {
         void operator()(wchar_t* text) const;
     };
     // A malloc'd text that an event owns.
     using OwnedText = std::unique_ptr<wchar_t, FreeText>;
 
+  protected:
     JEvent(JVirtualMachine* vm, uint8_t kind, int32_t requestID)
         : JMirror(vm), m_eventKind(kind), m_requestID(requestID) {}
     ~JEvent() override = default;

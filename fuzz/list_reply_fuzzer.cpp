@@ -1,0 +1,259 @@
+// The replies of the commands that build lists, answered by the test debuggee with arbitrary bytes.
+//
+// Input: byte 0 picks the command (modulo the table below); the rest is the reply body the debuggee sends
+// for it and for every other command the library sends meanwhile, except the few whose well-formed
+// answers set the scene (a type's fields and methods, a method's variables). Every input gets a connection
+// of its own with 8-byte IDs, so that no mirror cached from one reply meets the next.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "tests/structure/fake_methods.h"
+#include "tests/structure/fake_types.h"
+#include "tests/structure/mirror_probe.h"
+#include "tests/support/connected_vm.h"
+#include "zjdwp/zjdwp.h"
+
+namespace zjdwp::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint64_t kTypeID = 0x100;
+constexpr uint64_t kMethodID = 0x200;
+constexpr uint64_t kObjectID = 0x300;
+constexpr uint64_t kThreadID = 0x400;
+const wchar_t kUnit[] = L"L$Ruvano/Package/APP/PKG_A;";
+
+struct DisposeMirror {
+    template <class Mirror>
+    void operator()(Mirror* mirror) const {
+        mirror->Dispose();
+    }
+};
+template <class Mirror>
+using Held = std::unique_ptr<Mirror, DisposeMirror>;
+
+// Lists handed to the host own nothing: dispose of what needs it, then delete the list.
+template <class Item>
+void Release(JList<Item>* list, bool disposeItems) {
+    if (!list) return;
+    if (disposeItems)
+        for (Item* item : *list) item->Dispose();
+    delete list;
+}
+
+uint8_t IdAt8(uint64_t n, int i) {
+    return static_cast<uint8_t>(n >> (8 * (7 - i)));
+}
+
+Id Id8(uint64_t n) {
+    return Id(n);
+}
+
+class Scene {
+  public:
+    explicit Scene(const Bytes& fuzzed) : m_fuzzed(fuzzed) {
+        if (!m_connected.vm) std::abort();
+        m_connected.fake.SetDefault([body = m_fuzzed](const RecordedCommand&) { return Answer::Ok(body); });
+    }
+
+    JVirtualMachine* vm() const { return m_connected.vm; }
+    FakeDebuggee& fake() { return m_connected.fake; }
+
+    // A unit registered with its signature, so that asking for it sends nothing.
+    JReferenceType* Unit() {
+        JReferenceType* type = nullptr;
+        if (probe.GetRefTypeByID(JTypeTag::CLASS, Id8(kTypeID), NewText(kUnit), 7, &type)) std::abort();
+        return type;
+    }
+    void Answer(uint8_t set, uint8_t command, const ByteBuilder& body) {
+        fake().On(set, command, [bytes = body.Bytes()](const RecordedCommand&) { return Answer::Ok(bytes); });
+    }
+    void AnswerFields() {
+        Answer(kReferenceType, kFields,
+               ByteBuilder()
+                   .I32(2)
+                   .FieldID(0x11)
+                   .String("A")
+                   .String("L$Ruvano/Builtin/NUMBER;")
+                   .I32(1)
+                   .FieldID(0x12)
+                   .String("B")
+                   .String("Ljava/lang/Object;")
+                   .I32(9));
+    }
+    void AnswerMethods() { Answer(kReferenceType, kMethods, MethodsReply({{kMethodID, "RUN"}})); }
+    void AnswerVariables() {
+        Answer(kMethodSet, kVariableTable,
+               VariableTableReply(1, {{0, "X", 100, 0}, {0, "Y", 100, 1, "Ljava/lang/Object;"}}));
+    }
+
+  private:
+    Bytes m_fuzzed;
+    ConnectedVM m_connected;
+
+  public:
+    MirrorProbe probe{m_connected.vm};
+};
+
+JFieldList* FieldsOf(JReferenceType* type) {
+    JFieldList* fields = nullptr;
+    type->Fields(&fields);
+    return fields;
+}
+
+JMethod* MethodOf(JReferenceType* type) {
+    JMethodList* methods = nullptr;
+    if (type->Methods(&methods) || methods->empty()) std::abort();
+    JMethod* method = (*methods)[0];
+    delete methods;
+    return method;
+}
+
+void AllThreads(Scene& scene) {
+    JThreadReferenceList* threads = nullptr;
+    scene.vm()->AllThreads(&threads);
+    Release(threads, true);
+}
+
+void AllClasses(Scene& scene) {
+    JReferenceTypeList* types = nullptr;
+    scene.vm()->AllClasses(&types);
+    Release(types, false);
+}
+
+void ClassesBySignature(Scene& scene) {
+    JReferenceTypeList* types = nullptr;
+    scene.vm()->ClassesBySignature(kUnit, &types);
+    Release(types, false);
+}
+
+void Frames(Scene& scene) {
+    Held<JThreadReference> thread(new JThreadReference(scene.vm(), Id8(kThreadID)));
+    JStackFrameList* frames = nullptr;
+    thread->Frames(&frames);
+    Release(frames, true);
+    JStackFrame* top = nullptr;
+    thread->TopFrame(&top);
+    Held<JStackFrame> held(top);
+}
+
+void Fields(Scene& scene) {
+    JReferenceType* type = scene.Unit();
+    delete FieldsOf(type);
+    JField* field = nullptr;
+    type->FieldByName(L"A", &field);
+}
+
+void Methods(Scene& scene) {
+    JReferenceType* type = scene.Unit();
+    JMethodList* methods = nullptr;
+    type->Methods(&methods);
+    delete methods;
+    JLocationList* locations = nullptr;
+    type->AllLineLocations(&locations);
+    delete locations;
+}
+
+void NestedTypes(Scene& scene) {
+    JReferenceTypeList* types = nullptr;
+    scene.Unit()->NestedTypes(&types);
+    Release(types, false);
+}
+
+void TypeValues(Scene& scene) {
+    scene.AnswerFields();
+    JReferenceType* type = scene.Unit();
+    std::unique_ptr<JFieldList> fields(FieldsOf(type));
+    JValueList* values = nullptr;
+    if (fields) type->GetValues(fields.get(), &values);
+    Release(values, true);
+}
+
+void LineTable(Scene& scene) {
+    scene.AnswerMethods();
+    JMethod* method = MethodOf(scene.Unit());
+    JLocationList* locations = nullptr;
+    method->AllLineLocations(&locations);
+    delete locations;
+    JLineNumberList* lines = nullptr;
+    method->AllLineNumbers(&lines);
+    delete lines;
+    JLocation* first = nullptr;
+    method->Location(&first);
+    Held<JLocation> held(first);
+}
+
+void VariableTable(Scene& scene) {
+    scene.AnswerMethods();
+    JMethod* method = MethodOf(scene.Unit());
+    JLocalVariableList* variables = nullptr;
+    method->Variables(&variables);
+    delete variables;
+    method->Arguments(&variables);
+    delete variables;
+    bool function = false;
+    method->IsFunction(&function);
+}
+
+void FrameValues(Scene& scene) {
+    scene.AnswerMethods();
+    scene.AnswerVariables();
+    scene.Unit();
+    auto* where = new JDWPLocation;
+    where->typeTag = JTypeTag::CLASS;
+    for (int i = 0; i < 8; ++i) {
+        where->classID[i] = IdAt8(kTypeID, i);
+        where->methodID[i] = IdAt8(kMethodID, i);
+    }
+    where->index = 10;
+    Held<JStackFrame> frame(new JStackFrame(scene.vm(), Id8(0x500), where, Id8(kThreadID)));
+    JLocalVariableList* variables = nullptr;
+    if (frame->VisibleVariables(&variables)) std::abort();
+    std::unique_ptr<JLocalVariableList> held(variables);
+    JValueList* values = nullptr;
+    frame->GetValues(variables, &values);
+    Release(values, true);
+}
+
+JValue* Object(Scene& scene, uint8_t tag) {
+    JValue* value = nullptr;
+    if (scene.probe.CreateObjectValue(tag, JTypeEnum::REFERENCE, Id8(kObjectID), &value)) std::abort();
+    return value;
+}
+
+void ObjectValues(Scene& scene) {
+    scene.AnswerFields();
+    std::unique_ptr<JFieldList> fields(FieldsOf(scene.Unit()));
+    Held<JValue> object(Object(scene, JTag::OBJECT));
+    JValueList* values = nullptr;
+    if (fields) static_cast<JObjectReference*>(object.get())->GetValues(fields.get(), &values);
+    Release(values, true);
+}
+
+void ArrayValues(Scene& scene) {
+    Held<JValue> array(Object(scene, JTag::ARRAY));
+    JValueList* values = nullptr;
+    static_cast<JArrayReference*>(array.get())->GetValues(0, 4, &values);
+    Release(values, true);
+}
+
+using Command = void (*)(Scene&);
+const Command kCommands[] = {AllThreads,  AllClasses,   ClassesBySignature, Frames,    Fields,
+                             Methods,     NestedTypes,  TypeValues,         LineTable, VariableTable,
+                             FrameValues, ObjectValues, ArrayValues};
+
+}  // namespace
+}  // namespace zjdwp::test
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
+    using namespace zjdwp::test;
+    if (size == 0) return 0;
+    const Command command = kCommands[input[0] % (sizeof kCommands / sizeof kCommands[0])];
+    Scene scene(Bytes(input + 1, input + size));
+    command(scene);
+    return 0;
+}
