@@ -39,6 +39,9 @@ struct VMLink {
     // Called on the dispatcher thread, under the owner lock, before an event packet is decoded.
     std::function<void(JVirtualMachine*, const JDWPMessage&)> eventObserver;
 
+    // Taken while a mirror that the registry shares fetches a lazy fact (core/facts_lock.h).
+    std::recursive_mutex factsLock;
+
     // Event packets that arrived before the ID sizes were announced, in arrival order: their IDs cannot be
     // read yet. The dispatcher alone touches them.
     std::deque<std::unique_ptr<JDWPMessage>> heldEvents;

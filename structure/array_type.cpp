@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/facts_lock.h"
 #include "core/guarded.h"
 #include "structure/ascii_text.h"
 #include "zjdwp/constants.h"
@@ -30,6 +31,7 @@ int32_t JArrayType::Create(JVirtualMachine* vm, const uint8_t* refTypeID, JArray
 }
 
 int32_t JArrayType::InitElementInfo() {
+    zjdwp::FactsLock facts(this);
     if (m_elementInfoKnown) return JResult::SUCCESS;
     if (!m_signature || m_signature[0] != L'[') return JDWPError::INTERNAL;
     JType* element = nullptr;

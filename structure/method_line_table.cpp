@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "core/facts_lock.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
 #include "zjdwp/constants.h"
@@ -10,6 +11,7 @@
 using namespace zjdwp;
 
 int32_t JMethod::InitLineTable() {
+    zjdwp::FactsLock facts(this);
     JReferenceType* declaringType = nullptr;
     if (int32_t result = DeclaringType(&declaringType)) return result;
     if (m_lineTableLoaded) return JResult::SUCCESS;

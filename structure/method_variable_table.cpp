@@ -1,6 +1,7 @@
 #include <cwchar>
 #include <memory>
 
+#include "core/facts_lock.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
 #include "structure/ascii_text.h"
@@ -20,6 +21,7 @@ constexpr const wchar_t* kReturnEntry = L"_return";
 }  // namespace
 
 int32_t JMethod::InitVariableTable() {
+    zjdwp::FactsLock facts(this);
     JReferenceType* declaringType = nullptr;
     if (int32_t result = DeclaringType(&declaringType)) return result;
     if (m_variableTableLoaded) return JResult::SUCCESS;

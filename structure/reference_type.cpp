@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/command.h"
+#include "core/facts_lock.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
 #include "structure/ascii_text.h"
@@ -33,6 +34,7 @@ int32_t JReferenceType::AskAboutType(uint8_t commandSet, uint8_t command,
 // --- Lazy facts ---
 
 int32_t JReferenceType::InitSignature() {
+    zjdwp::FactsLock facts(this);
     if (m_signatureKnown) return JResult::SUCCESS;
     return Guarded([&] {
         std::unique_ptr<JDWPMessage> reply;
@@ -49,6 +51,7 @@ int32_t JReferenceType::InitSignature() {
 }
 
 int32_t JReferenceType::InitStatus() {
+    zjdwp::FactsLock facts(this);
     return Guarded([&] {
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = AskAboutType(CmdSet, Cmd_Status, &reply)) return result;
@@ -61,6 +64,7 @@ int32_t JReferenceType::InitStatus() {
 }
 
 int32_t JReferenceType::InitModifiers() {
+    zjdwp::FactsLock facts(this);
     if (m_modifiersKnown) return JResult::SUCCESS;
     return Guarded([&] {
         std::unique_ptr<JDWPMessage> reply;
@@ -73,6 +77,7 @@ int32_t JReferenceType::InitModifiers() {
 }
 
 int32_t JReferenceType::InitSourceName() {
+    zjdwp::FactsLock facts(this);
     if (m_sourceNameKnown) return JResult::SUCCESS;
     return Guarded([&] {
         std::unique_ptr<JDWPMessage> reply;
@@ -109,6 +114,7 @@ int32_t JReferenceType::ReadField(JDWPReader& in, JFieldList* fields) const {
 }
 
 int32_t JReferenceType::InitFields() {
+    zjdwp::FactsLock facts(this);
     if (m_fieldsKnown) return JResult::SUCCESS;
     return Guarded([&] {
         std::unique_ptr<JDWPMessage> reply;

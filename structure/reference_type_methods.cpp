@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "core/facts_lock.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
 #include "structure/ascii_text.h"
@@ -32,6 +33,7 @@ int32_t JReferenceType::ReadMethod(JDWPReader& in, JMethodList* methods) const {
 }
 
 int32_t JReferenceType::InitMethods() {
+    zjdwp::FactsLock facts(this);
     if (m_methodsKnown) return JResult::SUCCESS;
     return Guarded([&] {
         std::unique_ptr<JDWPMessage> reply;
@@ -75,6 +77,7 @@ int32_t JReferenceType::MethodByID(const uint8_t* methodID, JMethod** method) {
 // A method whose line table cannot be had adds nothing. The list is kept only when every method's table
 // was had: a table that failed for a passing reason (a lost reply) is asked for again next time.
 int32_t JReferenceType::InitLineLocations() {
+    zjdwp::FactsLock facts(this);
     if (m_lineLocationsKnown) return JResult::SUCCESS;
     if (int32_t result = InitMethods()) return result;
     return Guarded([&] {

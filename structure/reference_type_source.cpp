@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "core/facts_lock.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/source.h"
 #include "zjdwp/types.h"
@@ -9,6 +10,7 @@ void JReferenceType::FreeSourceText::operator()(wchar_t* text) const {
 }
 
 int32_t JReferenceType::InitSourceCode() {
+    zjdwp::FactsLock facts(this);
     if (m_sourceCodeKnown) return JResult::SUCCESS;
     wchar_t* text = nullptr;
     if (int32_t result = JKivExtension::GetSourceCode(this, &text)) return result;

@@ -15,8 +15,6 @@ using ConformanceConcurrency = ConformanceTest;
 constexpr int kInspections = 20;
 
 TEST_F(ConformanceConcurrency, TwoInspectorsAndADrainerShareTheConnection) {
-    GTEST_SKIP() << "two threads reading locals at once crash in JDWPCommand::ExecuteWithReply under "
-                    "JVirtualMachine::TypeBySignature (ClassesBySignature), about one run in five";
     JReferenceType* body = nullptr;
     EventSetPtr prepared = ResumeUntilPrepared(kPackageBody, &body);
     ASSERT_NE(prepared, nullptr);
@@ -79,7 +77,8 @@ TEST_F(ConformanceConcurrency, TwoInspectorsAndADrainerShareTheConnection) {
     EXPECT_EQ(tickEvents, kTicks);
     ASSERT_NE(breakpoint, nullptr);
 
-    ASSERT_EQ(breakpoint->Resume(), JResult::SUCCESS);
+    // Detach while main still stands at the breakpoint: detaching resumes it, and a server resumed first could
+    // end before the detach is answered.
     breakpoint.reset();
     DetachAndExpectCleanEnd();
 }
