@@ -92,27 +92,6 @@ int32_t JReferenceType::InitSourceName() {
     });
 }
 
-int32_t JReferenceType::ReadField(JDWPReader& in, JFieldList* fields) const {
-    uint8_t fieldID[8] = {};
-    wchar_t* name = nullptr;
-    wchar_t* signature = nullptr;
-    int32_t modifiers = 0;
-    in.ReadFieldID(fieldID);
-    in.ReadString(&name);
-    OwnedText ownedName(name);
-    in.ReadString(&signature);
-    OwnedText ownedSignature(signature);
-    in.ReadInt(&modifiers);
-    if (in.Result()) return in.Result();
-    std::unique_ptr<JField> field(
-        new JField(m_vm, m_typeTag, m_refTypeID, fieldID, ownedName.get(), ownedSignature.get(), modifiers));
-    ownedName.release();
-    ownedSignature.release();
-    fields->push_back(field.get());
-    field.release();
-    return JResult::SUCCESS;
-}
-
 int32_t JReferenceType::InitFields() {
     zjdwp::FactsLock facts(this);
     if (m_fieldsKnown) return JResult::SUCCESS;

@@ -47,27 +47,6 @@ int32_t JZemloType::Status(int32_t* status) const {
 
 // --- The pseudo-class's fields ---
 
-int32_t JZemloType::ReadField(JDWPReader& in, JFieldList* fields) const {
-    uint8_t fieldID[8] = {};
-    wchar_t* name = nullptr;
-    wchar_t* signature = nullptr;
-    int32_t modifiers = 0;
-    in.ReadFieldID(fieldID);
-    in.ReadString(&name);
-    OwnedText ownedName(name);
-    in.ReadString(&signature);
-    OwnedText ownedSignature(signature);
-    in.ReadInt(&modifiers);
-    if (in.Result()) return in.Result();
-    std::unique_ptr<JField> field(
-        new JField(m_vm, m_typeTag, m_refTypeID, fieldID, ownedName.get(), ownedSignature.get(), modifiers));
-    ownedName.release();
-    ownedSignature.release();
-    fields->push_back(field.get());
-    field.release();
-    return JResult::SUCCESS;
-}
-
 int32_t JZemloType::InitFields() {
     if (m_fieldsLoaded) return JResult::SUCCESS;
     return Guarded([&] {

@@ -61,6 +61,7 @@ class ZJDWP_API JField : public JTypeComponent {
     const uint8_t* FieldID() const { return m_fieldID; }
 
   private:
+    friend class JType;
     friend class JReferenceType;
     friend class JZemloType;
     template <class>

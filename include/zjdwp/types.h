@@ -55,6 +55,9 @@ class ZJDWP_API JType : public JMirror {
     JType(JVirtualMachine* vm, uint8_t typeTag, const uint8_t* refTypeID, wchar_t* signature, int32_t status);
     ~JType() override;
 
+    // Reads one entry of a ReferenceType.Fields reply and appends its field.
+    int32_t ReadField(JDWPReader& in, JFieldList* fields) const;
+
     uint8_t m_typeTag;
     uint8_t m_zemloKind = JTypeEnum::REFERENCE;
     bool m_isZemlo = false;
@@ -149,8 +152,6 @@ class ZJDWP_API JReferenceType : public JType, public JIAccessible {
     int32_t InitModifiers();
     int32_t InitSourceName();
     int32_t InitFields();
-    // Reads one entry of a Fields reply and appends its field.
-    int32_t ReadField(JDWPReader& in, JFieldList* fields) const;
     int32_t InitMethods();
     int32_t ReadMethod(JDWPReader& in, JMethodList* methods) const;
     int32_t InitLineLocations();

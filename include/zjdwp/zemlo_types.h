@@ -57,7 +57,6 @@ class ZJDWP_API JZemloType : public JType {
     void UseAttributes(const wchar_t* const* names, size_t count);
 
   private:
-    int32_t ReadField(JDWPReader& in, JFieldList* fields) const;
     int32_t FindAttributes();
     int32_t FindValueFields();
 
