@@ -77,8 +77,8 @@ TEST_F(ConformanceConcurrency, TwoInspectorsAndADrainerShareTheConnection) {
     EXPECT_EQ(tickEvents, kTicks);
     ASSERT_NE(breakpoint, nullptr);
 
-    // Detach while main still stands at the breakpoint: detaching resumes it, and a server resumed first could
-    // end before the detach is answered.
+    // Detach while main still stands at the breakpoint: detaching resumes it, and a server resumed first
+    // could end before the detach is answered.
     breakpoint.reset();
     DetachAndExpectCleanEnd();
 }

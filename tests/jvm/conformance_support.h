@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/jvm/jvm_debuggee.h"
+#include "tests/support/host_objects.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test::conformance {
@@ -51,41 +52,6 @@ constexpr wchar_t kAuditThread[] = L"ZemloWorker-1";
 constexpr wchar_t kFailingThread[] = L"ZemloWorker-2";
 constexpr wchar_t kTickerThread[] = L"ZemloTicker";
 constexpr int kTicks = 500;
-
-// --- Owning handles for what the library hands out ---
-
-struct FreeText {
-    void operator()(wchar_t* text) const { std::free(text); }
-};
-using TextPtr = std::unique_ptr<wchar_t, FreeText>;
-
-inline std::wstring Text(const wchar_t* text) {
-    return text ? text : L"<null>";
-}
-inline std::wstring Take(wchar_t* text) {
-    return Text(TextPtr(text).get());
-}
-
-template <class T>
-struct Disposer {
-    void operator()(T* object) const { object->Dispose(); }
-};
-using ValuePtr = std::unique_ptr<JValue, Disposer<JValue>>;
-using ThreadPtr = std::unique_ptr<JThreadReference, Disposer<JThreadReference>>;
-using LocationPtr = std::unique_ptr<JLocation, Disposer<JLocation>>;
-using FramePtr = std::unique_ptr<JStackFrame, Disposer<JStackFrame>>;
-
-// A list handed out whose elements the caller disposes of too.
-template <class T>
-struct DisposeAll {
-    void operator()(JList<T>* list) const {
-        for (T* item : *list) item->Dispose();
-        delete list;
-    }
-};
-using ValuesPtr = std::unique_ptr<JValueList, DisposeAll<JValue>>;
-using FramesPtr = std::unique_ptr<JStackFrameList, DisposeAll<JStackFrame>>;
-using ThreadsPtr = std::unique_ptr<JThreadReferenceList, DisposeAll<JThreadReference>>;
 
 inline std::wstring NameOf(const JThreadReference& thread) {
     wchar_t* name = nullptr;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/jvm/jvm_debuggee.h"
+#include "tests/support/host_objects.h"
 
 namespace zjdwp::test {
 namespace {
@@ -20,11 +21,6 @@ std::wstring NameOf(const JThreadReference& thread) {
     std::free(name);
     return copy;
 }
-
-struct DisposeThread {
-    void operator()(JThreadReference* thread) const { thread->Dispose(); }
-};
-using ThreadPtr = std::unique_ptr<JThreadReference, DisposeThread>;
 
 struct DisposeLocation {
     void operator()(JLocation* location) const { location->Dispose(); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/jvm/jvm_debuggee.h"
+#include "tests/support/host_objects.h"
 
 namespace zjdwp::test {
 namespace {
@@ -18,49 +19,11 @@ const wchar_t kUnitSignature[] = L"L$Ruvano/PackageBody/APP/GREETER;";
 constexpr int32_t kChangeLine = 18;
 constexpr int32_t kSeenLine = 19;
 
-std::wstring Text(const wchar_t* text) {
-    return text ? text : L"<null>";
-}
-
-// The text, which is then freed.
-std::wstring Take(wchar_t* text) {
-    std::wstring copy = Text(text);
-    std::free(text);
-    return copy;
-}
-
 bool IsNull(const JValue& value) {
     for (int i = 0; i < 8; ++i)
         if (value.ObjectID()[i] != 0) return false;
     return true;
 }
-
-struct DisposeValue {
-    void operator()(JValue* value) const { value->Dispose(); }
-};
-using ValuePtr = std::unique_ptr<JValue, DisposeValue>;
-
-// A value list handed out, released with its values.
-struct DisposeValues {
-    void operator()(JValueList* values) const {
-        for (JValue* value : *values) value->Dispose();
-        delete values;
-    }
-};
-using ValuesPtr = std::unique_ptr<JValueList, DisposeValues>;
-
-struct DisposeFrames {
-    void operator()(JStackFrameList* frames) const {
-        for (JStackFrame* frame : *frames) frame->Dispose();
-        delete frames;
-    }
-};
-using FramesPtr = std::unique_ptr<JStackFrameList, DisposeFrames>;
-
-struct DisposeThread {
-    void operator()(JThreadReference* thread) const { thread->Dispose(); }
-};
-using ThreadPtr = std::unique_ptr<JThreadReference, DisposeThread>;
 
 // The text of a string value.
 std::wstring TextOf(const JValue* value) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/jvm/jvm_debuggee.h"
+#include "tests/support/host_objects.h"
 #include "zjdwp/zemlo_values.h"
 
 namespace zjdwp::test {
@@ -17,35 +18,6 @@ const wchar_t kUnitSignature[] = L"L$Ruvano/Procedure/APP/PRICE_LABEL;";
 // The lines of PRICE_LABEL.java where execute stops: the values are made but not yet read, then read.
 constexpr int32_t kChangeLine = 17;
 constexpr int32_t kReadLine = 19;
-
-std::wstring Text(const wchar_t* text) {
-    return text ? text : L"<null>";
-}
-
-// The text, which is then freed.
-std::wstring Take(wchar_t* text) {
-    std::wstring copy = Text(text);
-    std::free(text);
-    return copy;
-}
-
-struct DisposeValue {
-    void operator()(JValue* value) const { value->Dispose(); }
-};
-using ValuePtr = std::unique_ptr<JValue, DisposeValue>;
-
-struct DisposeFrames {
-    void operator()(JStackFrameList* frames) const {
-        for (JStackFrame* frame : *frames) frame->Dispose();
-        delete frames;
-    }
-};
-using FramesPtr = std::unique_ptr<JStackFrameList, DisposeFrames>;
-
-struct DisposeThread {
-    void operator()(JThreadReference* thread) const { thread->Dispose(); }
-};
-using ThreadPtr = std::unique_ptr<JThreadReference, DisposeThread>;
 
 // The first event of the set that is a T and passes the test.
 template <class T, class Test>
