@@ -39,6 +39,7 @@ constexpr int32_t kBookCallsTax = 28;   // PKG_A.book: NUMBER tax = F_TAX.comput
 constexpr int32_t kBookStoresTotal = 29;
 constexpr int32_t kBookReturns = 33;
 constexpr int32_t kReport = 38;    // PKG_A.report: the session stops here
+constexpr int32_t kTick = 8;       // TICK.tick: its one line
 constexpr int32_t kTaxFirst = 12;  // F_TAX.compute's first line
 constexpr int32_t kTaxSecond = 13;
 constexpr int32_t kTaxReturn = 15;     // F_TAX.compute: return _return
