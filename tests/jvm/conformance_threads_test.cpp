@@ -35,9 +35,14 @@ TEST_F(ConformanceThreads, WorkersAreSeenStartingAndEndingInTurn) {
     ASSERT_EQ(m_vm->Resume(), JResult::SUCCESS);
 
     // The JVM's own threads may come and go as well; the server's are named Zemlo...
+    const ThreadEvent last{JEventKind::THREAD_DEATH, kFailingThread};
     std::vector<ThreadEvent> seen;
-    while (seen.empty() || seen.back() != ThreadEvent{JEventKind::THREAD_DEATH, kFailingThread}) {
-        EventSetPtr set = NextSet();
+    EventSetPtr set;
+    while (seen.empty() || seen.back() != last) {
+        if (set) {
+            ASSERT_EQ(set->Resume(), JResult::SUCCESS);
+        }
+        set = NextSet();
         ASSERT_NE(set, nullptr) << "seen so far: " << seen.size();
         EXPECT_EQ(set->SuspendPolicy(), JSuspendPolicy::EVENT_THREAD);
         JEvent* event = nullptr;
@@ -52,7 +57,6 @@ TEST_F(ConformanceThreads, WorkersAreSeenStartingAndEndingInTurn) {
             ADD_FAILURE() << "an event set of kinds " << testing::PrintToString(EventKinds(*set));
         }
         if (event && name.rfind(L"Zemlo", 0) == 0) seen.emplace_back(event->EventKind(), name);
-        ASSERT_EQ(set->Resume(), JResult::SUCCESS);
     }
     // The server joins each worker before it starts the next.
     EXPECT_EQ(seen, (std::vector<ThreadEvent>{{JEventKind::THREAD_START, kAuditThread},
@@ -60,9 +64,10 @@ TEST_F(ConformanceThreads, WorkersAreSeenStartingAndEndingInTurn) {
                                               {JEventKind::THREAD_START, kFailingThread},
                                               {JEventKind::THREAD_DEATH, kFailingThread}}));
 
-    // With the requests gone nothing stops the server any more.
+    // The last worker is held in its death, so the server waits for it; detaching lets both go.
     EXPECT_EQ(m_requests->DeleteEventRequest(starts), JResult::SUCCESS);
     EXPECT_EQ(m_requests->DeleteEventRequest(deaths), JResult::SUCCESS);
+    set.reset();
     DetachAndExpectCleanEnd();
 }
 

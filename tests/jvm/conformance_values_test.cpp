@@ -123,8 +123,10 @@ TEST_F(ConformanceValues, BuiltInValuesReadAndEditedAsText) {
     JValue* value = nullptr;
     ASSERT_EQ(body->GetValue(total, &value), JResult::SUCCESS);
     EXPECT_EQ(Show(ValuePtr(value).get()), (Shown{L"40.00", L"NUMBER(10, 2)"}));
-    ASSERT_NO_FATAL_FAILURE(Resume());
 
+    // Detached while it stands here (detaching resumes it), the server runs to its end.
+    m_frames.reset();
+    m_stopped.reset();
     DetachAndExpectCleanEnd();
 }
 
