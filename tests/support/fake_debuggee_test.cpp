@@ -278,15 +278,22 @@ TEST(FakeDebuggee, EndsCleanlyAtAnyPoint) {
         FakeDebuggee waiting;
         waiting.Start(library.Port());
     }
-    uint16_t deadPort = 0;
     {
-        Listener gone;
-        deadPort = gone.Port();
+        // A port bound but never listened on refuses connections, and no other test can take it meanwhile
+        // (a closed listener's port could be bound again by a test running beside this one).
+        platform::SocketAddress address;
+        ASSERT_TRUE(platform::ResolveNumeric("127.0.0.1", 0, &address));
+        const platform::SocketHandle bound = platform::OpenStreamSocket(address.family);
+        ASSERT_TRUE(platform::Bind(bound, address));
+        std::string host;
+        uint16_t deadPort = 0;
+        ASSERT_TRUE(platform::BoundName(bound, &host, &deadPort));
+        FakeDebuggee refused;
+        refused.Start(deadPort);
+        EXPECT_FALSE(refused.WaitHandshake());
+        EXPECT_FALSE(refused.WaitForClosedByPeer());
+        platform::Close(bound);
     }
-    FakeDebuggee refused;
-    refused.Start(deadPort);
-    EXPECT_FALSE(refused.WaitHandshake());
-    EXPECT_FALSE(refused.WaitForClosedByPeer());
 
     Listener library;
     FakeDebuggee closed;
