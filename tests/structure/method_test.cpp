@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <memory>
 #include <string>
@@ -106,6 +108,35 @@ TEST_F(MethodTest, MethodsAreReadOnceInReplyOrder) {
     }
     EXPECT_EQ(Count(kReferenceType, kMethods), 1u);
     EXPECT_EQ(ByteReader(fake.Commands().back().data).RefTypeID(), kUnitID);
+}
+
+// A second host thread asking while the first waits for the list waits with it: it neither asks again nor
+// replaces the list the first is handed (that freed the methods under the first thread).
+TEST_F(MethodTest, TwoHostThreadsAskingAtOnceShareOneFetch) {
+    JReferenceType* unit = Unit();
+    ASSERT_NE(unit, nullptr);
+    fake.On(kReferenceType, kMethods, [](const RecordedCommand&) { return Answer::None(); });
+    auto ask = [unit] {
+        JMethodList* methods = nullptr;
+        EXPECT_EQ(unit->Methods(&methods), JResult::SUCCESS);
+        return std::unique_ptr<JMethodList>(methods);
+    };
+    auto first = std::async(std::launch::async, ask);
+    ASSERT_TRUE(fake.WaitForCommand(kReferenceType, kMethods));
+    auto second = std::async(std::launch::async, ask);
+    // Without the shared wait the second request comes at once; the bound only ends the looking.
+    EXPECT_FALSE(fake.WaitForCommand(kReferenceType, kMethods, 2, std::chrono::milliseconds(300)));
+    for (const RecordedCommand& asked : fake.Commands()) {
+        if (asked.commandSet == kReferenceType && asked.command == kMethods)
+            fake.SendReply(asked.id, 0, MethodsReply({{kCalc, "CALC"}, {kOther, "OTHER"}}).Bytes());
+    }
+    const std::unique_ptr<JMethodList> a = first.get();
+    const std::unique_ptr<JMethodList> b = second.get();
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->size(), 2u);
+    EXPECT_EQ(std::vector<JMethod*>(a->begin(), a->end()), std::vector<JMethod*>(b->begin(), b->end()));
+    EXPECT_EQ(Text((*a)[1]->m_name), L"OTHER");
+    EXPECT_EQ(Count(kReferenceType, kMethods), 1u);
 }
 
 // A reply cut anywhere leaves no method alive (AddressSanitizer) and is asked for again.
