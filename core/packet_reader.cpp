@@ -1,10 +1,9 @@
 #include "core/packet_reader.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
-#include <string>
 
 #include "core/byte_order.h"
 #include "core/id_sizes.h"
@@ -61,17 +60,30 @@ int32_t JDWPReader::ReadString(wchar_t** text) {
     if (int32_t result = ReadInt(&count)) return result;
     if (!Has(count)) return Fail();
     const uint8_t* bytes = Take(count);
-    try {
-        const std::wstring wide = DecodeUtf8(bytes, static_cast<size_t>(count));
-        auto* copy = static_cast<wchar_t*>(std::malloc((wide.size() + 1) * sizeof(wchar_t)));
-        if (!copy) throw std::bad_alloc();
-        std::memcpy(copy, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
-        *text = copy;
-    } catch (const std::bad_alloc&) {
+    // Decoded straight into the text handed out, which needs no more units than there are bytes.
+    const size_t room = static_cast<size_t>(count) + 1;
+    auto* decoded = room <= SIZE_MAX / sizeof(wchar_t)
+                        ? static_cast<wchar_t*>(std::malloc(room * sizeof(wchar_t)))
+                        : nullptr;
+    if (!decoded) {
         m_result = JDWPError::OUT_OF_MEMORY;
         return m_result;
     }
+    const size_t units = DecodeUtf8Into(bytes, static_cast<size_t>(count), decoded);
+    decoded[units] = L'\0';
+    // Text beyond ASCII takes fewer units than bytes: the rest goes back.
+    if (units + 1 < room) {
+        if (auto* fitted = static_cast<wchar_t*>(std::realloc(decoded, (units + 1) * sizeof(wchar_t))))
+            decoded = fitted;
+    }
+    *text = decoded;
     return JResult::SUCCESS;
+}
+
+// The widths are found through the mirror once per packet, not once per ID.
+const IdSizes& JDWPReader::Sizes() {
+    if (!m_sizes) m_sizes = m_mirror->Sizes();
+    return *m_sizes;
 }
 
 int32_t JDWPReader::ReadID(uint8_t* id, int32_t size) {
@@ -81,19 +93,19 @@ int32_t JDWPReader::ReadID(uint8_t* id, int32_t size) {
 }
 
 int32_t JDWPReader::ReadFieldID(uint8_t* id) {
-    return ReadID(id, m_mirror->FieldIDSize());
+    return ReadID(id, Sizes().field.load(std::memory_order_relaxed));
 }
 int32_t JDWPReader::ReadMethodID(uint8_t* id) {
-    return ReadID(id, m_mirror->MethodIDSize());
+    return ReadID(id, Sizes().method.load(std::memory_order_relaxed));
 }
 int32_t JDWPReader::ReadObjectID(uint8_t* id) {
-    return ReadID(id, m_mirror->ObjectIDSize());
+    return ReadID(id, Sizes().object.load(std::memory_order_relaxed));
 }
 int32_t JDWPReader::ReadRefTypID(uint8_t* id) {
-    return ReadID(id, m_mirror->RefTypIDSize());
+    return ReadID(id, Sizes().refType.load(std::memory_order_relaxed));
 }
 int32_t JDWPReader::ReadFrameID(uint8_t* id) {
-    return ReadID(id, m_mirror->FrameIDSize());
+    return ReadID(id, Sizes().frame.load(std::memory_order_relaxed));
 }
 
 int32_t JDWPReader::ReadTaggedObjectID(uint8_t* tag, uint8_t* id) {

@@ -7,6 +7,9 @@
 #include "zjdwp/wire.h"
 
 class JMirror;
+namespace zjdwp {
+struct IdSizes;
+}  // namespace zjdwp
 
 // Every read answers SUCCESS or INTERNAL when the packet holds too few unread bytes (nothing is then
 // consumed). The reader also keeps its first failure: after one, every further read fails the same way
@@ -45,10 +48,12 @@ class JDWPReader {
     int32_t Fail();
     const uint8_t* Take(int32_t count);
     int32_t ReadID(uint8_t* id, int32_t size);
+    const zjdwp::IdSizes& Sizes();
 
     const JMirror* m_mirror;
     const uint8_t* m_data;
     int32_t m_size;
     int32_t m_position = 0;
     int32_t m_result = 0;
+    const zjdwp::IdSizes* m_sizes = nullptr;
 };

@@ -31,7 +31,10 @@ JDWPWriter::JDWPWriter(const JMirror* mirror, JDWPMessage* message) : m_mirror(m
 int32_t JDWPWriter::Append(const void* bytes, size_t count) {
     std::vector<uint8_t>& data = m_message->data;
     try {
-        if (data.size() + count > data.capacity()) data.reserve(data.capacity() + std::max(kGrowth, count));
+        // Steps of 256 bytes at least, and never less than the buffer already holds: a large body is then
+        // moved a few times as it grows instead of once per 256 bytes.
+        if (data.size() + count > data.capacity())
+            data.reserve(data.capacity() + std::max({kGrowth, count, data.capacity()}));
     } catch (const std::bad_alloc&) {
         return JDWPError::OUT_OF_MEMORY;
     }
@@ -76,30 +79,36 @@ int32_t JDWPWriter::WriteString(const wchar_t* text) {
     return JResult::SUCCESS;
 }
 
+// The widths are found through the mirror once per packet, not once per ID.
+const IdSizes& JDWPWriter::Sizes() {
+    if (!m_sizes) m_sizes = m_mirror->Sizes();
+    return *m_sizes;
+}
+
 int32_t JDWPWriter::WriteID(const uint8_t* id, int32_t size) {
     if (!IsUsableIdSize(size)) return JDWPError::INTERNAL;
     return Append(id, static_cast<size_t>(size));
 }
 
 int32_t JDWPWriter::WriteFieldID(const uint8_t* id) {
-    return WriteID(id, m_mirror->FieldIDSize());
+    return WriteID(id, Sizes().field.load(std::memory_order_relaxed));
 }
 int32_t JDWPWriter::WriteMethodID(const uint8_t* id) {
-    return WriteID(id, m_mirror->MethodIDSize());
+    return WriteID(id, Sizes().method.load(std::memory_order_relaxed));
 }
 int32_t JDWPWriter::WriteObjectID(const uint8_t* id) {
-    return WriteID(id, m_mirror->ObjectIDSize());
+    return WriteID(id, Sizes().object.load(std::memory_order_relaxed));
 }
 int32_t JDWPWriter::WriteFrameID(const uint8_t* id) {
-    return WriteID(id, m_mirror->FrameIDSize());
+    return WriteID(id, Sizes().frame.load(std::memory_order_relaxed));
 }
 int32_t JDWPWriter::WriteRefTypID(const uint8_t* id) {
-    return WriteID(id, m_mirror->RefTypIDSize());
+    return WriteID(id, Sizes().refType.load(std::memory_order_relaxed));
 }
 
 int32_t JDWPWriter::WriteLocation(const JDWPLocation* location) {
-    const int32_t classSize = m_mirror->RefTypIDSize();
-    const int32_t methodSize = m_mirror->MethodIDSize();
+    const int32_t classSize = Sizes().refType.load(std::memory_order_relaxed);
+    const int32_t methodSize = Sizes().method.load(std::memory_order_relaxed);
     if (!IsUsableIdSize(classSize) || !IsUsableIdSize(methodSize)) return JDWPError::INTERNAL;
     // Built whole first so that a failure appends nothing.
     uint8_t bytes[1 + 2 * kMaxIdSize + 8];

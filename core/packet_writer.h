@@ -8,6 +8,9 @@
 #include "zjdwp/wire.h"
 
 class JMirror;
+namespace zjdwp {
+struct IdSizes;
+}  // namespace zjdwp
 
 // Every primitive returns SUCCESS or OUT_OF_MEMORY (nothing appended); ID writes answer INTERNAL while the
 // debuggee has not announced a usable width for that kind of ID.
@@ -44,7 +47,9 @@ class JDWPWriter {
 
     int32_t Append(const void* bytes, size_t count);
     int32_t WriteID(const uint8_t* id, int32_t size);
+    const zjdwp::IdSizes& Sizes();
 
     const JMirror* m_mirror;
     JDWPMessage* m_message;
+    const zjdwp::IdSizes* m_sizes = nullptr;
 };

@@ -135,6 +135,28 @@ Unit* PutUnits(Unit* out, char32_t c) {
     return out;
 }
 
+// The decoding loop, shared by both forms; `out` has room for `count` units. The number of units written.
+template <class Unit>
+size_t DecodeInto(const unsigned char* bytes, size_t count, Unit* out) {
+    Unit* p = out;
+    const unsigned char* in = bytes;
+    const unsigned char* const end = bytes + count;
+    while (in != end) {
+        // Names and signatures are mostly ASCII: take it eight bytes at a time.
+        while (end - in >= 8) {
+            uint64_t word;
+            std::memcpy(&word, in, sizeof word);
+            if (word & 0x8080808080808080u) break;
+            for (int k = 0; k < 8; ++k) p[k] = static_cast<Unit>(in[k]);
+            in += 8;
+            p += 8;
+        }
+        while (in != end && *in < 0x80) *p++ = static_cast<Unit>(*in++);
+        if (in != end) p = PutUnits(p, TakeSequence(in, end));
+    }
+    return static_cast<size_t>(p - out);
+}
+
 }  // namespace
 
 template <class Unit>
@@ -158,6 +180,13 @@ std::string EncodeUtf8As(const Unit* text, size_t length) {
 }
 
 template <class Unit>
+size_t DecodeUtf8Into(const unsigned char* bytes, size_t count, Unit* out) {
+    CheckUnit<Unit>();
+    if (bytes == nullptr || count == 0) return 0;
+    return DecodeInto(bytes, count, out);
+}
+
+template <class Unit>
 std::basic_string<Unit> DecodeUtf8As(const unsigned char* bytes, size_t count) {
     CheckUnit<Unit>();
     std::basic_string<Unit> out;
@@ -165,24 +194,7 @@ std::basic_string<Unit> DecodeUtf8As(const unsigned char* bytes, size_t count) {
     // No byte yields more than one unit (a surrogate pair needs four bytes or six), so count units suffice.
     if (count > out.max_size()) throw std::bad_alloc();
     out.resize(count);
-    Unit* const begin = &out[0];
-    Unit* p = begin;
-    const unsigned char* in = bytes;
-    const unsigned char* const end = bytes + count;
-    while (in != end) {
-        // Names and signatures are mostly ASCII: take it eight bytes at a time.
-        while (end - in >= 8) {
-            uint64_t word;
-            std::memcpy(&word, in, sizeof word);
-            if (word & 0x8080808080808080u) break;
-            for (int k = 0; k < 8; ++k) p[k] = static_cast<Unit>(in[k]);
-            in += 8;
-            p += 8;
-        }
-        while (in != end && *in < 0x80) *p++ = static_cast<Unit>(*in++);
-        if (in != end) p = PutUnits(p, TakeSequence(in, end));
-    }
-    out.resize(static_cast<size_t>(p - begin));
+    out.resize(DecodeInto(bytes, count, &out[0]));
     return out;
 }
 
@@ -192,5 +204,8 @@ template std::string EncodeUtf8As<wchar_t>(const wchar_t*, size_t);
 template std::u16string DecodeUtf8As<char16_t>(const unsigned char*, size_t);
 template std::u32string DecodeUtf8As<char32_t>(const unsigned char*, size_t);
 template std::wstring DecodeUtf8As<wchar_t>(const unsigned char*, size_t);
+template size_t DecodeUtf8Into<char16_t>(const unsigned char*, size_t, char16_t*);
+template size_t DecodeUtf8Into<char32_t>(const unsigned char*, size_t, char32_t*);
+template size_t DecodeUtf8Into<wchar_t>(const unsigned char*, size_t, wchar_t*);
 
 }  // namespace zjdwp

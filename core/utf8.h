@@ -21,6 +21,11 @@ std::string EncodeUtf8As(const Unit* text, size_t length);
 template <class Unit>
 std::basic_string<Unit> DecodeUtf8As(const unsigned char* bytes, size_t count);
 
+// The same decoding into `out`, which has room for `count` units; the number of units written. Lets a
+// caller decode straight into memory it hands on. Instantiated for char16_t, char32_t and wchar_t.
+template <class Unit>
+size_t DecodeUtf8Into(const unsigned char* bytes, size_t count, Unit* out);
+
 inline std::string EncodeUtf8(const wchar_t* text, size_t length) {
     return EncodeUtf8As(text, length);
 }

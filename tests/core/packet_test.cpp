@@ -10,6 +10,7 @@
 #include "core/packet.h"
 #include "core/packet_reader.h"
 #include "core/packet_writer.h"
+#include "core/utf8.h"
 #include "tests/support/offline_vm.h"
 #include "zjdwp/constants.h"
 
@@ -211,6 +212,35 @@ TEST_F(ReaderTest, StringsCutShortOrWithNegativeCountsFail) {
     ASSERT_EQ(in.ReadString(&text), JResult::SUCCESS);
     EXPECT_STREQ(text, L"");
     std::free(text);
+}
+
+// The text handed out is the codec's decoding of the bytes, whatever their widths, whatever their length.
+TEST_F(ReaderTest, StringsDecodeAsTheCodecDoes) {
+    struct Case {
+        const char* name;
+        std::string utf8;
+    } cases[] = {
+        {"ascii", "CALC_TOTAL"},
+        {"two and three bytes", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC"},
+        {"four bytes", "\xF0\x9D\x84\x9E clef"},
+        {"surrogate pair as a JVM writes it", "\xED\xA0\xB4\xED\xB4\x9E"},
+        {"ill-formed", "a\xFF\xC3(b\xE2\x82"},
+        {"over 4 KiB", std::string(5000, 'x') + "\xC3\xA9" + std::string(3000, 'y')},
+    };
+    for (const Case& c : cases) {
+        Bytes data = {0, 0, 0, 0};
+        const auto count = static_cast<uint32_t>(c.utf8.size());
+        for (int i = 0; i < 4; ++i) data[i] = static_cast<uint8_t>(count >> (24 - 8 * i));
+        data.insert(data.end(), c.utf8.begin(), c.utf8.end());
+        JDWPMessage packet = PacketWith(data);
+        JDWPReader in(vm.get(), &packet);
+        wchar_t* text = nullptr;
+        ASSERT_EQ(in.ReadString(&text), JResult::SUCCESS) << c.name;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(c.utf8.data());
+        EXPECT_EQ(std::wstring(text), DecodeUtf8(bytes, c.utf8.size())) << c.name;
+        EXPECT_EQ(in.Remaining(), 0) << c.name;
+        std::free(text);
+    }
 }
 
 TEST_F(ReaderTest, LocationsAndSkips) {
