@@ -35,6 +35,7 @@ JArrayReference::JArrayReference(JVirtualMachine* vm, uint8_t tag, uint8_t kind,
 
 int32_t JArrayReference::Length(int32_t* length) const {
     *length = -1;
+    if (IsNullObject()) return JDWPError::INVALID_OBJECT;
     return Guarded([&] {
         JDWPCommand command(this, CmdSet, Cmd_Length);
         if (int32_t result = command.Writer()->WriteObjectID(m_objectID)) return result;
@@ -50,6 +51,7 @@ int32_t JArrayReference::Length(int32_t* length) const {
 
 int32_t JArrayReference::SendGetValues(int32_t first, int32_t length,
                                        std::unique_ptr<JDWPMessage>* reply) const {
+    if (IsNullObject()) return JDWPError::INVALID_OBJECT;
     JDWPCommand command(this, CmdSet, Cmd_GetValues);
     JDWPWriter* out = command.Writer();
     if (int32_t result = out->WriteObjectID(m_objectID)) return result;
@@ -114,6 +116,7 @@ int32_t JArrayReference::GetValue(int32_t index, JValue** value) const {
 
 int32_t JArrayReference::SetValue(int32_t index, const JValue* value) const {
     if (!value) return JDWPError::ILLEGAL_ARGUMENT;
+    if (IsNullObject()) return JDWPError::INVALID_OBJECT;
     return Guarded([&] {
         JDWPCommand command(this, CmdSet, Cmd_SetValues);
         JDWPWriter* out = command.Writer();

@@ -13,6 +13,7 @@ JClassObjectReference::JClassObjectReference(JVirtualMachine* vm, const uint8_t*
 
 int32_t JClassObjectReference::ReflectedType(JReferenceType** type) const {
     *type = nullptr;
+    if (IsNullObject()) return JDWPError::INVALID_OBJECT;
     uint8_t tag = 0;
     uint8_t id[8] = {};
     const int32_t read = Guarded([&] {

@@ -31,6 +31,7 @@ int32_t JObjectReference::ReferenceType(JReferenceType** type) {
 }
 
 int32_t JObjectReference::SendGetValues(const JFieldList& fields, std::unique_ptr<JDWPMessage>* reply) const {
+    if (IsNullObject()) return JDWPError::INVALID_OBJECT;
     JDWPCommand command(this, CmdSet, Cmd_GetValues);
     JDWPWriter* out = command.Writer();
     if (int32_t result = out->WriteObjectID(m_objectID)) return result;
@@ -66,6 +67,7 @@ int32_t JObjectReference::GetValue(JField* field, JValue** value) const {
 
 int32_t JObjectReference::SetValue(JField* field, const JValue* value) const {
     if (!field || !value) return JDWPError::ILLEGAL_ARGUMENT;
+    if (IsNullObject()) return JDWPError::INVALID_OBJECT;
     return Guarded([&] {
         JDWPCommand command(this, CmdSet, Cmd_SetValues);
         JDWPWriter* out = command.Writer();

@@ -13,6 +13,7 @@ JStringReference::JStringReference(JVirtualMachine* vm, const uint8_t* objectID)
 
 int32_t JStringReference::Value(wchar_t** text) const {
     *text = nullptr;
+    if (IsNullObject()) return JDWPError::INVALID_OBJECT;
     return Guarded([&] {
         JDWPCommand command(this, CmdSet, Cmd_Value);
         if (int32_t result = command.Writer()->WriteObjectID(m_objectID)) return result;

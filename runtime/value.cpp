@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 
 #include "core/command.h"
@@ -12,8 +13,13 @@ JValue::JValue(JVirtualMachine* vm, uint8_t tag, const uint8_t* objectID) : JMir
     CopyObjectID(m_objectID, objectID);
 }
 
+bool JValue::IsNullObject() const {
+    return std::all_of(m_objectID, m_objectID + sizeof m_objectID, [](uint8_t b) { return b == 0; });
+}
+
 int32_t JValue::Type(JType** type) {
     *type = nullptr;
+    if (IsNullObject()) return JDWPError::INVALID_OBJECT;
     if (!m_typeFetched) {
         const int32_t fetched = Guarded([&] {
             JDWPCommand command(this, JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType);

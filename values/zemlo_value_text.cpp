@@ -72,6 +72,8 @@ int32_t JZemloValue::FormatDisplayValue(uint8_t kind, wchar_t** text) {
 
 int32_t JZemloValue::GetValue(wchar_t** text) {
     *text = nullptr;
+    // A null pseudo-object holds no value either; its type cannot be asked for.
+    if (!IsObjectIDValid(m_objectID)) return JResult::VALUE_NOT_INITIALIZED;
     return Guarded([&] {
         JZemloType* type = nullptr;
         if (int32_t result = GetKivType(&type)) return result;

@@ -20,6 +20,7 @@ class ZJDWP_API JValue : public JMirror {
 
     // The type of the value: for a reference the registry's mirror of the object's class, for a Zemlo value
     // its built-in type mirror. The object's type is asked for once (ObjectReference.ReferenceType) and kept.
+    // The null object has none: INVALID_OBJECT (20), and nothing is sent.
     int32_t Type(JType** type);
 
     uint8_t Tag() const { return m_tag; }
@@ -31,6 +32,10 @@ class ZJDWP_API JValue : public JMirror {
     // The object ID is copied at the announced width; the reference type is fetched later.
     JValue(JVirtualMachine* vm, uint8_t tag, const uint8_t* objectID);
     ~JValue() override = default;
+
+    // The all-zero ID of the null object: nothing is ever asked about it (a JVM's agent dies of such a
+    // question); the operations that would ask answer INVALID_OBJECT (20) instead.
+    bool IsNullObject() const;
 
     uint8_t m_tag;                               // JTag
     uint8_t m_valueKind = JTypeEnum::REFERENCE;  // set by the subclass

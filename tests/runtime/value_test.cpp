@@ -451,5 +451,68 @@ TEST_F(ValueTest, AClassObjectReflectsTheRegistrysMirror) {
     EXPECT_EQ(reference.ReflectedType(&type), kInvalidObject);
 }
 
+// A null reference (ID 0, as the debuggee sends null whatever the declared type) is never the subject of a
+// command: a JVM's agent dies of ObjectReference, StringReference and ArrayReference commands about it.
+TEST_F(ValueTest, TheNullObjectIsNeverAskedAbout) {
+    JField* name = FieldNamed(L"NAME");
+    JField* done = FieldNamed(L"DONE");
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(done, nullptr);
+    ValuePtr nullObject = Make(JTag::OBJECT, 0);
+    ValuePtr nullString = Make(JTag::STRING, 0);
+    ValuePtr nullArray = Make(JTag::ARRAY, 0);
+    ValuePtr nullClass = Make(JTag::CLASS_OBJECT, 0);
+    ASSERT_TRUE(nullObject && nullString && nullArray && nullClass);
+    auto& object = *static_cast<JObjectReference*>(nullObject.get());
+    auto& string = *static_cast<JStringReference*>(nullString.get());
+    auto& array = *static_cast<JArrayReference*>(nullArray.get());
+    auto& classObject = *static_cast<JClassObjectReference*>(nullClass.get());
+    JFieldList one(false);
+    one.push_back(name);
+    const size_t before = fake.Commands().size();
+
+    JType* type = nullptr;
+    JReferenceType* referenceType = nullptr;
+    JArrayType* arrayType = nullptr;
+    JValueList* values = nullptr;
+    JValue* value = nullptr;
+    wchar_t* text = nullptr;
+    int32_t length = 0;
+    bool flag = false;
+    struct Case {
+        const char* what;
+        std::function<int32_t()> call;
+    };
+    const Case cases[] = {
+        {"Type", [&] { return object.Type(&type); }},
+        {"ReferenceType", [&] { return object.ReferenceType(&referenceType); }},
+        {"GetValues", [&] { return object.GetValues(&one, &values); }},
+        {"GetValue", [&] { return object.GetValue(name, &value); }},
+        {"GetBooleanValue", [&] { return object.GetBooleanValue(done, &flag); }},
+        {"SetValue", [&] { return object.SetValue(name, &object); }},
+        {"StringReference.Value", [&] { return string.Value(&text); }},
+        {"ArrayReference.Length", [&] { return array.Length(&length); }},
+        {"ArrayReference.GetValues", [&] { return array.GetValues(0, 1, &values); }},
+        {"every element", [&] { return array.GetValues(&values); }},
+        {"ArrayReference.GetValue", [&] { return array.GetValue(0, &value); }},
+        {"ArrayReference.SetValue", [&] { return array.SetValue(0, &object); }},
+        {"ArrayReference.Type", [&] { return array.Type(&arrayType); }},
+        {"ReflectedType", [&] { return classObject.ReflectedType(&referenceType); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.call(), JDWPError::INVALID_OBJECT);
+    }
+    EXPECT_EQ(fake.Commands().size(), before);
+    // A null value is still a value to send: as the value stored, it crosses the wire.
+    Answer(kObjectReference, kObjectSetValues, Reply());
+    ASSERT_EQ(Object().SetValue(name, nullString.get()), JResult::SUCCESS);
+    ByteReader sent = LastSent(kObjectReference, kObjectSetValues);
+    EXPECT_EQ(sent.ObjectID(), kObjectID);
+    EXPECT_EQ(sent.I32(), 1);
+    sent.FieldID();
+    EXPECT_EQ(sent.ObjectID(), 0u);
+}
+
 }  // namespace
 }  // namespace zjdwp::test
