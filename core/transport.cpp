@@ -111,6 +111,10 @@ Transport& Transport::Of(JVirtualMachine& vm) {
     return *vm.m_transport;
 }
 
+int32_t Transport::StartUp(JVirtualMachine* vm) {
+    return vm->Initialize();
+}
+
 void Transport::Dispatch(JVirtualMachine* vm, std::unique_ptr<JDWPMessage> packet) {
     JVirtualMachine::HandleEvent(vm, std::move(packet));
 }

@@ -67,6 +67,10 @@ struct Transport {
     static constexpr std::chrono::milliseconds kThreadWait{1000};
 
     static Transport& Of(JVirtualMachine& vm);
+    // Starts a virtual machine made on a connection opened elsewhere as Accept starts its own: the event
+    // queue, the request manager and the three threads. The workload benchmarks connect to a listening
+    // debuggee this way.
+    static int32_t StartUp(JVirtualMachine* vm);
     // Hands an event packet to the virtual machine's decoder.
     static void Dispatch(JVirtualMachine* vm, std::unique_ptr<JDWPMessage> packet);
 

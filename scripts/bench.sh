@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Runs the workload benchmarks: zjdwp beside JDI and beside a raw single-threaded client, against one JVM
+# debuggee. Builds what it needs in build-bench/ (Release), installs gnuplot where missing, and writes
+# docs/benchmarks.md (tables, date, machine) and docs/benchmarks.png (latency by percentile).
+#   BENCH_ROUNDS  timed rounds, the clients in a different order each round (default 5)
+#   BENCH_SCALE   divides every workload's size, for a shorter run (default 1: the full sizes)
+# Exits non-zero when a build or run fails, and with 3 when the clients did not send the same packets for
+# some workload (the figures are written all the same, marked).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+if ! command -v gnuplot >/dev/null; then
+    echo "installing: gnuplot-nox"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q
+    apt-get install -y -q --no-install-recommends gnuplot-nox
+fi
+
+rounds=${BENCH_ROUNDS:-5}
+scale=${BENCH_SCALE:-1}
+dir=build-bench
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DZJDWP_WERROR=ON -DZJDWP_TESTS=OFF >/dev/null
+cmake --build "$dir" -j "$(nproc)" --target zjdwp_bench_zjdwp zjdwp_bench_floor zjdwp_bench_runner \
+    zjdwp_bench_classes
+
+bin=$dir/bench/macro
+out=$dir/results
+rm -rf "$out"
+mkdir -p "$out" docs
+java=$(command -v java)
+started=$(date -u '+%Y-%m-%d %H:%M UTC')
+status=0
+"$bin/zjdwp_bench_runner" --java "$java" --fixture "$bin/classes" --jdi "$bin/classes" \
+    --zjdwp "$bin/zjdwp_bench_zjdwp" --floor "$bin/zjdwp_bench_floor" \
+    --source tests/jvm/fixture/BenchServer.java --out "$out" --rounds "$rounds" --scale "$scale" || status=$?
+if [ ! -f "$out/results.md" ]; then
+    echo "the runner wrote no results (status $status)" >&2
+    [ "$status" -ne 0 ] || status=1
+    exit "$status"
+fi
+gnuplot -e "data='$out'; output='docs/benchmarks.png'" bench/macro/plot.gp
+
+cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
+jdk=$("$java" -version 2>&1 | head -n 2 | tail -n 1)
+template=bench/macro/benchmarks.md.in
+{
+    sed -n '1,/^<!-- results -->$/p' "$template" | sed '$d'
+    echo "Run of $started: $rounds rounds, sizes divided by $scale. Machine: $(nproc) cores, $cpu;"
+    echo "Linux $(uname -r); $jdk."
+    echo
+    cat "$out/results.md"
+    sed -n '/^<!-- results -->$/,$p' "$template" | sed '1d'
+} > docs/benchmarks.md
+echo "wrote docs/benchmarks.md and docs/benchmarks.png"
+exit "$status"
