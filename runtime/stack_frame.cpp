@@ -120,8 +120,8 @@ int32_t JStackFrame::GetValues(const JLocalVariableList* variables, JValueList**
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = SendGetValues(*variables, &reply)) return result;
         JDWPReader in(this, reply.get());
-        const auto create = [this](uint8_t tag, uint8_t kind, const uint8_t* id, JValue** value) {
-            return CreateObjectValue(tag, kind, id, value);
+        const auto create = [this](uint8_t tag, const wchar_t* declared, const uint8_t* id, JValue** value) {
+            return CreateObjectValue(tag, GetZemloTypeEnum(declared), id, value);
         };
         return ReadDeclaredValues(in, *variables, create, values);
     });

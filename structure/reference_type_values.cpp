@@ -28,8 +28,8 @@ int32_t JReferenceType::GetValues(const JFieldList* fields, JValueList** values)
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = SendGetValues(*fields, &reply)) return result;
         JDWPReader in(this, reply.get());
-        const auto create = [this](uint8_t tag, uint8_t kind, const uint8_t* id, JValue** value) {
-            return CreateObjectValue(tag, kind, id, value);
+        const auto create = [this](uint8_t tag, const wchar_t* declared, const uint8_t* id, JValue** value) {
+            return CreateObjectValue(tag, GetZemloTypeEnum(declared), id, value);
         };
         return ReadDeclaredValues(in, *fields, create, values);
     });

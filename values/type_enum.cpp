@@ -47,7 +47,8 @@ const wchar_t* BuiltInSignature(uint8_t kind) {
 }  // namespace zjdwp
 
 uint8_t JMirror::GetZemloTypeEnum(const wchar_t* signature) {
-    if (!signature) return JTypeEnum::REFERENCE;
+    // Every built-in kind's signature starts with the header: most signatures are told apart by it alone.
+    if (!signature || !zjdwp::StartsWithFolded(signature, s_builtInTypeHdr)) return JTypeEnum::REFERENCE;
     for (const zjdwp::BuiltInKind& entry : zjdwp::kBuiltInKinds)
         if (zjdwp::StartsWithFolded(signature, entry.signature)) return entry.kind;
     return JTypeEnum::REFERENCE;

@@ -331,8 +331,8 @@ TEST_F(StackFrameTest, GetValuesAsksEverySlotAsAnObjectAndMakesOneValueEach) {
         EXPECT_EQ(data.U8(), JTag::OBJECT);
     }
     EXPECT_TRUE(data.AtEnd());
-    // Each variable's type is resolved through the debuggee.
-    EXPECT_EQ(fake.CountOf(kVirtualMachine, kClassesBySignature), 3u);
+    // The kinds come from the declared signatures: no type is looked up in the debuggee.
+    EXPECT_EQ(fake.CountOf(kVirtualMachine, kClassesBySignature), 0u);
 }
 
 TEST_F(StackFrameTest, APrimitiveSlotIsAskedAsAnObjectToo) {
@@ -408,13 +408,17 @@ TEST_F(StackFrameTest, GetValuesRepliesThatEndTheWalk) {
     EXPECT_EQ(values, nullptr);
 }
 
-TEST_F(StackFrameTest, AVariableWhoseTypeCannotBeHadEndsTheRead) {
+// A declared type that no class of the debuggee answers for costs no other value.
+TEST_F(StackFrameTest, AVariableWhoseTypeCannotBeHadIsReadAllTheSame) {
     // COUNT is an int, which no class of the debuggee answers for.
     std::unique_ptr<JLocalVariableList> variables(Variables({L"P_NAME", L"ITEMS", L"COUNT"}));
     Answer(kFrameGetValues, Reply().I32(3).U8('s').ObjectID(1).U8('[').ObjectID(2).U8('L').ObjectID(3));
-    JValueList* values = reinterpret_cast<JValueList*>(1);
-    EXPECT_EQ(frame->GetValues(variables.get(), &values), JDWPError::ILLEGAL_ARGUMENT);
-    EXPECT_EQ(values, nullptr);
+    JValueList* values = nullptr;
+    ASSERT_EQ(frame->GetValues(variables.get(), &values), JResult::SUCCESS);
+    ASSERT_EQ(values->size(), 3u);
+    EXPECT_EQ(ObjectIDOf((*values)[2]), 3u);
+    DisposeAll(values);
+    EXPECT_EQ(fake.CountOf(kVirtualMachine, kClassesBySignature), 0u);
 }
 
 TEST_F(StackFrameTest, GetValueHandsOutTheOneValue) {

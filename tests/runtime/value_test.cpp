@@ -233,8 +233,8 @@ TEST_F(ValueTest, GetValuesSendsTheFieldsInOrderAndMakesOneValueEach) {
     EXPECT_EQ(sent.FieldID(), 0x62u);
     EXPECT_EQ(sent.FieldID(), 0x63u);
     EXPECT_TRUE(sent.AtEnd());
-    // Each field's type is resolved through the debuggee.
-    EXPECT_EQ(Count(kVirtualMachine, kClassesBySignature), 3u);
+    // The kinds come from the declared signatures: no type is looked up in the debuggee.
+    EXPECT_EQ(Count(kVirtualMachine, kClassesBySignature), 0u);
 }
 
 // Every failure releases the values already made (AddressSanitizer sees any left behind).
@@ -276,13 +276,17 @@ TEST_F(ValueTest, GetValuesRepliesThatEndTheWalk) {
     }
 }
 
-TEST_F(ValueTest, AFieldWhoseTypeCannotBeHadEndsTheRead) {
+// A declared type the debuggee does not know costs no other value.
+TEST_F(ValueTest, AFieldWhoseTypeIsUnknownIsReadAllTheSame) {
     // DONE, the fourth field, names a type the debuggee does not know.
     Answer(kObjectReference, kObjectGetValues,
            Reply().I32(4).U8('s').ObjectID(1).U8('[').ObjectID(2).U8('L').ObjectID(3).U8('L').ObjectID(4));
-    JValueList* values = reinterpret_cast<JValueList*>(1);
-    EXPECT_EQ(Object().GetValues(&Fields(), &values), JDWPError::ILLEGAL_ARGUMENT);
-    EXPECT_EQ(values, nullptr);
+    JValueList* values = nullptr;
+    ASSERT_EQ(Object().GetValues(&Fields(), &values), JResult::SUCCESS);
+    ASSERT_EQ(values->size(), 4u);
+    EXPECT_EQ(ObjectIDOf((*values)[3]), 4u);
+    DisposeAll(values);
+    EXPECT_EQ(Count(kVirtualMachine, kClassesBySignature), 0u);
 }
 
 TEST_F(ValueTest, GetValueHandsOutTheOneValue) {

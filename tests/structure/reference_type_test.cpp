@@ -528,8 +528,8 @@ TEST_F(StaticValuesTest, OneValuePerFieldInFieldOrder) {
     EXPECT_EQ(sent.FieldID(), 0x62u);
     EXPECT_EQ(sent.FieldID(), 0x63u);
     EXPECT_TRUE(sent.AtEnd());
-    // Each field's type is resolved through the debuggee.
-    EXPECT_EQ(Count(kVirtualMachine, kClassesBySignature), 3u);
+    // The kinds come from the declared signatures: no type is looked up in the debuggee.
+    EXPECT_EQ(Count(kVirtualMachine, kClassesBySignature), 0u);
 }
 
 TEST_F(StaticValuesTest, RepliesThatEndTheWalk) {
@@ -567,13 +567,17 @@ TEST_F(StaticValuesTest, RepliesThatEndTheWalk) {
     }
 }
 
-TEST_F(StaticValuesTest, AFieldWhoseTypeCannotBeHadEndsTheRead) {
+// A declared type the debuggee has not loaded (or an interface) costs no other value.
+TEST_F(StaticValuesTest, AFieldWhoseTypeIsNotLoadedIsReadAllTheSame) {
     fake.On(kVirtualMachine, kClassesBySignature,
             [](const RecordedCommand&) { return Answer::Ok(ByteBuilder().I32(0)); });
     AnswerValues(ByteBuilder().I32(1).U8(JTag::STRING).ObjectID(1));
     JValueList* values = nullptr;
-    EXPECT_EQ(unit->GetValues(fields, &values), JDWPError::ILLEGAL_ARGUMENT);
-    EXPECT_EQ(values, nullptr);
+    ASSERT_EQ(unit->GetValues(fields, &values), JResult::SUCCESS);
+    ASSERT_EQ(values->size(), 1u);
+    EXPECT_NE(dynamic_cast<JStringReference*>((*values)[0]), nullptr);
+    DisposeAll(values);
+    EXPECT_EQ(Count(kVirtualMachine, kClassesBySignature), 0u);
 }
 
 TEST_F(StaticValuesTest, GetValueHandsOutTheOneValue) {
