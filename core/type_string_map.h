@@ -4,10 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "core/id_sizes.h"
 #include "core/map_mutexes.h"
@@ -54,7 +54,9 @@ class JTypStrToIDMap {
 
   private:
     const IdSizes* m_sizes;
-    std::map<std::wstring, ID> m_map;
+    // Hashed: signatures share long prefixes ("L$Ruvano/Procedure/APP/..."), which an ordered map would
+    // compare again at every level of its tree.
+    std::unordered_map<std::wstring, ID> m_map;
     std::recursive_mutex& m_mutex;
 };
 
