@@ -319,17 +319,5 @@ bool Run(const bench::ClientArgs& args, std::vector<int64_t>* samples, bench::Re
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::ClientArgs args;
-    if (!args.Parse(argc, argv)) {
-        std::fprintf(stderr, "usage: %s PORT WORKLOAD COUNT LINE SAMPLES REPORT\n", argv[0]);
-        return 2;
-    }
-    std::vector<int64_t> samples;
-    bench::Report report;
-    if (!Run(args, &samples, &report)) {
-        std::fprintf(stderr, "floor: the %s workload failed\n", args.workload.c_str());
-        return 1;
-    }
-    report.Set("hwm_kb", bench::StatusKb("VmHWM"));
-    return bench::WriteSamples(args.samplesPath, samples) && report.Write(args.reportPath) ? 0 : 1;
+    return bench::ClientMain(argc, argv, "floor", Run);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +94,25 @@ inline int64_t ProcessCpuNs() {
         if (in >> onCpu) total += onCpu;
     }
     return total;
+}
+
+// The whole of a client program: its arguments, the workload `run(args, &samples, &report)`, then the
+// samples and the report with the peak resident size.
+template <class Run>
+int ClientMain(int argc, char** argv, const char* client, Run&& run) {
+    ClientArgs args;
+    if (!args.Parse(argc, argv)) {
+        std::fprintf(stderr, "usage: %s PORT WORKLOAD COUNT LINE SAMPLES REPORT\n", argv[0]);
+        return 2;
+    }
+    std::vector<int64_t> samples;
+    Report report;
+    if (!run(args, &samples, &report)) {
+        std::fprintf(stderr, "%s: the %s workload failed\n", client, args.workload.c_str());
+        return 1;
+    }
+    report.Set("hwm_kb", StatusKb("VmHWM"));
+    return WriteSamples(args.samplesPath, samples) && report.Write(args.reportPath) ? 0 : 1;
 }
 
 }  // namespace bench

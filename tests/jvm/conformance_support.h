@@ -17,6 +17,13 @@
 #include "tests/support/host_objects.h"
 #include "zjdwp/zjdwp.h"
 
+namespace zjdwp::test {
+// Found by the test framework next to Place, for its messages.
+inline void PrintTo(const Place& place, std::ostream* out) {
+    *out << testing::PrintToString(place.unit) << ":" << place.line;
+}
+}  // namespace zjdwp::test
+
 namespace zjdwp::test::conformance {
 
 constexpr char kServerClass[] = "ConformanceServer";
@@ -76,27 +83,6 @@ inline std::wstring TextOf(const JValue* value) {
 
 inline bool IsNullObject(const JValue& value) {
     return std::all_of(value.ObjectID(), value.ObjectID() + 8, [](uint8_t b) { return b == 0; });
-}
-
-// Where a located thing stands: its unit's signature and its line.
-struct Place {
-    std::wstring unit;
-    int32_t line = -1;
-    bool operator==(const Place& other) const { return unit == other.unit && line == other.line; }
-};
-inline void PrintTo(const Place& place, std::ostream* out) {
-    *out << testing::PrintToString(place.unit) << ":" << place.line;
-}
-
-inline Place PlaceOf(JILocatable& located) {
-    Place place;
-    JLocation* raw = nullptr;
-    if (located.Location(&raw) != JResult::SUCCESS || !raw) return place;
-    LocationPtr location(raw);
-    JReferenceType* type = nullptr;
-    if (location->DeclaringType(&type) == JResult::SUCCESS && type) place.unit = Text(type->m_signature);
-    location->LineNumber(&place.line);
-    return place;
 }
 
 inline std::wstring MethodNameOf(const JLocation& location) {

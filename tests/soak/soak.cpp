@@ -47,6 +47,8 @@ using std::chrono::steady_clock;
 using test::FramePtr;
 using test::FramesPtr;
 using test::LocationPtr;
+using test::Place;
+using test::PlaceOf;
 using test::Take;
 using test::Text;
 using test::ThreadPtr;
@@ -113,23 +115,6 @@ std::optional<int64_t> NumberOf(const std::wstring& text) {
         number = number * 10 + (c - L'0');
     }
     return number;
-}
-
-// Where a located thing stands: its unit's signature and its line.
-struct Place {
-    std::wstring unit;
-    int32_t line = -1;
-};
-
-Place PlaceOf(JILocatable& located) {
-    Place place;
-    JLocation* raw = nullptr;
-    if (located.Location(&raw) != JResult::SUCCESS || !raw) return place;
-    LocationPtr location(raw);
-    JReferenceType* type = nullptr;
-    if (location->DeclaringType(&type) == JResult::SUCCESS && type) place.unit = Text(type->m_signature);
-    location->LineNumber(&place.line);
-    return place;
 }
 
 struct Accepted {

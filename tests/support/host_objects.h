@@ -1,6 +1,7 @@
 // Owning handles for what the library hands out to a host: texts to free, mirrors and lists to dispose of.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -41,5 +42,23 @@ struct DisposeAll {
 using ValuesPtr = std::unique_ptr<JValueList, DisposeAll<JValue>>;
 using FramesPtr = std::unique_ptr<JStackFrameList, DisposeAll<JStackFrame>>;
 using ThreadsPtr = std::unique_ptr<JThreadReferenceList, DisposeAll<JThreadReference>>;
+
+// Where a located thing stands: its unit's signature and its line.
+struct Place {
+    std::wstring unit;
+    int32_t line = -1;
+    bool operator==(const Place& other) const { return unit == other.unit && line == other.line; }
+};
+
+inline Place PlaceOf(JILocatable& located) {
+    Place place;
+    JLocation* raw = nullptr;
+    if (located.Location(&raw) != JResult::SUCCESS || !raw) return place;
+    LocationPtr location(raw);
+    JReferenceType* type = nullptr;
+    if (location->DeclaringType(&type) == JResult::SUCCESS && type) place.unit = Text(type->m_signature);
+    location->LineNumber(&place.line);
+    return place;
+}
 
 }  // namespace zjdwp::test
