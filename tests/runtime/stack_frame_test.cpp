@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/runtime/value_holders.h"
 #include "tests/structure/fake_methods.h"
 #include "tests/structure/fake_types.h"
 #include "tests/structure/mirror_probe.h"
@@ -45,32 +46,14 @@ const std::string kString = "Ljava/lang/String;";
 const std::string kArray = "[Ljava/lang/Object;";
 const std::string kRecord = "L$Ruvano/Type/APP/ADDRESS_T;";
 
-// n big-endian in the first `size` bytes, the rest zero: an ID as the library keeps it.
-std::vector<uint8_t> IdBytes(uint64_t n, int size) {
-    std::vector<uint8_t> bytes(8, 0);
-    for (int i = size - 1; i >= 0; --i, n >>= 8) bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(n);
-    return bytes;
-}
-
 uint64_t ObjectIDOf(const JValue* value) {
-    const uint8_t* id = value->ObjectID();
-    return *ByteReader(std::vector<uint8_t>(id, id + 8), kSizes).ObjectID();
-}
-
-void DisposeAll(JValueList* values) {
-    for (JValue* value : *values) value->Dispose();
-    delete values;
+    return ObjectIDAt(value, kSizes);
 }
 
 struct DisposeFrame {
     void operator()(JStackFrame* frame) const { frame->Dispose(); }
 };
 using FramePtr = std::unique_ptr<JStackFrame, DisposeFrame>;
-
-struct DisposeValue {
-    void operator()(JValue* value) const { value->Dispose(); }
-};
-using ValuePtr = std::unique_ptr<JValue, DisposeValue>;
 
 class StackFrameTest : public ::testing::Test {
   protected:

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/runtime/value_holders.h"
 #include "tests/support/connected_vm.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/stack_frame.h"
@@ -30,13 +31,6 @@ constexpr int16_t kThreadNotSuspended = 13;
 // Object IDs of 4 bytes and frame IDs of 2, so that every width is the announced one and not 8.
 const test::IdSizes kSizes{8, 8, 4, 8, 2};
 constexpr uint64_t kThreadID = 0x0A0B0C0D;
-
-// n big-endian in the first `size` bytes, the rest zero: an ID as the library keeps it.
-std::vector<uint8_t> IdBytes(uint64_t n, int size) {
-    std::vector<uint8_t> bytes(8, 0);
-    for (int i = size - 1; i >= 0; --i, n >>= 8) bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(n);
-    return bytes;
-}
 
 struct DisposeThread {
     void operator()(JThreadReference* thread) const { thread->Dispose(); }

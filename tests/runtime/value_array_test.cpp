@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/runtime/value_holders.h"
 #include "tests/structure/fake_types.h"
 #include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
@@ -30,26 +31,8 @@ constexpr uint64_t kArrayID = 0x0A0A0A0A;
 constexpr uint64_t kArrayTypeID = 0x200;
 constexpr uint64_t kClassTypeID = 0x201;
 
-// n big-endian in the first `size` bytes, the rest zero: an ID as the library keeps it.
-std::vector<uint8_t> IdBytes(uint64_t n, int size) {
-    std::vector<uint8_t> bytes(8, 0);
-    for (int i = size - 1; i >= 0; --i, n >>= 8) bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(n);
-    return bytes;
-}
-
-struct DisposeValue {
-    void operator()(JValue* value) const { value->Dispose(); }
-};
-using ValuePtr = std::unique_ptr<JValue, DisposeValue>;
-
-void DisposeAll(JValueList* values) {
-    for (JValue* value : *values) value->Dispose();
-    delete values;
-}
-
 uint64_t ObjectIDOf(const JValue* value) {
-    const uint8_t* id = value->ObjectID();
-    return *ByteReader(std::vector<uint8_t>(id, id + 8), kSizes).ObjectID();
+    return ObjectIDAt(value, kSizes);
 }
 
 class ArrayTest : public ::testing::Test {
