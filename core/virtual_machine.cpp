@@ -6,7 +6,7 @@
 #include "core/guarded.h"
 #include "core/packet_reader.h"
 #include "core/transport.h"
-#include "structure/type_registry.h"
+#include "core/type_registry.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/events.h"
 

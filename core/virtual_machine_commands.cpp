@@ -5,7 +5,7 @@
 #include "core/guarded.h"
 #include "core/packet_reader.h"
 #include "core/transport.h"
-#include "structure/ascii_text.h"
+#include "core/text.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/threads.h"
 #include "zjdwp/types.h"

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "events/event_decoder.h"
-#include "structure/ascii_text.h"
+#include "core/text.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/events.h"
 #include "zjdwp/type_enum.h"

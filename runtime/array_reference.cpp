@@ -3,7 +3,7 @@
 #include "core/command.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
-#include "runtime/value_list_builder.h"
+#include "core/value_list_builder.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/types.h"
 #include "zjdwp/values.h"

@@ -3,7 +3,7 @@
 
 #include "core/facts_lock.h"
 #include "core/guarded.h"
-#include "structure/ascii_text.h"
+#include "core/text.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/types.h"
 

@@ -6,7 +6,7 @@
 #include "core/facts_lock.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
-#include "structure/ascii_text.h"
+#include "core/text.h"
 #include "structure/modifiers.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/type_components.h"

@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "structure/ascii_text.h"
+#include "core/text.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/mirror.h"
 

@@ -1,5 +1,5 @@
 #include "zjdwp/type_enum.h"
-#include "structure/ascii_text.h"
+#include "core/text.h"
 #include "values/builtin_kinds.h"
 #include "zjdwp/mirror.h"
 #include "zjdwp/types.h"

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/packet_reader.h"
-#include "runtime/value_list_builder.h"
+#include "core/value_list_builder.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/list.h"
 

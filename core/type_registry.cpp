@@ -1,11 +1,11 @@
-#include "structure/type_registry.h"
+#include "core/type_registry.h"
 
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "core/guarded.h"
-#include "structure/ascii_text.h"
+#include "core/text.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/types.h"
 #include "zjdwp/virtual_machine.h"
