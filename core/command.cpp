@@ -4,6 +4,7 @@
 
 #include "core/transport.h"
 #include "zjdwp/constants.h"
+#include "zjdwp/event_requests.h"
 #include "zjdwp/mirror.h"
 #include "zjdwp/virtual_machine.h"
 
@@ -19,7 +20,7 @@ int32_t NextPacketId() {
 namespace {
 // EventRequest.Set starts with a 6-byte prefix that the request fills in last.
 size_t InitialCapacity(uint8_t commandSet, uint8_t command) {
-    return commandSet == 15 && command == 1 ? 6 : 0;
+    return commandSet == JEventRequest::CmdSet && command == JEventRequest::Cmd_Set ? 6 : 0;
 }
 }  // namespace
 

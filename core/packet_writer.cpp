@@ -10,17 +10,13 @@
 #include "core/id_sizes.h"
 #include "core/utf8.h"
 #include "zjdwp/constants.h"
+#include "zjdwp/event_requests.h"
 #include "zjdwp/mirror.h"
 
 using namespace zjdwp;
 
-namespace {
-constexpr uint8_t kEventRequestSet = 15;
-constexpr uint8_t kEventRequestSetCommand = 1;
-}  // namespace
-
 JDWPWriter::JDWPWriter(const JMirror* mirror, JDWPMessage* message) : m_mirror(mirror), m_message(message) {
-    if (message->commandSet == kEventRequestSet && message->command == kEventRequestSetCommand &&
+    if (message->commandSet == JEventRequest::CmdSet && message->command == JEventRequest::Cmd_Set &&
         message->data.empty()) {
         message->data.reserve(std::max(message->data.capacity(), kEventRequestPrefix));
         message->data.resize(kEventRequestPrefix);

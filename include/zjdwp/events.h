@@ -14,6 +14,7 @@
 #include "zjdwp/export.h"
 #include "zjdwp/locations.h"
 #include "zjdwp/mirror.h"
+#include "zjdwp/protocol.h"
 #include "zjdwp/wire.h"
 
 class JEvent;
@@ -69,6 +70,9 @@ class ZJDWP_API JEventQueue : public JMirror {
 // One composite event packet: its events in packet order. Belongs to the host once taken from the queue.
 class ZJDWP_API JEventSet : public JMirror {
   public:
+    // The debuggee sends every set as one Event.Composite command.
+    ZJDWP_COMMAND_SET(Event, ZJDWP_EVENT_COMMANDS)
+
     JEventSet(const JEventSet&) = delete;
     JEventSet& operator=(const JEventSet&) = delete;
 

@@ -8,6 +8,7 @@
 #include "zjdwp/list.h"
 #include "zjdwp/locations.h"
 #include "zjdwp/mirror.h"
+#include "zjdwp/protocol.h"
 #include "zjdwp/types.h"
 #include "zjdwp/wire.h"
 
@@ -24,11 +25,7 @@ using JStackFrameList = JList<JStackFrame>;
 // written by slot, every slot as an object: the values of Zemlo's built-in kinds are objects.
 class ZJDWP_API JStackFrame : public JMirror, public JILocatable {
   public:
-    // Command set 16, StackFrame.
-    static constexpr uint8_t CmdSet = 16;
-    static constexpr uint8_t Cmd_GetValues = 1;
-    static constexpr uint8_t Cmd_SetValues = 2;
-    static constexpr uint8_t Cmd_ThisObject = 3;
+    ZJDWP_COMMAND_SET(StackFrame, ZJDWP_STACK_FRAME_COMMANDS)
 
     // Copies both IDs at their announced widths and adopts the location record, which must not be null.
     JStackFrame(JVirtualMachine* vm, const uint8_t* frameID, JDWPLocation* location, const uint8_t* threadID);

@@ -10,6 +10,7 @@
 #include "zjdwp/list.h"
 #include "zjdwp/locations.h"
 #include "zjdwp/mirror.h"
+#include "zjdwp/protocol.h"
 
 class JDWPReader;
 class JReferenceType;
@@ -49,8 +50,8 @@ class ZJDWP_API JTypeComponent : public JIAccessible, public JMirror {
 
 class ZJDWP_API JField : public JTypeComponent {
   public:
-    // Command set 8, Field (none of its commands is sent).
-    static constexpr uint8_t CmdSet = 8;
+    // None of its commands is sent.
+    ZJDWP_COMMAND_SET(Field, ZJDWP_FIELD_COMMANDS)
 
     // The field's type, resolved through the debuggee by its signature.
     int32_t Type(JType** type) const;
@@ -81,11 +82,7 @@ using JMethodList = JList<JMethod>;
 // fetches its line table and its variable table once each, the first time one is needed.
 class ZJDWP_API JMethod : public JTypeComponent, public JILocatable {
   public:
-    // Command set 6, Method.
-    static constexpr uint8_t CmdSet = 6;
-    static constexpr uint8_t Cmd_LineTable = 1;
-    static constexpr uint8_t Cmd_VariableTable = 2;
-    static constexpr uint8_t Cmd_ByteCodes = 3;
+    ZJDWP_COMMAND_SET(Method, ZJDWP_METHOD_COMMANDS)
 
     // A new location of the method's first code index, which the caller releases with Dispose.
     int32_t Location(JLocation** location) override;

@@ -9,6 +9,7 @@
 #include "zjdwp/export.h"
 #include "zjdwp/list.h"
 #include "zjdwp/mirror.h"
+#include "zjdwp/protocol.h"
 #include "zjdwp/type_enum.h"
 
 class JClassObjectReference;
@@ -72,19 +73,7 @@ class ZJDWP_API JType : public JMirror {
 // asked for once, the first time it is needed, and kept.
 class ZJDWP_API JReferenceType : public JType, public JIAccessible {
   public:
-    // Command set 2, ReferenceType.
-    static constexpr uint8_t CmdSet = 2;
-    static constexpr uint8_t Cmd_Signature = 1;
-    static constexpr uint8_t Cmd_ClassLoader = 2;
-    static constexpr uint8_t Cmd_Modifiers = 3;
-    static constexpr uint8_t Cmd_Fields = 4;
-    static constexpr uint8_t Cmd_Methods = 5;
-    static constexpr uint8_t Cmd_GetValues = 6;
-    static constexpr uint8_t Cmd_SourceFile = 7;
-    static constexpr uint8_t Cmd_NestedTypes = 8;
-    static constexpr uint8_t Cmd_Status = 9;
-    static constexpr uint8_t Cmd_Interfaces = 10;
-    static constexpr uint8_t Cmd_ClassObject = 11;
+    ZJDWP_COMMAND_SET(ReferenceType, ZJDWP_REFERENCE_TYPE_COMMANDS)
 
     // The modifier bits; 0 on failure.
     int32_t Modifiers(int32_t* modifiers) override;
@@ -176,12 +165,7 @@ class ZJDWP_API JReferenceType : public JType, public JIAccessible {
 // A type of tag CLASS.
 class ZJDWP_API JClassType : public JReferenceType {
   public:
-    // Command set 3, ClassType.
-    static constexpr uint8_t CmdSet = 3;
-    static constexpr uint8_t Cmd_SuperClass = 1;
-    static constexpr uint8_t Cmd_SetValues = 2;
-    static constexpr uint8_t Cmd_InvokeMethod = 3;
-    static constexpr uint8_t Cmd_NewInstance = 4;
+    ZJDWP_COMMAND_SET(ClassType, ZJDWP_CLASS_TYPE_COMMANDS)
 
     // The superclass's mirror; its ID is asked for once.
     int32_t SuperClass(JClassType** superclass);
@@ -204,9 +188,7 @@ class ZJDWP_API JClassType : public JReferenceType {
 // A type of tag ARRAY; its element type is found through its signature.
 class ZJDWP_API JArrayType : public JReferenceType {
   public:
-    // Command set 4, ArrayType.
-    static constexpr uint8_t CmdSet = 4;
-    static constexpr uint8_t Cmd_NewInstance = 1;
+    ZJDWP_COMMAND_SET(ArrayType, ZJDWP_ARRAY_TYPE_COMMANDS)
 
     // Copies that the caller frees.
     int32_t ElementSignature(wchar_t** signature);

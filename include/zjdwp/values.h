@@ -8,6 +8,7 @@
 #include "zjdwp/export.h"
 #include "zjdwp/list.h"
 #include "zjdwp/mirror.h"
+#include "zjdwp/protocol.h"
 #include "zjdwp/type_enum.h"
 #include "zjdwp/types.h"
 
@@ -53,16 +54,7 @@ class ZJDWP_API JValue : public JMirror {
 // An object of the debuggee: an ordinary reference (kind REFERENCE) or an opaque object (OPAQUETYPE).
 class ZJDWP_API JObjectReference : public JValue {
   public:
-    // Command set 9, ObjectReference.
-    static constexpr uint8_t CmdSet = 9;
-    static constexpr uint8_t Cmd_ReferenceType = 1;
-    static constexpr uint8_t Cmd_GetValues = 2;
-    static constexpr uint8_t Cmd_SetValues = 3;
-    static constexpr uint8_t Cmd_MonitorInfo = 4;
-    static constexpr uint8_t Cmd_InvokeMethod = 5;
-    static constexpr uint8_t Cmd_DisableCollection = 6;
-    static constexpr uint8_t Cmd_EnableCollection = 7;
-    static constexpr uint8_t Cmd_IsCollected = 8;
+    ZJDWP_COMMAND_SET(ObjectReference, ZJDWP_OBJECT_REFERENCE_COMMANDS)
 
     // The registry's mirror of the object's class (Type).
     int32_t ReferenceType(JReferenceType** type);
@@ -91,9 +83,7 @@ class ZJDWP_API JObjectReference : public JValue {
 
 class ZJDWP_API JStringReference : public JObjectReference {
   public:
-    // Command set 10, StringReference.
-    static constexpr uint8_t CmdSet = 10;
-    static constexpr uint8_t Cmd_Value = 1;
+    ZJDWP_COMMAND_SET(StringReference, ZJDWP_STRING_REFERENCE_COMMANDS)
 
     // The string's text, a new text that the caller frees.
     int32_t Value(wchar_t** text) const;
@@ -108,11 +98,7 @@ class ZJDWP_API JStringReference : public JObjectReference {
 
 class ZJDWP_API JArrayReference : public JObjectReference {
   public:
-    // Command set 13, ArrayReference.
-    static constexpr uint8_t CmdSet = 13;
-    static constexpr uint8_t Cmd_Length = 1;
-    static constexpr uint8_t Cmd_GetValues = 2;
-    static constexpr uint8_t Cmd_SetValues = 3;
+    ZJDWP_COMMAND_SET(ArrayReference, ZJDWP_ARRAY_REFERENCE_COMMANDS)
     static constexpr int32_t LENGTH = 1;
     static constexpr int32_t GETVALUES = 2;
     static constexpr int32_t SETVALUES = 3;
@@ -150,9 +136,7 @@ class ZJDWP_API JArrayReference : public JObjectReference {
 // The class object of a reference type.
 class ZJDWP_API JClassObjectReference : public JObjectReference {
   public:
-    // Command set 17, ClassObjectReference.
-    static constexpr uint8_t CmdSet = 17;
-    static constexpr uint8_t Cmd_ReflectedType = 1;
+    ZJDWP_COMMAND_SET(ClassObjectReference, ZJDWP_CLASS_OBJECT_REFERENCE_COMMANDS)
 
     // The registry's mirror of the type this object stands for.
     int32_t ReflectedType(JReferenceType** type) const;

@@ -6,6 +6,7 @@
 
 #include "zjdwp/export.h"
 #include "zjdwp/mirror.h"
+#include "zjdwp/protocol.h"
 #include "zjdwp/threads.h"
 #include "zjdwp/types.h"
 
@@ -24,24 +25,7 @@ struct TypeRegistry;
 // any other command; end with JDispose (or Exit) and then Dispose, which destroys the object.
 class ZJDWP_API JVirtualMachine : public JMirror {
   public:
-    // Command set 1, VirtualMachine.
-    static constexpr uint8_t CmdSet = 1;
-    static constexpr uint8_t Cmd_Version = 1;
-    static constexpr uint8_t Cmd_ClassesBySignature = 2;
-    static constexpr uint8_t Cmd_AllClasses = 3;
-    static constexpr uint8_t Cmd_AllThreads = 4;
-    static constexpr uint8_t Cmd_TopLevelThreadGroups = 5;
-    static constexpr uint8_t Cmd_Dispose = 6;
-    static constexpr uint8_t Cmd_IDSizes = 7;
-    static constexpr uint8_t Cmd_Suspend = 8;
-    static constexpr uint8_t Cmd_Resume = 9;
-    static constexpr uint8_t Cmd_Exit = 10;
-    static constexpr uint8_t Cmd_CreateString = 11;
-    static constexpr uint8_t Cmd_Capabilities = 12;
-    static constexpr uint8_t Cmd_ClassPaths = 13;
-    static constexpr uint8_t Cmd_DisposeObjects = 14;
-    static constexpr uint8_t Cmd_HoldEvents = 15;
-    static constexpr uint8_t Cmd_ReleaseEvents = 16;
+    ZJDWP_COMMAND_SET(VirtualMachine, ZJDWP_VIRTUAL_MACHINE_COMMANDS)
 
     // Takes a reference to the connection (when there is one).
     explicit JVirtualMachine(JVMAcceptConnector* connection);
