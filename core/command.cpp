@@ -39,6 +39,8 @@ int32_t JDWPCommand::Execute() {
 int32_t JDWPCommand::ExecuteWithReply(std::unique_ptr<JDWPMessage>* reply) {
     reply->reset();
     if (!m_message) return JDWPError::INTERNAL;  // executed already
+    // A write that failed leaves a packet that must not go out.
+    if (int32_t result = m_writer.Result()) return result;
     // Held through the wait: the host may dispose of the virtual machine while this command waits.
     const std::shared_ptr<zjdwp::VMLink> link = zjdwp::Transport::Of(*m_mirror->m_vm).link;
     if (!link->connected.load(std::memory_order_acquire)) return JDWPError::INTERNAL;

@@ -9,7 +9,8 @@
 
 class JMirror;
 
-// Build, execute once, read: construct, append the data through Writer(), then Execute or ExecuteWithReply.
+// Build, execute once, read: construct, append the data through Writer() (the writer keeps its first failure,
+// which Execute then answers without sending), then Execute or ExecuteWithReply.
 // From Execute on the packet belongs to the send queue, so a wait that ends early can never leave the
 // sender holding a packet that is gone.
 class JDWPCommand {

@@ -4,8 +4,8 @@
 #include "core/command.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
-#include "core/transport.h"
 #include "core/text.h"
+#include "core/transport.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/threads.h"
 #include "zjdwp/types.h"
@@ -55,7 +55,7 @@ int32_t JVirtualMachine::Resume() {
 int32_t JVirtualMachine::Exit(int32_t exitCode) {
     const int32_t result = Guarded([&] {
         JDWPCommand command(this, CmdSet, Cmd_Exit);
-        if (int32_t written = command.Writer()->WriteInt(exitCode)) return written;
+        command.Writer()->WriteInt(exitCode);
         return command.Execute();
     });
     // Whether or not the debuggee answered, it is going away.
@@ -66,7 +66,7 @@ int32_t JVirtualMachine::Exit(int32_t exitCode) {
 int32_t JVirtualMachine::CreateString(const wchar_t* text, JStringReference** string) {
     return Guarded([&] {
         JDWPCommand command(this, CmdSet, Cmd_CreateString);
-        if (int32_t result = command.Writer()->WriteString(text)) return result;
+        command.Writer()->WriteString(text);
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = command.ExecuteWithReply(&reply)) return result;
         JDWPReader in(this, reply.get());
@@ -158,7 +158,7 @@ namespace {
 int32_t AskClassesBySignature(JVirtualMachine* vm, const wchar_t* signature,
                               std::unique_ptr<JDWPMessage>* reply) {
     JDWPCommand command(vm, JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassesBySignature);
-    if (int32_t result = command.Writer()->WriteString(signature)) return result;
+    command.Writer()->WriteString(signature);
     return command.ExecuteWithReply(reply);
 }
 

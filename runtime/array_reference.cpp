@@ -38,7 +38,7 @@ int32_t JArrayReference::Length(int32_t* length) const {
     if (IsNullObject()) return JDWPError::INVALID_OBJECT;
     return Guarded([&] {
         JDWPCommand command(this, CmdSet, Cmd_Length);
-        if (int32_t result = command.Writer()->WriteObjectID(m_objectID)) return result;
+        command.Writer()->WriteObjectID(m_objectID);
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = command.ExecuteWithReply(&reply)) return result;
         JDWPReader in(this, reply.get());
@@ -54,9 +54,9 @@ int32_t JArrayReference::SendGetValues(int32_t first, int32_t length,
     if (IsNullObject()) return JDWPError::INVALID_OBJECT;
     JDWPCommand command(this, CmdSet, Cmd_GetValues);
     JDWPWriter* out = command.Writer();
-    if (int32_t result = out->WriteObjectID(m_objectID)) return result;
-    if (int32_t result = out->WriteInt(first)) return result;
-    if (int32_t result = out->WriteInt(length)) return result;
+    out->WriteObjectID(m_objectID);
+    out->WriteInt(first);
+    out->WriteInt(length);
     return command.ExecuteWithReply(reply);
 }
 
@@ -120,10 +120,10 @@ int32_t JArrayReference::SetValue(int32_t index, const JValue* value) const {
     return Guarded([&] {
         JDWPCommand command(this, CmdSet, Cmd_SetValues);
         JDWPWriter* out = command.Writer();
-        if (int32_t result = out->WriteObjectID(m_objectID)) return result;
-        if (int32_t result = out->WriteInt(index)) return result;
-        if (int32_t result = out->WriteInt(1)) return result;
-        if (int32_t result = out->WriteObjectID(value->ObjectID())) return result;
+        out->WriteObjectID(m_objectID);
+        out->WriteInt(index);
+        out->WriteInt(1);
+        out->WriteObjectID(value->ObjectID());
         return command.Execute();
     });
 }

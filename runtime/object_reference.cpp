@@ -1,9 +1,9 @@
 #include <memory>
 
 #include "core/command.h"
+#include "core/declared_values.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
-#include "core/declared_values.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/type_components.h"
 #include "zjdwp/types.h"
@@ -34,10 +34,9 @@ int32_t JObjectReference::SendGetValues(const JFieldList& fields, std::unique_pt
     if (IsNullObject()) return JDWPError::INVALID_OBJECT;
     JDWPCommand command(this, CmdSet, Cmd_GetValues);
     JDWPWriter* out = command.Writer();
-    if (int32_t result = out->WriteObjectID(m_objectID)) return result;
-    if (int32_t result = out->WriteInt(static_cast<int32_t>(fields.size()))) return result;
-    for (const JField* field : fields)
-        if (int32_t result = out->WriteFieldID(field->FieldID())) return result;
+    out->WriteObjectID(m_objectID);
+    out->WriteInt(static_cast<int32_t>(fields.size()));
+    for (const JField* field : fields) out->WriteFieldID(field->FieldID());
     return command.ExecuteWithReply(reply);
 }
 
@@ -71,10 +70,10 @@ int32_t JObjectReference::SetValue(JField* field, const JValue* value) const {
     return Guarded([&] {
         JDWPCommand command(this, CmdSet, Cmd_SetValues);
         JDWPWriter* out = command.Writer();
-        if (int32_t result = out->WriteObjectID(m_objectID)) return result;
-        if (int32_t result = out->WriteInt(1)) return result;
-        if (int32_t result = out->WriteFieldID(field->FieldID())) return result;
-        if (int32_t result = out->WriteObjectID(value->ObjectID())) return result;
+        out->WriteObjectID(m_objectID);
+        out->WriteInt(1);
+        out->WriteFieldID(field->FieldID());
+        out->WriteObjectID(value->ObjectID());
         return command.Execute();
     });
 }

@@ -33,9 +33,9 @@ using FrameListPtr = std::unique_ptr<JStackFrameList, DisposeFrames>;
 int32_t JThreadReference::AskFrames(std::unique_ptr<JDWPMessage>* reply) const {
     JDWPCommand ask(this, CmdSet, Cmd_Frames);
     JDWPWriter* out = ask.Writer();
-    if (int32_t result = out->WriteObjectID(m_threadID)) return result;
-    if (int32_t result = out->WriteInt(kFromTop)) return result;
-    if (int32_t result = out->WriteInt(kWholeStack)) return result;
+    out->WriteObjectID(m_threadID);
+    out->WriteInt(kFromTop);
+    out->WriteInt(kWholeStack);
     return ask.ExecuteWithReply(reply);
 }
 

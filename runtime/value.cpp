@@ -23,7 +23,7 @@ int32_t JValue::Type(JType** type) {
     if (!m_typeFetched) {
         const int32_t fetched = Guarded([&] {
             JDWPCommand command(this, JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType);
-            if (int32_t result = command.Writer()->WriteObjectID(m_objectID)) return result;
+            command.Writer()->WriteObjectID(m_objectID);
             std::unique_ptr<JDWPMessage> reply;
             if (int32_t result = command.ExecuteWithReply(&reply)) return result;
             JDWPReader in(this, reply.get());

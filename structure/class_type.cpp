@@ -50,10 +50,10 @@ int32_t JClassType::SetValue(JField* field, JValue* value) {
     return Guarded([&] {
         JDWPCommand command(this, CmdSet, Cmd_SetValues);
         JDWPWriter* out = command.Writer();
-        if (int32_t result = out->WriteRefTypID(m_refTypeID)) return result;
-        if (int32_t result = out->WriteInt(1)) return result;
-        if (int32_t result = out->WriteFieldID(field->FieldID())) return result;
-        if (int32_t result = out->WriteObjectID(value->ObjectID())) return result;
+        out->WriteRefTypID(m_refTypeID);
+        out->WriteInt(1);
+        out->WriteFieldID(field->FieldID());
+        out->WriteObjectID(value->ObjectID());
         return command.Execute();
     });
 }

@@ -20,8 +20,8 @@ JMethod::~JMethod() = default;
 int32_t JMethod::AskAboutMethod(uint8_t command, std::unique_ptr<JDWPMessage>* reply) const {
     JDWPCommand ask(this, CmdSet, command);
     JDWPWriter* out = ask.Writer();
-    if (int32_t result = out->WriteRefTypID(m_declaringTypeID)) return result;
-    if (int32_t result = out->WriteMethodID(m_methodID)) return result;
+    out->WriteRefTypID(m_declaringTypeID);
+    out->WriteMethodID(m_methodID);
     return ask.ExecuteWithReply(reply);
 }
 

@@ -27,7 +27,7 @@ JReferenceType::~JReferenceType() {
 int32_t JReferenceType::AskAboutType(uint8_t commandSet, uint8_t command,
                                      std::unique_ptr<JDWPMessage>* reply) const {
     JDWPCommand ask(this, commandSet, command);
-    if (int32_t result = ask.Writer()->WriteRefTypID(m_refTypeID)) return result;
+    ask.Writer()->WriteRefTypID(m_refTypeID);
     return ask.ExecuteWithReply(reply);
 }
 

@@ -1,9 +1,9 @@
 #include <memory>
 
 #include "core/command.h"
+#include "core/declared_values.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
-#include "core/declared_values.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/type_components.h"
 #include "zjdwp/types.h"
@@ -14,10 +14,9 @@ using namespace zjdwp;
 int32_t JReferenceType::SendGetValues(const JFieldList& fields, std::unique_ptr<JDWPMessage>* reply) const {
     JDWPCommand command(this, CmdSet, Cmd_GetValues);
     JDWPWriter* out = command.Writer();
-    if (int32_t result = out->WriteRefTypID(m_refTypeID)) return result;
-    if (int32_t result = out->WriteInt(static_cast<int32_t>(fields.size()))) return result;
-    for (const JField* field : fields)
-        if (int32_t result = out->WriteFieldID(field->FieldID())) return result;
+    out->WriteRefTypID(m_refTypeID);
+    out->WriteInt(static_cast<int32_t>(fields.size()));
+    for (const JField* field : fields) out->WriteFieldID(field->FieldID());
     return command.ExecuteWithReply(reply);
 }
 

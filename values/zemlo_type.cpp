@@ -51,7 +51,7 @@ int32_t JZemloType::InitFields() {
     if (m_fieldsLoaded) return JResult::SUCCESS;
     return Guarded([&] {
         JDWPCommand command(this, JReferenceType::CmdSet, JReferenceType::Cmd_Fields);
-        if (int32_t result = command.Writer()->WriteRefTypID(m_refTypeID)) return result;
+        command.Writer()->WriteRefTypID(m_refTypeID);
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = command.ExecuteWithReply(&reply)) return result;
         JDWPReader in(this, reply.get());

@@ -49,9 +49,9 @@ int32_t JZemloValue::ReadField(const JField* field, uint8_t tag, Width width, in
     return Guarded([&] {
         JDWPCommand command(this, JObjectReference::CmdSet, JObjectReference::Cmd_GetValues);
         JDWPWriter* out = command.Writer();
-        if (int32_t result = out->WriteObjectID(m_objectID)) return result;
-        if (int32_t result = out->WriteInt(1)) return result;
-        if (int32_t result = out->WriteFieldID(field->FieldID())) return result;
+        out->WriteObjectID(m_objectID);
+        out->WriteInt(1);
+        out->WriteFieldID(field->FieldID());
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = command.ExecuteWithReply(&reply)) return result;
         JDWPReader in(this, reply.get());

@@ -37,9 +37,9 @@ int32_t JZemloValue::ReadValueObject(JZemloType* type, uint8_t* objectID) {
     if (!field) return JDWPError::INVALID_FIELDID;
     JDWPCommand command(this, JObjectReference::CmdSet, JObjectReference::Cmd_GetValues);
     JDWPWriter* out = command.Writer();
-    if (int32_t result = out->WriteObjectID(m_objectID)) return result;
-    if (int32_t result = out->WriteInt(1)) return result;
-    if (int32_t result = out->WriteFieldID(field->FieldID())) return result;
+    out->WriteObjectID(m_objectID);
+    out->WriteInt(1);
+    out->WriteFieldID(field->FieldID());
     std::unique_ptr<JDWPMessage> reply;
     if (int32_t result = command.ExecuteWithReply(&reply)) return result;
     JDWPReader in(this, reply.get());
@@ -108,11 +108,11 @@ int32_t JZemloValue::WriteValueObject(JZemloType* type, const uint8_t* objectID)
     if (!field) return JDWPError::INVALID_FIELDID;
     JDWPCommand command(this, JObjectReference::CmdSet, JObjectReference::Cmd_SetValues);
     JDWPWriter* out = command.Writer();
-    if (int32_t result = out->WriteObjectID(m_objectID)) return result;
-    if (int32_t result = out->WriteInt(1)) return result;
-    if (int32_t result = out->WriteFieldID(field->FieldID())) return result;
+    out->WriteObjectID(m_objectID);
+    out->WriteInt(1);
+    out->WriteFieldID(field->FieldID());
     // SetValues takes its values untagged: the field's type says what they are.
-    if (int32_t result = out->WriteObjectID(objectID)) return result;
+    out->WriteObjectID(objectID);
     return command.Execute();
 }
 

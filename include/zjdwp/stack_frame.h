@@ -77,7 +77,7 @@ class ZJDWP_API JStackFrame : public JMirror, public JILocatable {
     // The method the frame stands in, found through a location of the frame's record.
     int32_t FrameMethod(JMethod** method) const;
     // The thread ID, then the frame ID: how every StackFrame command begins.
-    int32_t WriteFrame(JDWPWriter* out) const;
+    void WriteFrame(JDWPWriter* out) const;
     int32_t SendGetValues(const JLocalVariableList& variables, std::unique_ptr<JDWPMessage>* reply) const;
 
     uint8_t m_frameID[8] = {};

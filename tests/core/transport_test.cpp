@@ -156,6 +156,19 @@ TEST(Replies, ErrorCodesPassThroughUnchanged) {
     }
 }
 
+// A command whose arguments could not be written answers the write's failure and sends nothing.
+TEST(Replies, ACommandWhoseWriteFailedIsNotSent) {
+    ConnectedVM connected;
+    JDWPCommand command(connected.vm, JVirtualMachine::CmdSet, JVirtualMachine::Cmd_CreateString);
+    command.Writer()->WriteString(L"");
+    command.Writer()->WriteInt(1);
+    EXPECT_EQ(command.Execute(), JDWPError::INTERNAL);
+    // Once a later command is answered, anything sent before it has been recorded.
+    EXPECT_EQ(JDWPCommand(connected.vm, JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Resume).Execute(),
+              JDWPError::NOT_IMPLEMENTED);
+    EXPECT_EQ(connected.fake.CountOf(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_CreateString), 0u);
+}
+
 // Every way of cutting the stream: the fake writes its replies in pieces of these sizes.
 TEST(Framing, RepliesSurviveEveryCutOfTheStream) {
     struct Case {
