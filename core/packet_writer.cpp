@@ -128,6 +128,23 @@ int32_t JDWPWriter::WriteLocation(const JDWPLocation* location) {
     return Append(bytes, at + 8);
 }
 
+int32_t JDWPWriter::WriteValue(const WireValue& value) {
+    if (IsObjectTag(value.tag)) return WriteObjectID(value.objectID);
+    const int32_t width = PrimitiveWidth(value.tag);
+    if (width < 0) return Fail(JDWPError::INVALID_TAG);
+    uint8_t bytes[8];
+    uint64_t bits = value.bits;
+    for (int32_t i = width - 1; i >= 0; --i, bits >>= 8) bytes[i] = static_cast<uint8_t>(bits);
+    return Append(bytes, static_cast<size_t>(width));
+}
+
+int32_t JDWPWriter::WriteTaggedValue(const WireValue& value) {
+    // The tag goes only with a value that can follow it.
+    if (!IsObjectTag(value.tag) && PrimitiveWidth(value.tag) < 0) return Fail(JDWPError::INVALID_TAG);
+    WriteByte(value.tag);
+    return WriteValue(value);
+}
+
 int32_t JDWPWriter::SetEventKind(uint8_t kind) {
     if (m_message->data.size() >= kEventRequestPrefix) m_message->data[0] = kind;
     return JResult::SUCCESS;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/packet.h"
+#include "core/wire_value.h"
 #include "zjdwp/wire.h"
 
 class JMirror;
@@ -35,6 +36,11 @@ class JDWPWriter {
     int32_t WriteFrameID(const uint8_t* id);
     int32_t WriteRefTypID(const uint8_t* id);
     int32_t WriteLocation(const JDWPLocation* location);
+    // The value in the width its tag names, without the tag (SetValues takes its values so); INVALID_TAG for
+    // a tag of no known width.
+    int32_t WriteValue(const zjdwp::WireValue& value);
+    // The tag, then the value.
+    int32_t WriteTaggedValue(const zjdwp::WireValue& value);
 
     // The EventRequest.Set prefix.
     int32_t SetEventKind(uint8_t kind);

@@ -84,16 +84,16 @@ int32_t JVirtualMachine::AllThreads(JThreadReferenceList** threads) {
         if (int32_t result = JDWPCommand(this, CmdSet, Cmd_AllThreads).ExecuteWithReply(&reply))
             return result;
         JDWPReader in(this, reply.get());
-        int32_t count = 0;
-        if (int32_t result = in.ReadInt(&count)) return result;
         std::unique_ptr<JThreadReferenceList, DisposeThreads> built(new JThreadReferenceList(false));
-        for (int32_t i = 0; i < count; ++i) {
+        const int32_t read = in.ReadList([&] {
             uint8_t id[8] = {};
             if (int32_t result = in.ReadObjectID(id)) return result;
             std::unique_ptr<JThreadReference, DisposeThread> thread(new JThreadReference(this, id));
             built->push_back(thread.get());
             thread.release();
-        }
+            return JResult::SUCCESS;
+        });
+        if (read != JResult::SUCCESS) return read;
         *threads = built.release();
         return JResult::SUCCESS;
     });
@@ -128,25 +128,26 @@ int32_t JVirtualMachine::AllClasses(JReferenceTypeList** types) {
         if (int32_t result = JDWPCommand(this, CmdSet, Cmd_AllClasses).ExecuteWithReply(&reply))
             return result;
         JDWPReader in(this, reply.get());
-        int32_t count = 0;
-        if (int32_t result = in.ReadInt(&count)) return result;
         // The mirrors stay registered whatever happens to the list.
         auto units = std::make_unique<JReferenceTypeList>(false);
-        for (int32_t i = 0; i < count; ++i) {
+        const int32_t read = in.ReadList([&] {
             ClassEntry entry;
             if (int32_t result = ReadClassEntry(in, &entry)) return result;
-            if (!IsZemloSignature(entry.signature.get())) continue;
+            if (!IsZemloSignature(entry.signature.get())) return JResult::SUCCESS;
             const uint8_t kind = GetZemloTypeEnum(entry.signature.get());
             JType* type = nullptr;
             const int32_t result =
                 GetTypeByID(kind, entry.tag, entry.id, entry.signature.release(), entry.status, &type);
             // The registry mirrors no interfaces; one in the debuggee must not hide every unit from the host.
-            if (result == JDWPError::NOT_IMPLEMENTED && entry.tag == JTypeTag::INTERFACE) continue;
+            if (result == JDWPError::NOT_IMPLEMENTED && entry.tag == JTypeTag::INTERFACE)
+                return JResult::SUCCESS;
             if (result != JResult::SUCCESS) return result;
             // A registered mirror of another kind is no unit to list.
             JReferenceType* unit = dynamic_cast<JReferenceType*>(type);
             if (IsListedKind(kind) && unit) units->push_back(unit);
-        }
+            return JResult::SUCCESS;
+        });
+        if (read != JResult::SUCCESS) return read;
         *types = units.release();
         return JResult::SUCCESS;
     });
@@ -170,10 +171,8 @@ int32_t JVirtualMachine::ClassesBySignature(const wchar_t* signature, JReference
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = AskClassesBySignature(this, signature, &reply)) return result;
         JDWPReader in(this, reply.get());
-        int32_t count = 0;
-        if (int32_t result = in.ReadInt(&count)) return result;
         auto found = std::make_unique<JReferenceTypeList>(false);
-        for (int32_t i = 0; i < count; ++i) {
+        const int32_t read = in.ReadList([&] {
             uint8_t tag = 0;
             uint8_t id[8] = {};
             in.ReadByte(&tag);
@@ -183,7 +182,9 @@ int32_t JVirtualMachine::ClassesBySignature(const wchar_t* signature, JReference
             JReferenceType* type = nullptr;
             if (int32_t result = GetRefTypeByID(tag, id, &type)) return result;
             found->push_back(type);
-        }
+            return JResult::SUCCESS;
+        });
+        if (read != JResult::SUCCESS) return read;
         *types = found.release();
         return JResult::SUCCESS;
     });
@@ -198,8 +199,8 @@ int32_t JVirtualMachine::TypeBySignature(const wchar_t* signature, JType** type)
         if (int32_t result = AskClassesBySignature(this, signature, &reply)) return result;
         JDWPReader in(this, reply.get());
         int32_t count = 0;
-        if (int32_t result = in.ReadInt(&count)) return result;
-        if (count <= 0) return JDWPError::ILLEGAL_ARGUMENT;
+        if (int32_t result = in.ReadCount(&count)) return result;
+        if (count == 0) return JDWPError::ILLEGAL_ARGUMENT;
         // Only the first class is taken; its status and the other classes are not read.
         uint8_t tag = 0;
         uint8_t id[8] = {};

@@ -20,12 +20,9 @@ int32_t EventDecoder::Decode(JVirtualMachine* vm, const JDWPMessage& packet, Eve
     return Guarded([&] {
         EventDecoder decoder(vm, packet);
         uint8_t suspendPolicy = 0;
-        int32_t count = 0;
-        decoder.m_in.ReadByte(&suspendPolicy);
-        decoder.m_in.ReadInt(&count);
-        if (int32_t result = decoder.m_in.Result()) return result;
+        if (int32_t result = decoder.m_in.ReadByte(&suspendPolicy)) return result;
         EventSetPtr made(new JEventSet(vm, suspendPolicy));
-        if (int32_t result = decoder.ReadEvents(count, made.get())) return result;
+        if (int32_t result = decoder.ReadEvents(made.get())) return result;
         // The debuggee is gone: from here on every command fails at once instead of waiting.
         if (decoder.m_vmDied) Transport::Of(*vm).link->Lose();
         *set = std::move(made);
@@ -33,14 +30,12 @@ int32_t EventDecoder::Decode(JVirtualMachine* vm, const JDWPMessage& packet, Eve
     });
 }
 
-// A count of 0 or below leaves the set empty.
-int32_t EventDecoder::ReadEvents(int32_t count, JEventSet* set) {
-    for (int32_t i = 0; i < count; ++i) {
+int32_t EventDecoder::ReadEvents(JEventSet* set) {
+    return m_in.ReadList([&] {
         EventPtr event;
         if (int32_t result = ReadEvent(&event)) return result;
-        if (int32_t result = set->AddTail(event.release())) return result;
-    }
-    return JResult::SUCCESS;
+        return set->AddTail(event.release());
+    });
 }
 
 int32_t EventDecoder::ReadEvent(EventPtr* event) {

@@ -33,7 +33,7 @@ class EventDecoder : public JMirror {
 
     EventDecoder(JVirtualMachine* vm, const JDWPMessage& packet) : JMirror(vm), m_in(this, &packet) {}
 
-    int32_t ReadEvents(int32_t count, JEventSet* set);
+    int32_t ReadEvents(JEventSet* set);
     int32_t ReadEvent(EventPtr* event);
     // The payload of one kind; INVALID_EVENT_TYPE (102) for a kind that cannot be decoded.
     int32_t ReadPayload(uint8_t kind, int32_t requestID, EventPtr* event);
@@ -60,9 +60,6 @@ class EventDecoder : public JMirror {
         uint8_t objectID[8] = {};
     };
     int32_t ReadFieldPayload(FieldPayload* payload);
-    // A value as wide as its tag makes it: nothing for void, 1 to 8 bytes for primitives, an object ID for
-    // objects; INVALID_TAG (500) for a tag whose width is not known, which leaves the rest unreadable.
-    int32_t ReadValue(uint8_t tag, uint8_t* value);
 
     // --- Keeping the registry in step ---
     // Registers a prepared type unless it is known already. Interfaces are not mirrored, and a built-in

@@ -2,8 +2,8 @@
 #include <memory>
 #include <utility>
 
-#include "events/event_decoder.h"
 #include "core/text.h"
+#include "events/event_decoder.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/events.h"
 #include "zjdwp/type_enum.h"
@@ -19,43 +19,6 @@ Location ReadLocation(JDWPReader& in) {
     JDWPLocation* read = nullptr;
     in.ReadLocation(&read);
     return Location(read);
-}
-
-bool IsObjectTag(uint8_t tag) {
-    switch (tag) {
-        case JTag::OBJECT:
-        case JTag::ARRAY:
-        case JTag::STRING:
-        case JTag::THREAD:
-        case JTag::THREAD_GROUP:
-        case JTag::CLASS_LOADER:
-        case JTag::CLASS_OBJECT:
-            return true;
-        default:
-            return false;
-    }
-}
-
-// How many bytes a primitive value of the tag takes on the wire; -1 for a tag that names none.
-int32_t PrimitiveWidth(uint8_t tag) {
-    switch (tag) {
-        case JTag::TAG_VOID:
-            return 0;
-        case JTag::BYTE:
-        case JTag::BOOLEAN:
-            return 1;
-        case JTag::CHAR:
-        case JTag::SHORT:
-            return 2;
-        case JTag::INT:
-        case JTag::FLOAT:
-            return 4;
-        case JTag::LONG:
-        case JTag::DOUBLE:
-            return 8;
-        default:
-            return -1;
-    }
 }
 
 }  // namespace
@@ -143,15 +106,6 @@ int32_t EventDecoder::ReadFieldPayload(FieldPayload* payload) {
     return m_in.Result();
 }
 
-int32_t EventDecoder::ReadValue(uint8_t tag, uint8_t* value) {
-    if (IsObjectTag(tag)) return m_in.ReadObjectID(value);
-    const int32_t width = PrimitiveWidth(tag);
-    if (width < 0) return JDWPError::INVALID_TAG;
-    // Kept as it came, big-endian in the leading bytes.
-    for (int32_t i = 0; i < width; ++i) m_in.ReadByte(&value[i]);
-    return m_in.Result();
-}
-
 int32_t EventDecoder::ReadFieldAccess(int32_t requestID, EventPtr* event) {
     FieldPayload read;
     if (int32_t result = ReadFieldPayload(&read)) return result;
@@ -162,14 +116,13 @@ int32_t EventDecoder::ReadFieldAccess(int32_t requestID, EventPtr* event) {
 
 int32_t EventDecoder::ReadFieldModification(int32_t requestID, EventPtr* event) {
     FieldPayload read;
-    uint8_t valueTag = 0;
-    uint8_t value[8] = {};
+    WireValue value;
     if (int32_t result = ReadFieldPayload(&read)) return result;
-    if (int32_t result = m_in.ReadByte(&valueTag)) return result;
-    if (int32_t result = ReadValue(valueTag, value)) return result;
+    // A value of a tag of no known width leaves the rest unreadable: INVALID_TAG.
+    if (int32_t result = m_in.ReadTaggedValue(&value)) return result;
     event->reset(new JFieldModificationEvent(m_vm, requestID, read.threadID, std::move(read.location),
                                              read.typeTag, read.typeID, read.fieldID, read.objectTag,
-                                             read.objectID, valueTag, value));
+                                             read.objectID, value));
     return JResult::SUCCESS;
 }
 

@@ -4,31 +4,12 @@
 #include "core/guarded.h"
 #include "core/packet_reader.h"
 #include "core/value_list_builder.h"
+#include "core/wire_value.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/types.h"
 #include "zjdwp/values.h"
 
 using namespace zjdwp;
-
-namespace {
-
-// Regions of these tags hold tagged object IDs; any other region holds untagged primitives.
-bool HoldsObjects(uint8_t regionTag) {
-    switch (regionTag) {
-        case JTag::OBJECT:
-        case JTag::ARRAY:
-        case JTag::STRING:
-        case JTag::THREAD:
-        case JTag::THREAD_GROUP:
-        case JTag::CLASS_LOADER:
-        case JTag::CLASS_OBJECT:
-            return true;
-        default:
-            return false;
-    }
-}
-
-}  // namespace
 
 JArrayReference::JArrayReference(JVirtualMachine* vm, uint8_t tag, uint8_t kind, const uint8_t* objectID)
     : JObjectReference(vm, tag, kind, objectID) {}
@@ -68,14 +49,11 @@ int32_t JArrayReference::GetValues(int32_t first, int32_t length, JValueList** v
         if (int32_t result = SendGetValues(first, length, &reply)) return result;
         JDWPReader in(this, reply.get());
         uint8_t regionTag = 0;
-        int32_t count = 0;
-        in.ReadByte(&regionTag);
-        in.ReadInt(&count);
-        if (in.Result()) return in.Result();
+        if (int32_t result = in.ReadByte(&regionTag)) return result;
         // Elements of a primitive type are no objects: an empty list would hide them.
-        if (!HoldsObjects(regionTag)) return JDWPError::NOT_IMPLEMENTED;
+        if (!IsObjectTag(regionTag)) return JDWPError::NOT_IMPLEMENTED;
         ValueListBuilder built;
-        for (int32_t i = 0; i < count; ++i) {
+        const int32_t read = in.ReadList([&] {
             uint8_t tag = 0;
             uint8_t objectID[8] = {};
             if (int32_t result = in.ReadTaggedObjectID(&tag, objectID)) return result;
@@ -83,7 +61,9 @@ int32_t JArrayReference::GetValues(int32_t first, int32_t length, JValueList** v
             if (int32_t result = CreateObjectValue(tag, JTypeEnum::REFERENCE, objectID, &value))
                 return result;
             built.Append(value);
-        }
+            return JResult::SUCCESS;
+        });
+        if (read != JResult::SUCCESS) return read;
         *values = built.Release();
         return JResult::SUCCESS;
     });

@@ -20,7 +20,7 @@ bool JValue::IsNullObject() const {
 int32_t JValue::Type(JType** type) {
     *type = nullptr;
     if (IsNullObject()) return JDWPError::INVALID_OBJECT;
-    if (!m_typeFetched) {
+    if (!m_typeKnown) {
         const int32_t fetched = Guarded([&] {
             JDWPCommand command(this, JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType);
             command.Writer()->WriteObjectID(m_objectID);
@@ -38,7 +38,7 @@ int32_t JValue::Type(JType** type) {
             return JResult::SUCCESS;
         });
         if (fetched != JResult::SUCCESS) return fetched;
-        m_typeFetched = true;
+        m_typeKnown = true;
     }
     return GetTypeByID(m_valueKind, m_refTypeTag, m_refTypeID, type);
 }

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/command.h"
-#include "core/facts_lock.h"
+#include "core/fetch_once.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
 #include "core/text.h"
@@ -34,9 +34,7 @@ int32_t JReferenceType::AskAboutType(uint8_t commandSet, uint8_t command,
 // --- Lazy facts ---
 
 int32_t JReferenceType::InitSignature() {
-    zjdwp::FactsLock facts(this);
-    if (m_signatureKnown) return JResult::SUCCESS;
-    return Guarded([&] {
+    return FetchOnce(this, m_signatureKnown, [&] {
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = AskAboutType(CmdSet, Cmd_Signature, &reply)) return result;
         JDWPReader in(this, reply.get());
@@ -45,7 +43,6 @@ int32_t JReferenceType::InitSignature() {
         std::free(m_signature);
         m_signature = signature;
         m_zemloKind = GetZemloTypeEnum(signature);
-        m_signatureKnown = true;
         return JResult::SUCCESS;
     });
 }
@@ -64,22 +61,16 @@ int32_t JReferenceType::InitStatus() {
 }
 
 int32_t JReferenceType::InitModifiers() {
-    zjdwp::FactsLock facts(this);
-    if (m_modifiersKnown) return JResult::SUCCESS;
-    return Guarded([&] {
+    return FetchOnce(this, m_modifiersKnown, [&] {
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = AskAboutType(CmdSet, Cmd_Modifiers, &reply)) return result;
         JDWPReader in(this, reply.get());
-        if (int32_t result = in.ReadInt(&m_modifiers)) return result;
-        m_modifiersKnown = true;
-        return JResult::SUCCESS;
+        return in.ReadInt(&m_modifiers);
     });
 }
 
 int32_t JReferenceType::InitSourceName() {
-    zjdwp::FactsLock facts(this);
-    if (m_sourceNameKnown) return JResult::SUCCESS;
-    return Guarded([&] {
+    return FetchOnce(this, m_sourceNameKnown, [&] {
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = AskAboutType(CmdSet, Cmd_SourceFile, &reply)) return result;
         JDWPReader in(this, reply.get());
@@ -87,26 +78,19 @@ int32_t JReferenceType::InitSourceName() {
         if (int32_t result = in.ReadString(&name)) return result;
         std::free(m_sourceName);
         m_sourceName = name;
-        m_sourceNameKnown = true;
         return JResult::SUCCESS;
     });
 }
 
 int32_t JReferenceType::InitFields() {
-    zjdwp::FactsLock facts(this);
-    if (m_fieldsKnown) return JResult::SUCCESS;
-    return Guarded([&] {
+    return FetchOnce(this, m_fieldsKnown, [&] {
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = AskAboutType(CmdSet, Cmd_Fields, &reply)) return result;
         JDWPReader in(this, reply.get());
-        int32_t count = 0;
-        if (int32_t result = in.ReadInt(&count)) return result;
         // Owns the fields read so far, so a reply cut short leaves nothing behind.
         auto fields = std::make_unique<JFieldList>(true);
-        for (int32_t i = 0; i < count; ++i)
-            if (int32_t result = ReadField(in, fields.get())) return result;
+        if (int32_t result = in.ReadList([&] { return ReadField(in, fields.get()); })) return result;
         m_fields = std::move(fields);
-        m_fieldsKnown = true;
         return JResult::SUCCESS;
     });
 }

@@ -1,6 +1,6 @@
 #include <memory>
 
-#include "core/facts_lock.h"
+#include "core/fetch_once.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
 #include "core/text.h"
@@ -33,20 +33,14 @@ int32_t JReferenceType::ReadMethod(JDWPReader& in, JMethodList* methods) const {
 }
 
 int32_t JReferenceType::InitMethods() {
-    zjdwp::FactsLock facts(this);
-    if (m_methodsKnown) return JResult::SUCCESS;
-    return Guarded([&] {
+    return FetchOnce(this, m_methodsKnown, [&] {
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = AskAboutType(CmdSet, Cmd_Methods, &reply)) return result;
         JDWPReader in(this, reply.get());
-        int32_t count = 0;
-        if (int32_t result = in.ReadInt(&count)) return result;
         // Owns the methods read so far, so a reply cut short leaves nothing behind.
         auto methods = std::make_unique<JMethodList>(true);
-        for (int32_t i = 0; i < count; ++i)
-            if (int32_t result = ReadMethod(in, methods.get())) return result;
+        if (int32_t result = in.ReadList([&] { return ReadMethod(in, methods.get()); })) return result;
         m_methods = std::move(methods);
-        m_methodsKnown = true;
         return JResult::SUCCESS;
     });
 }

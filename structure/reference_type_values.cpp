@@ -50,11 +50,9 @@ int32_t JReferenceType::NestedTypes(JReferenceTypeList** types) {
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = AskAboutType(CmdSet, Cmd_NestedTypes, &reply)) return result;
         JDWPReader in(this, reply.get());
-        int32_t count = 0;
-        if (int32_t result = in.ReadInt(&count)) return result;
         // The mirrors stay registered whatever happens to the list.
         auto list = std::make_unique<JReferenceTypeList>(false);
-        for (int32_t i = 0; i < count; ++i) {
+        const int32_t read = in.ReadList([&] {
             uint8_t tag = 0;
             uint8_t id[8] = {};
             in.ReadByte(&tag);
@@ -63,7 +61,9 @@ int32_t JReferenceType::NestedTypes(JReferenceTypeList** types) {
             JReferenceType* nested = nullptr;
             if (int32_t result = GetRefTypeByID(tag, id, &nested)) return result;
             list->push_back(nested);
-        }
+            return JResult::SUCCESS;
+        });
+        if (read != JResult::SUCCESS) return read;
         *types = list.release();
         return JResult::SUCCESS;
     });

@@ -33,6 +33,7 @@ template <class T>
 class JBlockingQueue;
 class EventDecoder;
 struct Transport;
+struct WireValue;
 namespace platform {
 class ManualResetEvent;
 }
@@ -299,15 +300,15 @@ class ZJDWP_API JFieldModificationEvent : public JFieldEvent {
 
   private:
     friend class zjdwp::EventDecoder;
-    // The value is kept as it came, in the width of its tag.
     JFieldModificationEvent(JVirtualMachine* vm, int32_t requestID, const uint8_t* threadID,
                             std::unique_ptr<JDWPLocation> location, uint8_t typeTag, const uint8_t* typeID,
                             const uint8_t* fieldID, uint8_t objectTag, const uint8_t* objectID,
-                            uint8_t valueTag, const uint8_t* value);
+                            const zjdwp::WireValue& value);
     ~JFieldModificationEvent() override = default;
 
     uint8_t m_valueTag;
-    uint8_t m_value[8] = {};
+    uint8_t m_value[8] = {};   // the object ID of an object value
+    uint64_t m_valueBits = 0;  // a primitive value's bits
 };
 
 // A type was prepared; the decoder registered it unless it is an interface or a built-in kind.

@@ -140,14 +140,14 @@ class ZJDWP_API JMethod : public JTypeComponent, public JILocatable {
                            JLocalVariable** variable) const;
 
     uint8_t m_methodID[8] = {};
-    bool m_lineTableLoaded = false;
+    bool m_lineTableKnown = false;
     bool m_hasLineInfo = false;
     std::unique_ptr<JLocationList> m_lineLocations;  // owns its locations
     int64_t m_startCodeIndex = -1;
     int64_t m_endCodeIndex = -1;
     int32_t m_lineCount = -1;
     std::unique_ptr<JLineNumberList> m_lineNumbers;  // parallel to m_lineLocations
-    bool m_variableTableLoaded = false;
+    bool m_variableTableKnown = false;
     std::unique_ptr<JLocalVariableList> m_variables;  // owns its variables; without the return entry
     std::unique_ptr<JLocalVariable> m_returnVariable;
     int32_t m_argumentCount = -1;

@@ -204,6 +204,7 @@ class ZJDWP_API JArrayType : public JReferenceType {
     ~JArrayType() override;
 
     int32_t InitElementInfo();
+    int32_t ReadElementInfo();
 
     bool m_elementInfoKnown = false;
     wchar_t* m_elementSignature = nullptr;

@@ -42,7 +42,7 @@ class ZJDWP_API JValue : public JMirror {
     uint8_t m_valueKind = JTypeEnum::REFERENCE;  // set by the subclass
     bool m_isZemlo = false;                      // set by the subclass
     uint8_t m_objectID[8] = {};
-    bool m_typeFetched = false;
+    bool m_typeKnown = false;
     uint8_t m_refTypeTag = 0;
     uint8_t m_refTypeID[8] = {};
 

@@ -61,7 +61,7 @@ class ZJDWP_API JZemloType : public JType {
     int32_t FindValueFields();
 
     wchar_t* m_typeName = nullptr;  // malloc'd
-    bool m_fieldsLoaded = false;
+    bool m_fieldsKnown = false;
     std::unique_ptr<JFieldList> m_fields;  // owns its fields
     JField* m_valueField = nullptr;        // elements of m_fields
     JField* m_canBeNullField = nullptr;

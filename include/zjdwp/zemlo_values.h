@@ -21,7 +21,7 @@ class JStringReference;
 template <class T>
 struct JZemloAttribute {
     explicit JZemloAttribute(T initial) : value(initial) {}
-    bool loaded = false;
+    bool known = false;
     T value;
 };
 
@@ -65,11 +65,11 @@ class ZJDWP_API JZemloValue : public JValue {
     // of the width. INVALID_FIELDID (25), with nothing sent, when the type mirror has no such field.
     template <class T>
     int32_t LoadAttribute(JZemloAttribute<T>& attribute, const wchar_t* name, uint8_t tag, Width width) {
-        if (attribute.loaded) return JResult::SUCCESS;
+        if (attribute.known) return JResult::SUCCESS;
         int64_t read = 0;
         if (int32_t result = ReadAttribute(name, tag, width, &read)) return result;
         attribute.value = static_cast<T>(read);
-        attribute.loaded = true;
+        attribute.known = true;
         return JResult::SUCCESS;
     }
     // The scalar kinds' attributes: int32 fields tagged INT.
@@ -104,7 +104,7 @@ class ZJDWP_API JZemloValue : public JValue {
     int32_t ReadField(const JField* field, uint8_t tag, Width width, int64_t* value) const;
 
     JZemloAttribute<bool> m_canBeNull{false};
-    bool m_valueTypeNameLoaded = false;
+    bool m_valueTypeNameKnown = false;
     wchar_t* m_valueTypeName = nullptr;  // malloc'd
 };
 
