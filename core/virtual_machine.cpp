@@ -8,6 +8,7 @@
 #include "core/transport.h"
 #include "core/type_registry.h"
 #include "zjdwp/constants.h"
+#include "zjdwp/event_requests.h"
 #include "zjdwp/events.h"
 
 using namespace zjdwp;
@@ -15,7 +16,7 @@ using namespace zjdwp;
 JVirtualMachine::JVirtualMachine(JVMAcceptConnector* connection)
     : JMirror(this),
       m_transport(std::make_unique<Transport>(connection)),
-      m_registry(std::make_unique<TypeRegistry>(&m_transport->link->idSizes)) {}
+      m_registry(std::make_unique<TypeRegistry>(this, &m_transport->link->idSizes)) {}
 
 JVirtualMachine::~JVirtualMachine() {
     std::free(m_vmName);
@@ -126,4 +127,25 @@ int32_t JVirtualMachine::JDispose() {
 void JVirtualMachine::Dispose() {
     m_transport->Shutdown();
     delete this;
+}
+
+// --- The request manager's request-ID map; a virtual machine that was never initialised has no manager and
+// so no requests ---
+
+int32_t JVirtualMachine::AddToEvtReqMap(int32_t id, JEventRequest* request) const {
+    if (!m_eventRequestManager) return JDWPError::INTERNAL;
+    return m_eventRequestManager->AddToReqIDMap(id, request);
+}
+
+bool JVirtualMachine::FindFromEvtReqMap(int32_t id, JEventRequest** request) const {
+    if (!m_eventRequestManager) {
+        *request = nullptr;
+        return false;
+    }
+    return m_eventRequestManager->FindRequestFromIDMap(id, request);
+}
+
+int32_t JVirtualMachine::RemoveFromEvtReqMap(int32_t id) const {
+    if (!m_eventRequestManager) return JResult::SUCCESS;
+    return m_eventRequestManager->RemoveRequestFromIDMap(id);
 }

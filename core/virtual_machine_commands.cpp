@@ -40,10 +40,6 @@ bool IsListedKind(uint8_t kind) {
 
 }  // namespace
 
-int32_t JMirror::Resume() const {
-    return m_vm->Resume();
-}
-
 int32_t JVirtualMachine::Suspend() {
     return Guarded([&] { return JDWPCommand(this, CmdSet, Cmd_Suspend).Execute(); });
 }

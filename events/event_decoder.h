@@ -7,8 +7,9 @@
 
 #include "core/packet.h"
 #include "core/packet_reader.h"
+#include "core/type_registry.h"
 #include "zjdwp/events.h"
-#include "zjdwp/mirror.h"
+#include "zjdwp/virtual_machine.h"
 
 namespace zjdwp {
 
@@ -18,7 +19,7 @@ struct EventSetDisposer {
 };
 using EventSetPtr = std::unique_ptr<JEventSet, EventSetDisposer>;
 
-class EventDecoder : public JMirror {
+class EventDecoder {
   public:
     // Every event of the packet in one set, or the first failure and nothing: the events of a packet are
     // delivered all together or not at all. On the way the type registry follows class prepare and unload,
@@ -31,7 +32,8 @@ class EventDecoder : public JMirror {
     };
     using EventPtr = std::unique_ptr<JEvent, EventDisposer>;
 
-    EventDecoder(JVirtualMachine* vm, const JDWPMessage& packet) : JMirror(vm), m_in(this, &packet) {}
+    EventDecoder(JVirtualMachine* vm, const JDWPMessage& packet)
+        : m_vm(vm), m_registry(TypeRegistry::Of(*vm)), m_in(vm, &packet) {}
 
     int32_t ReadEvents(JEventSet* set);
     int32_t ReadEvent(EventPtr* event);
@@ -65,10 +67,12 @@ class EventDecoder : public JMirror {
     // Registers a prepared type unless it is known already. Interfaces are not mirrored, and a built-in
     // kind's mirror reads its pseudo-class's fields, which cannot be asked for here: both are left alone.
     int32_t RegisterPrepared(uint8_t typeTag, const uint8_t* typeID, const wchar_t* signature,
-                             int32_t status) const;
+                             int32_t status);
     // Removes and destroys the mirror registered under the signature, if any.
-    void ForgetUnloaded(const wchar_t* signature) const;
+    void ForgetUnloaded(const wchar_t* signature);
 
+    JVirtualMachine* m_vm;
+    TypeRegistry& m_registry;
     JDWPReader m_in;
     bool m_vmDied = false;
 };

@@ -2,7 +2,9 @@
 #include <memory>
 #include <utility>
 
+#include "core/signatures.h"
 #include "core/text.h"
+#include "core/transport.h"
 #include "events/event_decoder.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/events.h"
@@ -90,7 +92,8 @@ int32_t EventDecoder::ReadException(int32_t requestID, EventPtr* event) {
     Location catchLocation = ReadLocation(m_in);
     if (int32_t result = m_in.Result()) return result;
     // The all-zero location stands for none: nothing catches the exception.
-    if (!IsValidJDWPLocation(catchLocation.get())) catchLocation.reset();
+    if (catchLocation && IsNoLocation(*catchLocation, Transport::Of(*m_vm).link->idSizes))
+        catchLocation.reset();
     event->reset(new JExceptionEvent(m_vm, requestID, threadID, std::move(location), exceptionTag,
                                      exceptionID, std::move(catchLocation)));
     return JResult::SUCCESS;
@@ -150,7 +153,7 @@ int32_t EventDecoder::ReadClassUnload(int32_t requestID, EventPtr* event) {
     if (int32_t result = m_in.ReadString(&read)) return result;
     OwnedText signature(read);
     wchar_t* name = nullptr;
-    if (int32_t result = GetTypeNameFromSignature(signature.get(), &name)) return result;
+    if (int32_t result = DisplayName(signature.get(), &name)) return result;
     OwnedText typeName(name);
     ForgetUnloaded(signature.get());
     event->reset(new JClassUnloadEvent(m_vm, requestID, JEvent::OwnedText(signature.release()),
@@ -161,25 +164,25 @@ int32_t EventDecoder::ReadClassUnload(int32_t requestID, EventPtr* event) {
 // --- The registry ---
 
 int32_t EventDecoder::RegisterPrepared(uint8_t typeTag, const uint8_t* typeID, const wchar_t* signature,
-                                       int32_t status) const {
+                                       int32_t status) {
     JType* known = nullptr;
-    if (FindTypeByID(typeID, &known)) return JResult::SUCCESS;
+    if (m_registry.Find(typeID, &known)) return JResult::SUCCESS;
     // The host's ReferenceType of the event registers a built-in kind on its own thread.
-    if (typeTag == JTypeTag::INTERFACE || JTypeEnum::IsBuiltIn(GetZemloTypeEnum(signature)))
+    if (typeTag == JTypeTag::INTERFACE || JTypeEnum::IsBuiltIn(KindOfSignature(signature)))
         return JResult::SUCCESS;
     wchar_t* copy = nullptr;
-    if (int32_t result = AllocWCharStr(&copy, signature)) return result;
+    if (int32_t result = JMirror::AllocWCharStr(&copy, signature)) return result;
     JReferenceType* registered = nullptr;
-    return GetRefTypeByID(typeTag, typeID, copy, status, &registered);
+    return m_registry.ReferenceType(typeTag, typeID, OwnedText(copy), status, &registered);
 }
 
-void EventDecoder::ForgetUnloaded(const wchar_t* signature) const {
+void EventDecoder::ForgetUnloaded(const wchar_t* signature) {
     JType* type = nullptr;
-    if (!FindTypeBySignature(signature, &type)) return;
+    if (!m_registry.FindBySignature(signature, &type)) return;
     // The mirror is destroyed only once the registry has let it go.
-    if (RemoveType(type) != JResult::SUCCESS) return;
+    if (m_registry.Remove(type) != JResult::SUCCESS) return;
     JType* still = nullptr;
-    if (FindTypeByID(type->RefTypeID(), &still) && still == type) return;
+    if (m_registry.Find(type->RefTypeID(), &still) && still == type) return;
     std::unique_ptr<JType> gone(type);
 }
 

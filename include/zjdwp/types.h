@@ -174,7 +174,7 @@ class ZJDWP_API JClassType : public JReferenceType {
     void Dispose() override {}
 
   private:
-    friend class JMirror;
+    friend class zjdwp::TypeRegistry;
 
     // Builds the mirror and reads its signature and status; *type belongs to the caller on SUCCESS.
     static int32_t Create(JVirtualMachine* vm, const uint8_t* refTypeID, JClassType** type);
@@ -197,7 +197,7 @@ class ZJDWP_API JArrayType : public JReferenceType {
     void Dispose() override {}
 
   private:
-    friend class JMirror;
+    friend class zjdwp::TypeRegistry;
 
     static int32_t Create(JVirtualMachine* vm, const uint8_t* refTypeID, JArrayType** type);
     JArrayType(JVirtualMachine* vm, const uint8_t* refTypeID, wchar_t* signature, int32_t status);

@@ -12,6 +12,10 @@
 #include "zjdwp/type_enum.h"
 #include "zjdwp/types.h"
 
+namespace zjdwp {
+class ValueFactory;
+}  // namespace zjdwp
+
 class ZJDWP_API JValue : public JMirror {
   public:
     // The text that stands for a null value.
@@ -72,7 +76,7 @@ class ZJDWP_API JObjectReference : public JValue {
     void Dispose() override;
 
   protected:
-    friend class JMirror;
+    friend class zjdwp::ValueFactory;
 
     JObjectReference(JVirtualMachine* vm, uint8_t tag, uint8_t kind, const uint8_t* objectID);
     ~JObjectReference() override = default;
@@ -89,7 +93,7 @@ class ZJDWP_API JStringReference : public JObjectReference {
     int32_t Value(wchar_t** text) const;
 
   private:
-    friend class JMirror;
+    friend class zjdwp::ValueFactory;
     friend class JVirtualMachine;
 
     JStringReference(JVirtualMachine* vm, const uint8_t* objectID);
@@ -124,7 +128,7 @@ class ZJDWP_API JArrayReference : public JObjectReference {
     int32_t Type(JArrayType** type);
 
   protected:
-    friend class JMirror;
+    friend class zjdwp::ValueFactory;
 
     JArrayReference(JVirtualMachine* vm, uint8_t tag, uint8_t kind, const uint8_t* objectID);
     ~JArrayReference() override = default;
@@ -142,7 +146,7 @@ class ZJDWP_API JClassObjectReference : public JObjectReference {
     int32_t ReflectedType(JReferenceType** type) const;
 
   private:
-    friend class JMirror;
+    friend class zjdwp::ValueFactory;
     friend class JReferenceType;
 
     JClassObjectReference(JVirtualMachine* vm, const uint8_t* objectID);

@@ -18,7 +18,7 @@ class JVMAcceptConnector;
 
 namespace zjdwp {
 struct Transport;
-struct TypeRegistry;
+class TypeRegistry;
 }  // namespace zjdwp
 
 // Made by JListeningConnector::Accept with its transport threads already running. Call InitVM once before
@@ -88,6 +88,7 @@ class ZJDWP_API JVirtualMachine : public JMirror {
     friend class JMirror;
     friend class JListeningConnector;
     friend struct zjdwp::Transport;
+    friend class zjdwp::TypeRegistry;
 
     ~JVirtualMachine() override;
 

@@ -154,7 +154,7 @@ class JZemloKindType : public Base, public Attributes {
     void Dispose() override {}
 
   private:
-    friend class JMirror;
+    friend class zjdwp::TypeRegistry;
 
     JZemloKindType(JVirtualMachine* vm, uint8_t typeTag, const uint8_t* refTypeID, int32_t status)
         : Base(vm, typeTag, refTypeID, Self::ZemloSignature, status) {

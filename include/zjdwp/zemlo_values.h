@@ -122,7 +122,7 @@ class JZemloKindValue : public Base {
     ~JZemloKindValue() override = default;
 
   private:
-    friend class JMirror;
+    friend class zjdwp::ValueFactory;
 
     JZemloKindValue(JVirtualMachine* vm, const uint8_t* objectID) : Base(vm, objectID) {
         this->m_valueKind = Kind;

@@ -33,7 +33,4 @@ constexpr bool KindsRunWithoutGap() {
 }
 static_assert(KindsRunWithoutGap(), "the built-in kinds must run from 1 to 26, OPAQUETYPE after them");
 
-// The pseudo-class signature of a kind; null for REFERENCE and for values that name no kind.
-const wchar_t* BuiltInSignature(uint8_t kind);
-
 }  // namespace zjdwp
