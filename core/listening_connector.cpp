@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "core/accept_connector.h"
+#include "core/debuggee_connection.h"
 #include "core/guarded.h"
 #include "core/ref_counted.h"
 #include "core/utf8.h"
@@ -14,25 +14,6 @@
 #include "zjdwp/virtual_machine.h"
 
 using namespace zjdwp;
-
-namespace {
-
-constexpr size_t kHandshakeLength = 14;  // "JDWP-Handshake", no terminator
-
-// The library speaks first; the debuggee must answer with the same 14 bytes, in as many pieces as it likes.
-bool Handshake(platform::SocketHandle socket) {
-    if (!platform::SendAll(socket, JConnector::JDWPHandshake, kHandshakeLength)) return false;
-    char answer[kHandshakeLength];
-    size_t got = 0;
-    while (got < kHandshakeLength) {
-        const long count = platform::Receive(socket, answer + got, kHandshakeLength - got);
-        if (count <= 0) return false;
-        got += static_cast<size_t>(count);
-    }
-    return std::memcmp(answer, JConnector::JDWPHandshake, kHandshakeLength) == 0;
-}
-
-}  // namespace
 
 int32_t JListeningConnector::StartListening(const wchar_t* address, uint16_t port, uint16_t* outPort) {
     if (m_listening) return JResult::SUCCESS;
@@ -87,20 +68,6 @@ int32_t JListeningConnector::Accept(int64_t acceptTimeout, int64_t /*handshakeTi
     if (acceptTimeout > 0) return JResult::TRANSPORT_ERROR;
     const platform::SocketHandle accepted = platform::Accept(listener);
     if (accepted == platform::kInvalidSocket) return JResult::TRANSPORT_ERROR;
-    if (!Handshake(accepted)) {
-        platform::Close(accepted);
-        return JResult::TRANSPORT_ERROR;
-    }
-    platform::SetNoDelay(accepted);
-    return Guarded([&] {
-        Ref<JVMAcceptConnector> connection(new JVMAcceptConnector(accepted));
-        auto* made = new JVirtualMachine(connection.get());
-        const int32_t result = made->Initialize();
-        if (result != JResult::SUCCESS) {
-            made->Dispose();
-            return result;
-        }
-        *vm = made;
-        return JResult::SUCCESS;
-    });
+    // The handshake has no limit of its own.
+    return StartVirtualMachine(accepted, std::chrono::milliseconds(0), vm);
 }

@@ -16,8 +16,6 @@ constexpr uint8_t kSizesKnownCommandSet = 0;
 bool HandOver(VMLink& link, std::unique_ptr<JDWPMessage> packet) {
     std::lock_guard<std::recursive_mutex> hold(link.ownerLock);
     if (!link.owner) return false;
-    if (link.eventObserver) link.eventObserver(link.owner, *packet);
-    if (!link.owner) return false;  // the observer disposed of the virtual machine
     Transport::Dispatch(link.owner, std::move(packet));
     return true;
 }

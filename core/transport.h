@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -36,8 +35,6 @@ struct VMLink {
     // owner is set; Dispose clears the owner under it, so no event reaches a destroyed virtual machine.
     std::recursive_mutex ownerLock;
     JVirtualMachine* owner = nullptr;
-    // Called on the dispatcher thread, under the owner lock, before an event packet is decoded.
-    std::function<void(JVirtualMachine*, const JDWPMessage&)> eventObserver;
 
     // Taken while a mirror that the registry shares fetches a lazy fact (core/facts_lock.h).
     std::recursive_mutex factsLock;
@@ -67,9 +64,8 @@ struct Transport {
     static constexpr std::chrono::milliseconds kThreadWait{1000};
 
     static Transport& Of(JVirtualMachine& vm);
-    // Starts a virtual machine made on a connection opened elsewhere as Accept starts its own: the event
-    // queue, the request manager and the three threads. The workload benchmarks connect to a listening
-    // debuggee this way.
+    // Starts a virtual machine made on a new connection (Accept, Attach): the event queue, the request
+    // manager and the three threads.
     static int32_t StartUp(JVirtualMachine* vm);
     // Hands an event packet to the virtual machine's decoder.
     static void Dispatch(JVirtualMachine* vm, std::unique_ptr<JDWPMessage> packet);

@@ -1,6 +1,9 @@
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <new>
+
+#include "core/guarded.h"
 
 #include "zjdwp/connection.h"
 #include "zjdwp/constants.h"
@@ -12,7 +15,8 @@ JVirtualMachineManager* JBootstrap::s_pVMManager = nullptr;
 
 namespace {
 constexpr int32_t kListeningKind = 1;
-}
+constexpr int32_t kAttachingKind = 2;
+}  // namespace
 
 JVirtualMachineManager::JVirtualMachineManager() {
     JMirror::AllocWCharStr(&m_version, Version);
@@ -20,31 +24,28 @@ JVirtualMachineManager::JVirtualMachineManager() {
 
 JVirtualMachineManager::~JVirtualMachineManager() {
     std::free(m_version);
+    delete m_attachingConnectors;
     delete m_listeningConnectors;
     delete m_allConnectors;
 }
 
 int32_t JVirtualMachineManager::Initialize() {
     if (!m_version) return JDWPError::OUT_OF_MEMORY;
-    m_allConnectors = new (std::nothrow) JList<JConnector>(true);
-    m_listeningConnectors = new (std::nothrow) JList<JListeningConnector>(false);
-    auto* listening = new (std::nothrow) JListeningConnector(kListeningKind);
-    if (!m_allConnectors || !m_listeningConnectors || !listening) {
-        delete listening;
-        return JDWPError::OUT_OF_MEMORY;
-    }
-    try {
-        m_allConnectors->push_back(listening);
-    } catch (const std::bad_alloc&) {
-        delete listening;
-        return JDWPError::OUT_OF_MEMORY;
-    }
-    try {
-        m_listeningConnectors->push_back(listening);
-    } catch (const std::bad_alloc&) {
-        return JDWPError::OUT_OF_MEMORY;
-    }
-    return JResult::SUCCESS;
+    return zjdwp::Guarded([&] {
+        // The list of all owns the connectors; the other two only point at them.
+        m_allConnectors = new JList<JConnector>(true);
+        m_listeningConnectors = new JList<JListeningConnector>(false);
+        m_attachingConnectors = new JList<JAttachingConnector>(false);
+        std::unique_ptr<JListeningConnector> listening(new JListeningConnector(kListeningKind));
+        m_allConnectors->push_back(listening.get());
+        JListeningConnector* listener = listening.release();
+        std::unique_ptr<JAttachingConnector> attaching(new JAttachingConnector(kAttachingKind));
+        m_allConnectors->push_back(attaching.get());
+        JAttachingConnector* attacher = attaching.release();
+        m_listeningConnectors->push_back(listener);
+        m_attachingConnectors->push_back(attacher);
+        return JResult::SUCCESS;
+    });
 }
 
 int32_t JBootstrap::VirtualMachineManager(JVirtualMachineManager** manager) {

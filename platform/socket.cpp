@@ -1,11 +1,14 @@
 #include "platform/socket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +80,46 @@ bool Connect(SocketHandle socket, const SocketAddress& address) {
             return true;
         if (errno != EINTR) return false;
     }
+}
+
+namespace {
+
+// The milliseconds left until the deadline, for poll; never below 0.
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return left.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(left.count(), 1 << 30));
+}
+
+// Polls one socket for the events until the deadline: 1 when they came, 0 at the deadline, -1 on an error.
+int PollUntil(SocketHandle socket, short events, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        pollfd watched{socket, events, 0};
+        const int ready = ::poll(&watched, 1, MillisecondsUntil(deadline));
+        if (ready > 0) return 1;
+        if (ready == 0) return 0;
+        if (errno != EINTR) return -1;
+    }
+}
+
+}  // namespace
+
+bool ConnectWithin(SocketHandle socket, const SocketAddress& address, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const int flags = ::fcntl(socket, F_GETFL, 0);
+    if (flags < 0 || ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) != 0) return false;
+    bool connected =
+        ::connect(socket, reinterpret_cast<const sockaddr*>(address.storage), address.length) == 0;
+    if (!connected && (errno == EINPROGRESS || errno == EINTR) && PollUntil(socket, POLLOUT, deadline) == 1) {
+        int error = 0;
+        socklen_t length = sizeof error;
+        connected = ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    }
+    return ::fcntl(socket, F_SETFL, flags) == 0 && connected;
+}
+
+int WaitReadable(SocketHandle socket, std::chrono::milliseconds limit) {
+    return PollUntil(socket, POLLIN, std::chrono::steady_clock::now() + limit);
 }
 
 bool SendAll(SocketHandle socket, const void* bytes, size_t count) {

@@ -1,6 +1,7 @@
 // TCP sockets: the only code that knows the operating system's socket calls.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,8 +29,13 @@ bool Bind(SocketHandle socket, const SocketAddress& address);
 bool Listen(SocketHandle socket, int backlog);
 // Blocks until a peer connects; kInvalidSocket on failure.
 SocketHandle Accept(SocketHandle listener);
-// Connects to a resolved address (the test debuggee and the benchmark client use it).
+// Connects to a resolved address, as long as the system tries.
 bool Connect(SocketHandle socket, const SocketAddress& address);
+// Connects, giving up once the limit has passed.
+bool ConnectWithin(SocketHandle socket, const SocketAddress& address, std::chrono::milliseconds limit);
+// Waits until the socket has bytes to read or the peer closed it: 1 then, 0 when the limit passed first, -1
+// on a socket error.
+int WaitReadable(SocketHandle socket, std::chrono::milliseconds limit);
 
 // Writes every byte, however the system splits it; false on a socket error.
 bool SendAll(SocketHandle socket, const void* bytes, size_t count);

@@ -86,7 +86,6 @@ class ZJDWP_API JVirtualMachine : public JMirror {
 
   private:
     friend class JMirror;
-    friend class JListeningConnector;
     friend struct zjdwp::Transport;
     friend class zjdwp::TypeRegistry;
 

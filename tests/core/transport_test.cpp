@@ -388,23 +388,26 @@ TEST(Dispose, WhileACommandWaitsOnASilentPeer) {
     EXPECT_TRUE(connected.fake.WaitForClosedByPeer());
 }
 
+// Dispose on one of the connection's own threads does not wait for that thread. The dispatcher is swapped
+// for a thread of the test's, which the transport then takes for its own.
 TEST(Dispose, FromTheDispatcherThread) {
     ConnectedVM connected;
+    Transport& transport = Transport::Of(*connected.vm);
+    std::promise<void> swapped;
     std::promise<void> disposed;
-    {
-        std::lock_guard<std::recursive_mutex> hold(connected.Link().ownerLock);
-        connected.Link().eventObserver = [&](JVirtualMachine* vm, const JDWPMessage&) {
-            vm->Dispose();
-            disposed.set_value();
-        };
-    }
     JVirtualMachine* vm = connected.vm;
     connected.vm = nullptr;  // disposed of on the dispatcher
-    (void)vm;
-    connected.fake.SendEvent(ByteBuilder().U8(0).I32(1).U8(JEventKind::VM_DISCONNECTED).I32(0));
+    platform::Thread real = std::move(transport.dispatcher);
+    transport.dispatcher = platform::Thread([vm, wait = swapped.get_future().share(), &disposed] {
+        wait.wait();
+        vm->Dispose();
+        disposed.set_value();
+    });
+    swapped.set_value();
     auto done = disposed.get_future();
     ASSERT_EQ(done.wait_for(kBound), std::future_status::ready);
     EXPECT_TRUE(connected.fake.WaitForClosedByPeer());
+    EXPECT_TRUE(real.JoinFor(kBound));
 }
 
 TEST(Dispose, PeerThatNeverReadsDoesNotHoldItUp) {
