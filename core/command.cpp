@@ -36,6 +36,12 @@ int32_t JDWPCommand::Execute() {
     return ExecuteWithReply(&reply);
 }
 
+int32_t JDWPCommand::Send() {
+    if (!m_message) return JDWPError::INTERNAL;  // executed already
+    if (int32_t result = m_writer.Result()) return result;
+    return m_mirror->AddToSendQueue(std::move(m_message));
+}
+
 int32_t JDWPCommand::ExecuteWithReply(std::unique_ptr<JDWPMessage>* reply) {
     reply->reset();
     if (!m_message) return JDWPError::INTERNAL;  // executed already

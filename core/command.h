@@ -26,6 +26,9 @@ class JDWPCommand {
     int32_t Execute();
     // The same, handing the reply to the caller on SUCCESS; *reply is null on any other result.
     int32_t ExecuteWithReply(std::unique_ptr<JDWPMessage>* reply);
+    // Sends and does not wait: nobody expects the reply, so it is dropped when it comes. For the dispatcher
+    // thread, which files the replies and so can never wait for one.
+    int32_t Send();
 
   private:
     const JMirror* m_mirror;

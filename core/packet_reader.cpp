@@ -36,7 +36,6 @@ int32_t JDWPReader::ReadByte(uint8_t* value) {
 }
 
 int32_t JDWPReader::ReadBoolean(bool* value) {
-    *value = true;
     if (!Has(1)) return Fail();
     *value = *Take(1) != 0;
     return JResult::SUCCESS;

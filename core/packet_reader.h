@@ -22,7 +22,6 @@ class JDWPReader {
     JDWPReader& operator=(const JDWPReader&) = delete;
 
     int32_t ReadByte(uint8_t* value);
-    // The value is set to true before the bounds test: a short packet yields INTERNAL and true.
     int32_t ReadBoolean(bool* value);
     int32_t ReadInt(int32_t* value);
     int32_t ReadLong(int64_t* value);

@@ -90,6 +90,11 @@ void MessageDispatcher(std::shared_ptr<VMLink> link, Ref<JMessageQueue> queue) {
             link->FileReply(std::move(packet));
             continue;
         }
+        // The only command a debuggee sends is an event set; anything else would be taken for events.
+        if (!packet->local && !packet->IsEventSet()) {
+            link->droppedCommands.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
         if (!DeliverEvent(*link, std::move(packet))) return;
     }
 }

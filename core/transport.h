@@ -36,6 +36,11 @@ struct VMLink {
     std::recursive_mutex ownerLock;
     JVirtualMachine* owner = nullptr;
 
+    // What was dropped of what the debuggee sent: commands other than event sets, and event sets that
+    // could not be decoded.
+    std::atomic<int64_t> droppedCommands{0};
+    std::atomic<int64_t> droppedEventSets{0};
+
     // Taken while a mirror that the registry shares fetches a lazy fact (core/facts_lock.h).
     std::recursive_mutex factsLock;
 

@@ -5,6 +5,7 @@
 #include "core/command.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
+#include "core/text.h"
 #include "core/transport.h"
 #include "core/type_registry.h"
 #include "zjdwp/constants.h"
@@ -48,6 +49,14 @@ void JVirtualMachine::AnnouncedIDSizes(int32_t* field, int32_t* method, int32_t*
     *frame = FrameIDSize();
 }
 
+int64_t JVirtualMachine::DroppedCommands() const {
+    return m_transport->link->droppedCommands.load(std::memory_order_relaxed);
+}
+
+int64_t JVirtualMachine::DroppedEventSets() const {
+    return m_transport->link->droppedEventSets.load(std::memory_order_relaxed);
+}
+
 bool JVirtualMachine::IsConnected() const {
     return m_transport->link->connected.load(std::memory_order_acquire);
 }
@@ -83,14 +92,23 @@ int32_t JVirtualMachine::Version() {
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = command.ExecuteWithReply(&reply)) return result;
         JDWPReader in(this, reply.get());
+        wchar_t* read[3] = {};
+        in.ReadString(&read[0]);
+        OwnedText description(read[0]);
+        in.SkipInt();  // JDWP major version
+        in.SkipInt();  // JDWP minor version
+        in.ReadString(&read[1]);
+        OwnedText vmVersion(read[1]);
+        in.ReadString(&read[2]);
+        OwnedText vmName(read[2]);
+        // A reply cut short is no answer: the texts stay as they were.
+        if (int32_t result = in.Result()) return result;
         std::free(m_description);
         std::free(m_vmVersion);
         std::free(m_vmName);
-        in.ReadString(&m_description);
-        in.SkipInt();  // JDWP major version
-        in.SkipInt();  // JDWP minor version
-        in.ReadString(&m_vmVersion);
-        in.ReadString(&m_vmName);
+        m_description = description.release();
+        m_vmVersion = vmVersion.release();
+        m_vmName = vmName.release();
         return JResult::SUCCESS;
     });
 }
@@ -105,7 +123,11 @@ int32_t JVirtualMachine::Capabilities() {
                                 &m_canGetBytecodes,           &m_canGetSyntheticAttribute,
                                 &m_canGetOwnedMonitorInfo,    &m_canGetCurrentContendedMonitor,
                                 &m_canGetMonitorInfo};
-        for (bool* capability : capabilities) in.ReadBoolean(capability);
+        bool read[7] = {};
+        for (bool& capability : read) in.ReadBoolean(&capability);
+        // A reply cut short claims nothing.
+        if (int32_t result = in.Result()) return result;
+        for (size_t i = 0; i < 7; ++i) *capabilities[i] = read[i];
         return JResult::SUCCESS;
     });
 }

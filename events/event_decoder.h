@@ -25,6 +25,10 @@ class EventDecoder {
     // delivered all together or not at all. On the way the type registry follows class prepare and unload,
     // and a VM_DEATH counts the connection lost.
     static int32_t Decode(JVirtualMachine* vm, const JDWPMessage& packet, EventSetPtr* set);
+    // Resumes what an event set that cannot be decoded suspended: nothing for NONE, the thread of its first
+    // readable event for EVENT_THREAD (the whole debuggee when none can be read), the debuggee for ALL.
+    // Nothing waits for the reply: this runs on the dispatcher.
+    static void ResumeDropped(JVirtualMachine* vm, const JDWPMessage& packet);
 
   private:
     struct EventDisposer {
@@ -36,6 +40,8 @@ class EventDecoder {
         : m_vm(vm), m_registry(TypeRegistry::Of(*vm)), m_in(vm, &packet) {}
 
     int32_t ReadEvents(JEventSet* set);
+    // The thread of the packet's first event, after the suspend policy; false when it cannot be read.
+    static bool ReadFirstThread(JDWPReader& in, uint8_t* threadID);
     int32_t ReadEvent(EventPtr* event);
     // The payload of one kind; INVALID_EVENT_TYPE (102) for a kind that cannot be decoded.
     int32_t ReadPayload(uint8_t kind, int32_t requestID, EventPtr* event);

@@ -68,6 +68,14 @@ class ZJDWP_API JVirtualMachine : public JMirror {
     void AnnouncedIDSizes(int32_t* field, int32_t* method, int32_t* object, int32_t* refType,
                           int32_t* frame) const;
 
+    // --- What the library dropped of what the debuggee sent, counted since the connection began ---
+
+    // Commands other than the event sets a debuggee sends (Event.Composite): never taken for events.
+    int64_t DroppedCommands() const;
+    // Event sets that could not be decoded (an unknown event kind, a packet cut short); the library resumed
+    // what each had suspended, by its suspend policy.
+    int64_t DroppedEventSets() const;
+
     bool m_canWatchFieldModification = false;
     bool m_canWatchFieldAccess = false;
     bool m_canGetBytecodes = false;

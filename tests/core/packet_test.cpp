@@ -198,9 +198,10 @@ TEST_F(ReaderTest, ShortPacketsFailWithoutConsuming) {
 
     JDWPMessage empty = PacketWith({});
     JDWPReader none(vm.get(), &empty);
+    // A failed read leaves its output as it was.
     bool flag = false;
     EXPECT_EQ(none.ReadBoolean(&flag), JDWPError::INTERNAL);
-    EXPECT_TRUE(flag);
+    EXPECT_FALSE(flag);
 }
 
 TEST_F(ReaderTest, StringsCutShortOrWithNegativeCountsFail) {
