@@ -105,6 +105,24 @@ int32_t TypeRegistry::Remove(JType* type) {
     });
 }
 
+void TypeRegistry::Unload(const wchar_t* signature) {
+    Guarded([&] {
+        JType* type = nullptr;
+        if (!FindBySignature(signature, &type)) return JResult::SUCCESS;
+        // Only the mirror registered under its own ID is taken out; it is marked before it leaves the maps,
+        // so a host thread never finds it gone and still asking.
+        JType* held = nullptr;
+        if (!m_byID.Find(type->RefTypeID(), &held) || held != type) return JResult::SUCCESS;
+        type->m_unloaded.store(true, std::memory_order_release);
+        std::lock_guard<std::mutex> hold(m_unloadedLock);
+        m_unloaded.reserve(m_unloaded.size() + 1);
+        std::unique_ptr<JType> removed = m_byID.Remove(type->RefTypeID());
+        if (type->m_signature) m_bySignature.Remove(type->m_signature);
+        m_unloaded.push_back(std::move(removed));
+        return JResult::SUCCESS;
+    });
+}
+
 int32_t TypeRegistry::RegisterReferenceType(std::unique_ptr<JType> made, JReferenceType** registered) {
     JType* kept = nullptr;
     if (int32_t result = Add(std::move(made), &kept)) return result;

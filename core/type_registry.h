@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "core/id_sizes.h"
 #include "core/ref_type_id_map.h"
@@ -36,6 +38,9 @@ class TypeRegistry {
     int32_t Add(std::unique_ptr<JType> type, JType** registered);
     // Unregisters the mirror, which then belongs to the caller; another mirror's entries stay.
     int32_t Remove(JType* type);
+    // A class unload: the mirror of the signature leaves the look-ups at once but lives on, marked unloaded,
+    // until the registry goes, for host threads may hold it or be inside one of its fetches.
+    void Unload(const wchar_t* signature);
 
     // The registered mirror of a class or array type, made (reading its signature and status from the
     // debuggee) and registered when missing. NOT_IMPLEMENTED for an interface, INVALID_TAG for no type tag,
@@ -61,6 +66,8 @@ class TypeRegistry {
     const IdSizes* m_sizes;
     JRefTypIDMap<JType> m_byID;
     JTypStrToIDMap m_bySignature;
+    std::mutex m_unloadedLock;
+    std::vector<std::unique_ptr<JType>> m_unloaded;
 };
 
 }  // namespace zjdwp

@@ -74,7 +74,7 @@ class EventDecoder {
     // kind's mirror reads its pseudo-class's fields, which cannot be asked for here: both are left alone.
     int32_t RegisterPrepared(uint8_t typeTag, const uint8_t* typeID, const wchar_t* signature,
                              int32_t status);
-    // Removes and destroys the mirror registered under the signature, if any.
+    // Takes the mirror registered under the signature, if any, out of the look-ups.
     void ForgetUnloaded(const wchar_t* signature);
 
     JVirtualMachine* m_vm;

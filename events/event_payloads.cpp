@@ -177,13 +177,7 @@ int32_t EventDecoder::RegisterPrepared(uint8_t typeTag, const uint8_t* typeID, c
 }
 
 void EventDecoder::ForgetUnloaded(const wchar_t* signature) {
-    JType* type = nullptr;
-    if (!m_registry.FindBySignature(signature, &type)) return;
-    // The mirror is destroyed only once the registry has let it go.
-    if (m_registry.Remove(type) != JResult::SUCCESS) return;
-    JType* still = nullptr;
-    if (m_registry.Find(type->RefTypeID(), &still) && still == type) return;
-    std::unique_ptr<JType> gone(type);
+    m_registry.Unload(signature);
 }
 
 }  // namespace zjdwp

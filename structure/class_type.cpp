@@ -45,6 +45,7 @@ int32_t JClassType::SuperClass(JClassType** superclass) {
 
 int32_t JClassType::SetValue(JField* field, JValue* value) {
     if (!field || !value) return JDWPError::ILLEGAL_ARGUMENT;
+    if (IsUnloaded()) return JDWPError::INVALID_CLASS;
     return Guarded([&] {
         JDWPCommand command(this, CmdSet, Cmd_SetValues);
         JDWPWriter* out = command.Writer();

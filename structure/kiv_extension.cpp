@@ -18,6 +18,7 @@ constexpr uint8_t kSourceFlags = 0;
 
 int32_t JKivExtension::GetSourceCode(const JReferenceType* type, wchar_t** text) {
     *text = nullptr;
+    if (type->IsUnloaded()) return JDWPError::INVALID_CLASS;
     return Guarded([&] {
         JDWPCommand command(type, CmdSet, Cmd_SourceCode);
         JDWPWriter* out = command.Writer();

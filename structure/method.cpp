@@ -5,6 +5,7 @@
 #include "zjdwp/constants.h"
 #include "zjdwp/locations.h"
 #include "zjdwp/type_components.h"
+#include "zjdwp/types.h"
 
 using namespace zjdwp;
 
@@ -18,6 +19,7 @@ JMethod::JMethod(JVirtualMachine* vm, uint8_t declaringTypeTag, const uint8_t* d
 JMethod::~JMethod() = default;
 
 int32_t JMethod::AskAboutMethod(uint8_t command, std::unique_ptr<JDWPMessage>* reply) const {
+    if (m_declaringType && m_declaringType->IsUnloaded()) return JDWPError::INVALID_CLASS;
     JDWPCommand ask(this, CmdSet, command);
     JDWPWriter* out = ask.Writer();
     out->WriteRefTypID(m_declaringTypeID);

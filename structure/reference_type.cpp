@@ -26,6 +26,7 @@ JReferenceType::~JReferenceType() {
 
 int32_t JReferenceType::AskAboutType(uint8_t commandSet, uint8_t command,
                                      std::unique_ptr<JDWPMessage>* reply) const {
+    if (IsUnloaded()) return JDWPError::INVALID_CLASS;
     JDWPCommand ask(this, commandSet, command);
     ask.Writer()->WriteRefTypID(m_refTypeID);
     return ask.ExecuteWithReply(reply);

@@ -27,6 +27,7 @@ int32_t JReferenceType::ReadMethod(JDWPReader& in, JMethodList* methods) const {
                                                 ownedSignature.get(), modifiers));
     ownedName.release();
     ownedSignature.release();
+    method->m_declaringType = this;
     methods->push_back(method.get());
     method.release();
     return JResult::SUCCESS;

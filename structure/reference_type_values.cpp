@@ -12,6 +12,7 @@
 using namespace zjdwp;
 
 int32_t JReferenceType::SendGetValues(const JFieldList& fields, std::unique_ptr<JDWPMessage>* reply) const {
+    if (IsUnloaded()) return JDWPError::INVALID_CLASS;
     JDWPCommand command(this, CmdSet, Cmd_GetValues);
     JDWPWriter* out = command.Writer();
     out->WriteRefTypID(m_refTypeID);

@@ -338,7 +338,8 @@ class ZJDWP_API JClassPrepareEvent : public JEvent {
     int32_t m_status;  // JClassStatus bits
 };
 
-// A type was unloaded; its mirror is gone from the registry.
+// A type was unloaded; its mirror is gone from the registry's look-ups (it lives on, IsUnloaded, until the
+// virtual machine is disposed).
 class ZJDWP_API JClassUnloadEvent : public JEvent {
   public:
     void Dispose() override;

@@ -46,6 +46,8 @@ class ZJDWP_API JTypeComponent : public JIAccessible, public JMirror {
     int32_t m_modifiers;
     uint8_t m_declaringTypeTag;
     uint8_t m_declaringTypeID[8] = {};
+    // The mirror that made the component and owns it; it outlives the component, an unloaded one too.
+    const JType* m_declaringType = nullptr;
 };
 
 class ZJDWP_API JField : public JTypeComponent {

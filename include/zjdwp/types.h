@@ -1,7 +1,9 @@
-// Type mirrors: the types the debuggee names by reference type ID, one mirror per ID for the life of the
-// connection. They belong to the virtual machine's type registry; their Dispose does nothing.
+// Type mirrors: the types the debuggee names by reference type ID, one mirror per ID while the class is
+// loaded. They belong to the virtual machine's type registry and live until it is disposed, an unloaded
+// class's mirror included; their Dispose does nothing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -45,6 +47,10 @@ class ZJDWP_API JType : public JMirror {
 
     uint8_t TypeTag() const { return m_typeTag; }
     uint8_t ZemloKind() const { return m_zemloKind; }
+    // True once the debuggee unloaded the class: the mirror stays readable (what it fetched, it keeps) until
+    // the virtual machine is disposed, but everything that would ask the debuggee answers INVALID_CLASS (21)
+    // and sends nothing. A class prepared later under the same signature gets a new mirror.
+    bool IsUnloaded() const { return m_unloaded.load(std::memory_order_acquire); }
     bool IsZemlo() const { return m_isZemlo; }
     const uint8_t* RefTypeID() const { return m_refTypeID; }
 
@@ -67,6 +73,9 @@ class ZJDWP_API JType : public JMirror {
 
   private:
     friend struct std::default_delete<JType>;
+    friend class zjdwp::TypeRegistry;
+
+    std::atomic<bool> m_unloaded{false};
 };
 
 // A class or array type of the debuggee, in practice a Zemlo program unit. Every fact but the status is
