@@ -1,10 +1,9 @@
-// The one way a shared mirror fetches a lazy fact: once, under the connection's facts lock.
+// The one way a shared mirror fetches a lazy fact: once, under the connection's shared-mirror lock.
 #pragma once
 
 #include <cstdint>
 
-#include "core/facts_lock.h"
-#include "core/guarded.h"
+#include "core/shared_mirror_lock.h"
 #include "zjdwp/constants.h"
 
 namespace zjdwp {
@@ -14,11 +13,12 @@ namespace zjdwp {
 // read the whole reply.
 template <class Fetch>
 int32_t FetchOnce(const JMirror* mirror, bool& known, Fetch&& fetch) {
-    FactsLock facts(mirror);
-    if (known) return JResult::SUCCESS;
-    const int32_t result = Guarded(fetch);
-    if (result == JResult::SUCCESS) known = true;
-    return result;
+    return UnderSharedMirrorLock(mirror, [&] {
+        if (known) return JResult::SUCCESS;
+        const int32_t result = fetch();
+        if (result == JResult::SUCCESS) known = true;
+        return result;
+    });
 }
 
 }  // namespace zjdwp

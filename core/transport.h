@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/accept_connector.h"
+#include "core/event_set_queue.h"
 #include "core/id_sizes.h"
 #include "core/message_queue.h"
 #include "core/object_map.h"
@@ -26,6 +27,8 @@ struct VMLink {
     std::atomic<bool> connected{false};
     // Set once when the connection is given up; ends every queue wait.
     std::shared_ptr<platform::ManualResetEvent> stop = std::make_shared<platform::ManualResetEvent>();
+    // The event sets on their way to the host (JEventQueue), which host threads wait on.
+    std::shared_ptr<EventSetQueue> eventSets = std::make_shared<EventSetQueue>(stop);
     // Signalled when a reply is filed or the connection is lost: waiters look at the map again.
     platform::EventCount replyEvent;
     JObjectMap<std::unique_ptr<JDWPMessage>> replies;
@@ -41,8 +44,11 @@ struct VMLink {
     std::atomic<int64_t> droppedCommands{0};
     std::atomic<int64_t> droppedEventSets{0};
 
-    // Taken while a mirror that the registry shares fetches a lazy fact (core/facts_lock.h).
-    std::recursive_mutex factsLock;
+    // Taken while a mirror that the registry shares fetches a lazy fact (core/shared_mirror_lock.h), and by
+    // Dispose.
+    std::recursive_mutex sharedMirrorLock;
+    // Set by Dispose under the facts lock, before the mirrors are destroyed.
+    bool disposed = false;
 
     // Event packets that arrived before the ID sizes were announced, in arrival order: their IDs cannot be
     // read yet. The dispatcher alone touches them.

@@ -33,7 +33,7 @@ JVirtualMachine::~JVirtualMachine() {
 
 int32_t JVirtualMachine::Initialize() {
     return Guarded([&] {
-        m_eventQueue = new JEventQueue(this, m_transport->link->stop);
+        m_eventQueue = new JEventQueue(this, m_transport->link->eventSets);
         m_eventRequestManager = new JEventRequestManager(this);
         m_transport->Start(this);
         return JResult::SUCCESS;
@@ -146,8 +146,17 @@ int32_t JVirtualMachine::JDispose() {
     return result;
 }
 
+// Host threads may still wait in the library: they all return VM_DEAD, and nothing they touch is freed under
+// them. Commands hold the link; event-queue waits hold the queue and are let go before the queue goes; a
+// fetch under way ends (failing, the connection being lost) before the mirrors go, and one that starts later
+// finds the connection disposed.
 void JVirtualMachine::Dispose() {
+    const std::shared_ptr<VMLink> link = m_transport->link;
+    // First: the set of a connection closing under the host (its VM_DISCONNECTED) must not reach a waiter.
+    link->eventSets->Close();
     m_transport->Shutdown();
+    std::lock_guard<std::recursive_mutex> hold(link->sharedMirrorLock);
+    link->disposed = true;
     delete this;
 }
 

@@ -5,6 +5,7 @@
 #include "core/command.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
+#include "core/shared_mirror_lock.h"
 #include "events/event_request_modifier.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/event_requests.h"
@@ -21,8 +22,8 @@ int32_t WritePattern(JDWPWriter* out, const ModifierInfo& modifier) {
 }  // namespace
 
 int32_t JEventRequest::Enable() {
-    if (m_enabled) return JResult::SUCCESS;
-    return Guarded([&] {
+    return UnderSharedMirrorLock(this, [&] {
+        if (m_enabled) return JResult::SUCCESS;
         JDWPCommand command(this, CmdSet, Cmd_Set);
         JDWPWriter* out = command.Writer();
         out->SetEventKind(m_eventKind);
@@ -52,8 +53,8 @@ int32_t JEventRequest::Enable() {
 }
 
 int32_t JEventRequest::Disable() {
-    if (!m_enabled) return JResult::SUCCESS;
-    return Guarded([&] {
+    return UnderSharedMirrorLock(this, [&] {
+        if (!m_enabled) return JResult::SUCCESS;
         if (int32_t result = SendClear(m_requestID)) return result;
         m_enabled = false;
         RemoveFromEvtReqMap(m_requestID);

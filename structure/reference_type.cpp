@@ -49,8 +49,7 @@ int32_t JReferenceType::InitSignature() {
 }
 
 int32_t JReferenceType::InitStatus() {
-    zjdwp::FactsLock facts(this);
-    return Guarded([&] {
+    return UnderSharedMirrorLock(this, [&] {
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = AskAboutType(CmdSet, Cmd_Status, &reply)) return result;
         JDWPReader in(this, reply.get());

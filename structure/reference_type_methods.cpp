@@ -72,7 +72,10 @@ int32_t JReferenceType::MethodByID(const uint8_t* methodID, JMethod** method) {
 // A method whose line table cannot be had adds nothing. The list is kept only when every method's table
 // was had: a table that failed for a passing reason (a lost reply) is asked for again next time.
 int32_t JReferenceType::InitLineLocations() {
-    zjdwp::FactsLock facts(this);
+    return UnderSharedMirrorLock(this, [&] { return ReadLineLocations(); });
+}
+
+int32_t JReferenceType::ReadLineLocations() {
     if (m_lineLocationsKnown) return JResult::SUCCESS;
     if (int32_t result = InitMethods()) return result;
     return Guarded([&] {

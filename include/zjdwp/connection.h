@@ -1,5 +1,13 @@
-// The host's way in: the manager, its listening connector, and Accept, which yields a connected
+// The host's way in: the manager, its connectors, and Accept or Attach, which yield a connected
 // JVirtualMachine.
+//
+// Threads. Any number of host threads may use one virtual machine at once: each command waits for its own
+// reply. Dispose may be called while other host threads wait in the library (in a command, in
+// JEventQueue::WaitForVMEvent or Remove, in a mirror's fetch): each of them returns VM_DEAD (112), and
+// nothing it touches is freed under it. Once it has returned, and once Dispose has returned, nothing of the
+// virtual machine may be used any more: not the virtual machine, nor its queue, requests, types, methods
+// and fields, nor the values, frames, threads and event sets it handed out. Calls that do not wait must not
+// overlap Dispose.
 #pragma once
 
 #include <cstdint>

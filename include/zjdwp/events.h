@@ -29,9 +29,8 @@ class JThreadReference;
 class JValue;
 
 namespace zjdwp {
-template <class T>
-class JBlockingQueue;
 class EventDecoder;
+class EventSetQueue;
 struct Transport;
 struct WireValue;
 namespace platform {
@@ -42,7 +41,8 @@ class ManualResetEvent;
 // The virtual machine's single queue of event sets, oldest first. Read it from JVirtualMachine::m_eventQueue.
 // Once the connection is given up (Invalidate, JDispose, Exit, Dispose) every wait answers VM_DEAD (112),
 // even with sets still queued. A lost connection alone does not end it: its VM_DISCONNECTED set can be
-// taken out.
+// taken out. Any number of host threads may wait at once; a thread waiting when Dispose is called returns
+// VM_DEAD before Dispose returns.
 class ZJDWP_API JEventQueue : public JMirror {
   public:
     JEventQueue(const JEventQueue&) = delete;
@@ -52,12 +52,15 @@ class ZJDWP_API JEventQueue : public JMirror {
     int32_t WaitForVMEvent();
     // The oldest set, which then belongs to the caller; NOT_FOUND (41) and null when none is queued.
     int32_t RemoveNoWait(JEventSet** set);
+    // Waits for the oldest set and takes it out: at most timeout milliseconds (0 or below: no limit), then
+    // NOT_FOUND (41) and null; VM_DEAD once the connection is given up.
+    int32_t Remove(int64_t timeout, JEventSet** set);
 
   private:
     friend class JVirtualMachine;
     friend struct zjdwp::Transport;
 
-    JEventQueue(JVirtualMachine* vm, std::shared_ptr<zjdwp::platform::ManualResetEvent> stopEvent);
+    JEventQueue(JVirtualMachine* vm, std::shared_ptr<zjdwp::EventSetQueue> queue);
     ~JEventQueue() override;
 
     // The decoder's: queues the set, or answers VM_DEAD and leaves it with the caller.
@@ -65,7 +68,8 @@ class ZJDWP_API JEventQueue : public JMirror {
     // Disposes of every queued set and its events, whether or not the connection was given up.
     void DisposeAllEvents();
 
-    std::unique_ptr<zjdwp::JBlockingQueue<JEventSet*>> m_queue;
+    // Held by every waiting thread as well: Dispose destroys this object, never the queue under a wait.
+    std::shared_ptr<zjdwp::EventSetQueue> m_queue;
 };
 
 // One composite event packet: its events in packet order. Belongs to the host once taken from the queue.

@@ -153,6 +153,7 @@ class ZJDWP_API JReferenceType : public JType, public JIAccessible {
     int32_t InitMethods();
     int32_t ReadMethod(JDWPReader& in, JMethodList* methods) const;
     int32_t InitLineLocations();
+    int32_t ReadLineLocations();
     int32_t TestModifier(int32_t bit, bool* answer);
     int32_t SendGetValues(const JFieldList& fields, std::unique_ptr<JDWPMessage>* reply) const;
 

@@ -40,7 +40,8 @@ class ZJDWP_API JVirtualMachine : public JMirror {
     int32_t Invalidate();
     // Sends VirtualMachine.Dispose, waits for its reply, then gives the connection up.
     int32_t JDispose();
-    // Closes the connection, waits up to 1000 ms for each transport thread and destroys this object.
+    // Closes the connection, waits up to 1000 ms for each transport thread and destroys this object. Host
+    // threads waiting in the library meanwhile return VM_DEAD first (see connection.h).
     void Dispose();
 
     // --- The debuggee as a whole ---
