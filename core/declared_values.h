@@ -21,10 +21,11 @@ bool IsCompleteList(const JList<Declarer>* declared) {
     return true;
 }
 
-// Reads the count and the tagged values; the reply and the list are walked together, never past the end of
-// either. `create(tag, declaredSignature, objectID, &value)` makes each value by the kind its declared
-// signature names. Resolving the declared type instead would ask the debuggee once per value (a scan of every
-// loaded class) and fail for a type that is an interface or not loaded, losing every other value with it.
+// Reads the count and the tagged values, each in the width its tag names; the reply and the list are walked
+// together, never past the end of either. `create(wireValue, declaredSignature, &value)` makes each value by
+// the kind its declared signature names. Resolving the declared type instead would ask the debuggee once per
+// value (a scan of every loaded class) and fail for a type that is an interface or not loaded, losing every
+// other value with it.
 template <class Declarer, class Create>
 int32_t ReadDeclaredValues(JDWPReader& in, const JList<Declarer>& declared, Create&& create,
                            JValueList** values) {
@@ -32,11 +33,10 @@ int32_t ReadDeclaredValues(JDWPReader& in, const JList<Declarer>& declared, Crea
     if (int32_t result = in.ReadCount(&count)) return result;
     ValueListBuilder built;
     for (size_t i = 0; static_cast<int64_t>(i) < count && i < declared.size(); ++i) {
-        uint8_t tag = 0;
-        uint8_t objectID[8] = {};
-        if (int32_t result = in.ReadTaggedObjectID(&tag, objectID)) return result;
+        WireValue wire;
+        if (int32_t result = in.ReadTaggedValue(&wire)) return result;
         JValue* value = nullptr;
-        if (int32_t result = create(tag, declared[i]->m_signature, objectID, &value)) return result;
+        if (int32_t result = create(wire, declared[i]->m_signature, &value)) return result;
         built.Append(value);
     }
     *values = built.Release();

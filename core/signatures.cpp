@@ -77,6 +77,25 @@ uint8_t KindOfSignature(const wchar_t* signature) {
     return JTypeEnum::REFERENCE;
 }
 
+uint8_t SlotTag(const wchar_t* signature) {
+    if (signature && signature[0] != L'\0' && signature[1] == L'\0') {
+        switch (signature[0]) {
+            case L'Z':
+            case L'B':
+            case L'C':
+            case L'S':
+            case L'I':
+            case L'J':
+            case L'F':
+            case L'D':
+                return static_cast<uint8_t>(signature[0]);
+            default:
+                break;
+        }
+    }
+    return JTag::OBJECT;
+}
+
 const wchar_t* BuiltInSignature(uint8_t kind) {
     for (const BuiltInKind& entry : kBuiltInKinds)
         if (entry.kind == kind) return entry.signature;

@@ -17,6 +17,9 @@ int32_t DisplayName(const wchar_t* signature, wchar_t** name);
 bool IsLocalUnit(const wchar_t* rest);
 // The value kind (JTypeEnum) of a signature: REFERENCE for every signature that names no built-in kind.
 uint8_t KindOfSignature(const wchar_t* signature);
+// The tag of a value of the signature's type: its first letter for a primitive (I, J, Z, ...), OBJECT for
+// every object, array and pseudo-object.
+uint8_t SlotTag(const wchar_t* signature);
 // The pseudo-class signature of a built-in kind; null for REFERENCE and for values that name no kind.
 const wchar_t* BuiltInSignature(uint8_t kind);
 // The all-zero location that stands for none (the catch location of an uncaught exception).

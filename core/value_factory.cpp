@@ -1,11 +1,34 @@
 #include "core/value_factory.h"
 
+#include <cstring>
+#include <cwchar>
+#include <memory>
+
+#include "core/signatures.h"
+
 #include "core/guarded.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/values.h"
 #include "zjdwp/zemlo_values.h"
 
 namespace zjdwp {
+
+namespace {
+
+struct DisposeValue {
+    void operator()(JValue* value) const { value->Dispose(); }
+};
+
+// The declaration that may hold any object, a pseudo-object among them.
+constexpr const wchar_t* kAnyObject = L"Ljava/lang/Object;";
+
+bool IsNull(const uint8_t* objectID) {
+    for (int i = 0; i < 8; ++i)
+        if (objectID[i] != 0) return false;
+    return true;
+}
+
+}  // namespace
 
 int32_t ValueFactory::Make(JVirtualMachine* vm, uint8_t tag, uint8_t kind, const uint8_t* objectID,
                            JValue** value) {
@@ -31,6 +54,39 @@ int32_t ValueFactory::Make(JVirtualMachine* vm, uint8_t tag, uint8_t kind, const
     });
 }
 
+int32_t ValueFactory::MakeDeclared(JVirtualMachine* vm, const WireValue& wire, const wchar_t* declared,
+                                   JValue** value) {
+    *value = nullptr;
+    if (!IsObjectTag(wire.tag)) {
+        JPrimitiveValue* primitive = nullptr;
+        const int32_t result = JPrimitiveValue::Make(vm, wire.tag, wire.bits, &primitive);
+        // A void value, or a tag that names none, is no value at all.
+        if (result == JDWPError::ILLEGAL_ARGUMENT) return JDWPError::NOT_IMPLEMENTED;
+        *value = primitive;
+        return result;
+    }
+    const uint8_t kind = KindOfSignature(declared);
+    const bool anyObject = !declared || std::wcscmp(declared, kAnyObject) == 0;
+    if (wire.tag != JTag::OBJECT || !anyObject || IsNull(wire.objectID))
+        return Make(vm, wire.tag, kind, wire.objectID, value);
+    return Guarded([&] {
+        std::unique_ptr<JObjectReference, DisposeValue> object(
+            new JObjectReference(vm, wire.tag, kind, wire.objectID));
+        JType* type = nullptr;
+        if (object->Type(&type) != JResult::SUCCESS || !type->IsZemlo()) {
+            *value = object.release();
+            return JResult::SUCCESS;
+        }
+        if (int32_t result = MakeZemlo(vm, type->ZemloKind(), wire.objectID, value)) return result;
+        // The class was asked for already: the Zemlo value knows it.
+        JValue* zemlo = *value;
+        zemlo->m_typeKnown = true;
+        zemlo->m_refTypeTag = object->m_refTypeTag;
+        std::memcpy(zemlo->m_refTypeID, object->m_refTypeID, sizeof zemlo->m_refTypeID);
+        return JResult::SUCCESS;
+    });
+}
+
 int32_t ValueFactory::MakeZemlo(JVirtualMachine* vm, uint8_t kind, const uint8_t* objectID, JValue** value) {
     return Guarded([&] {
         switch (kind) {
@@ -44,6 +100,16 @@ int32_t ValueFactory::MakeZemlo(JVirtualMachine* vm, uint8_t kind, const uint8_t
                 return JDWPError::NOT_IMPLEMENTED;
         }
     });
+}
+
+WireValue ValueFactory::WireOf(const JValue& value) {
+    WireValue wire;
+    wire.tag = value.Tag();
+    if (IsObjectTag(wire.tag))
+        std::memcpy(wire.objectID, value.ObjectID(), sizeof wire.objectID);
+    else
+        wire.bits = static_cast<const JPrimitiveValue&>(value).m_bits;
+    return wire;
 }
 
 }  // namespace zjdwp

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/value_factory.h"
 #include "core/wire_value.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/events.h"
@@ -113,8 +114,13 @@ JFieldModificationEvent::JFieldModificationEvent(JVirtualMachine* vm, int32_t re
 
 int32_t JFieldModificationEvent::ValueToBe(JValue** value) const {
     *value = nullptr;
-    // Only objects are mirrored as values; nothing is asked for a primitive.
-    if (!IsObjectTag(m_valueTag)) return JDWPError::NOT_IMPLEMENTED;
+    // A primitive is the value itself; nothing is asked.
+    if (!IsObjectTag(m_valueTag)) {
+        WireValue wire;
+        wire.tag = m_valueTag;
+        wire.bits = m_valueBits;
+        return ValueFactory::MakeDeclared(m_vm, wire, nullptr, value);
+    }
     JReferenceType* declaring = nullptr;
     JField* field = nullptr;
     if (int32_t result = Resolve(&declaring, &field)) return result;

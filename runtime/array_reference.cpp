@@ -3,6 +3,7 @@
 #include "core/command.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
+#include "core/value_factory.h"
 #include "core/value_list_builder.h"
 #include "core/wire_value.h"
 #include "zjdwp/constants.h"
@@ -50,16 +51,16 @@ int32_t JArrayReference::GetValues(int32_t first, int32_t length, JValueList** v
         JDWPReader in(this, reply.get());
         uint8_t regionTag = 0;
         if (int32_t result = in.ReadByte(&regionTag)) return result;
-        // Elements of a primitive type are no objects: an empty list would hide them.
-        if (!IsObjectTag(regionTag)) return JDWPError::NOT_IMPLEMENTED;
+        // A region of objects tags each element; one of a primitive type holds the values alone.
+        const bool tagged = IsObjectTag(regionTag);
+        const wchar_t* declared = tagged ? ElementDeclaration() : nullptr;
         ValueListBuilder built;
         const int32_t read = in.ReadList([&] {
-            uint8_t tag = 0;
-            uint8_t objectID[8] = {};
-            if (int32_t result = in.ReadTaggedObjectID(&tag, objectID)) return result;
-            JValue* value = nullptr;
-            if (int32_t result = CreateObjectValue(tag, JTypeEnum::REFERENCE, objectID, &value))
+            WireValue wire;
+            if (int32_t result = tagged ? in.ReadTaggedValue(&wire) : in.ReadValue(regionTag, &wire))
                 return result;
+            JValue* value = nullptr;
+            if (int32_t result = ValueFactory::MakeDeclared(m_vm, wire, declared, &value)) return result;
             built.Append(value);
             return JResult::SUCCESS;
         });
@@ -67,6 +68,15 @@ int32_t JArrayReference::GetValues(int32_t first, int32_t length, JValueList** v
         *values = built.Release();
         return JResult::SUCCESS;
     });
+}
+
+// The elements' declared type, after the '[' of the array's signature; null when the array's type cannot be
+// had. The type is asked for once and kept, as Type keeps it.
+const wchar_t* JArrayReference::ElementDeclaration() const {
+    JType* type = nullptr;
+    if (const_cast<JArrayReference*>(this)->JValue::Type(&type) != JResult::SUCCESS) return nullptr;
+    const wchar_t* signature = type->m_signature;
+    return signature && signature[0] == L'[' ? signature + 1 : nullptr;
 }
 
 int32_t JArrayReference::GetValues(JValueList** values) const {
@@ -103,7 +113,7 @@ int32_t JArrayReference::SetValue(int32_t index, const JValue* value) const {
         out->WriteObjectID(m_objectID);
         out->WriteInt(index);
         out->WriteInt(1);
-        out->WriteObjectID(value->ObjectID());
+        out->WriteValue(ValueFactory::WireOf(*value));
         return command.Execute();
     });
 }

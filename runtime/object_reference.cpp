@@ -4,11 +4,14 @@
 #include "core/declared_values.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
+#include "core/signatures.h"
+#include "core/value_factory.h"
 #include "runtime/object_field.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/type_components.h"
 #include "zjdwp/types.h"
 #include "zjdwp/values.h"
+#include "zjdwp/zemlo_values.h"
 
 using namespace zjdwp;
 
@@ -48,8 +51,8 @@ int32_t JObjectReference::GetValues(const JFieldList* fields, JValueList** value
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = SendGetValues(*fields, &reply)) return result;
         JDWPReader in(this, reply.get());
-        const auto create = [this](uint8_t tag, const wchar_t* declared, const uint8_t* id, JValue** value) {
-            return CreateObjectValue(tag, GetZemloTypeEnum(declared), id, value);
+        const auto create = [this](const WireValue& wire, const wchar_t* declared, JValue** value) {
+            return ValueFactory::MakeDeclared(m_vm, wire, declared, value);
         };
         return ReadDeclaredValues(in, *fields, create, values);
     });
@@ -68,12 +71,8 @@ int32_t JObjectReference::GetValue(JField* field, JValue** value) const {
 int32_t JObjectReference::SetValue(JField* field, const JValue* value) const {
     if (!field || !value) return JDWPError::ILLEGAL_ARGUMENT;
     if (IsNullObject()) return JDWPError::INVALID_OBJECT;
-    return Guarded([&] {
-        WireValue written;
-        written.tag = value->Tag();
-        CopyObjectID(written.objectID, value->ObjectID());
-        return SetObjectField(this, m_objectID, field->FieldID(), written);
-    });
+    return Guarded(
+        [&] { return SetObjectField(this, m_objectID, field->FieldID(), ValueFactory::WireOf(*value)); });
 }
 
 int32_t JObjectReference::GetBooleanValue(JField* field, bool* value) const {
@@ -88,4 +87,15 @@ int32_t JObjectReference::GetBooleanValue(JField* field, bool* value) const {
             return JResult::SUCCESS;
         });
     });
+}
+
+int32_t JObjectReference::ZemloValue(JZemloValue** value) {
+    *value = nullptr;
+    JType* type = nullptr;
+    if (int32_t result = Type(&type)) return result;
+    if (!type->IsZemlo()) return JDWPError::TYPE_MISMATCH;
+    JValue* made = nullptr;
+    if (int32_t result = ValueFactory::MakeZemlo(m_vm, type->ZemloKind(), m_objectID, &made)) return result;
+    *value = static_cast<JZemloValue*>(made);
+    return JResult::SUCCESS;
 }

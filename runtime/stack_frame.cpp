@@ -6,6 +6,8 @@
 #include "core/declared_values.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
+#include "core/signatures.h"
+#include "core/value_factory.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/locations.h"
 #include "zjdwp/threads.h"
@@ -105,10 +107,11 @@ int32_t JStackFrame::SendGetValues(const JLocalVariableList& variables,
     JDWPWriter* out = command.Writer();
     WriteFrame(out);
     out->WriteInt(static_cast<int32_t>(variables.size()));
-    // Every slot is asked for as an object, whatever the variable's signature.
+    // Each slot is asked for with the tag its variable's signature names: a JVM fails the whole request for
+    // one slot asked with another tag. Objects, arrays and Zemlo's pseudo-objects alike go as objects.
     for (const JLocalVariable* variable : variables) {
         out->WriteInt(variable->m_slot);
-        out->WriteByte(JTag::OBJECT);
+        out->WriteByte(SlotTag(variable->m_signature));
     }
     return command.ExecuteWithReply(reply);
 }
@@ -120,8 +123,8 @@ int32_t JStackFrame::GetValues(const JLocalVariableList* variables, JValueList**
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = SendGetValues(*variables, &reply)) return result;
         JDWPReader in(this, reply.get());
-        const auto create = [this](uint8_t tag, const wchar_t* declared, const uint8_t* id, JValue** value) {
-            return CreateObjectValue(tag, GetZemloTypeEnum(declared), id, value);
+        const auto create = [this](const WireValue& wire, const wchar_t* declared, JValue** value) {
+            return ValueFactory::MakeDeclared(m_vm, wire, declared, value);
         };
         return ReadDeclaredValues(in, *variables, create, values);
     });
@@ -146,8 +149,7 @@ int32_t JStackFrame::SetValue(JLocalVariable* variable, const JValue* value) con
         WriteFrame(out);
         out->WriteInt(1);
         out->WriteInt(variable->m_slot);
-        out->WriteByte(value->Tag());
-        out->WriteObjectID(value->ObjectID());
+        out->WriteTaggedValue(ValueFactory::WireOf(*value));
         return command.Execute();
     });
 }

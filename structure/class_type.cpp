@@ -4,6 +4,7 @@
 #include "core/fetch_once.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
+#include "core/value_factory.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/type_components.h"
 #include "zjdwp/types.h"
@@ -52,7 +53,7 @@ int32_t JClassType::SetValue(JField* field, JValue* value) {
         out->WriteRefTypID(m_refTypeID);
         out->WriteInt(1);
         out->WriteFieldID(field->FieldID());
-        out->WriteObjectID(value->ObjectID());
+        out->WriteValue(ValueFactory::WireOf(*value));
         return command.Execute();
     });
 }

@@ -4,6 +4,8 @@
 #include "core/declared_values.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
+#include "core/signatures.h"
+#include "core/value_factory.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/type_components.h"
 #include "zjdwp/types.h"
@@ -28,8 +30,8 @@ int32_t JReferenceType::GetValues(const JFieldList* fields, JValueList** values)
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = SendGetValues(*fields, &reply)) return result;
         JDWPReader in(this, reply.get());
-        const auto create = [this](uint8_t tag, const wchar_t* declared, const uint8_t* id, JValue** value) {
-            return CreateObjectValue(tag, GetZemloTypeEnum(declared), id, value);
+        const auto create = [this](const WireValue& wire, const wchar_t* declared, JValue** value) {
+            return ValueFactory::MakeDeclared(m_vm, wire, declared, value);
         };
         return ReadDeclaredValues(in, *fields, create, values);
     });

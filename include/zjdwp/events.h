@@ -295,8 +295,8 @@ class ZJDWP_API JFieldAccessEvent : public JFieldEvent {
 
 class ZJDWP_API JFieldModificationEvent : public JFieldEvent {
   public:
-    // A new value for what the field is set to, which the caller disposes of; NOT_IMPLEMENTED (99) for a
-    // primitive value, which is no object.
+    // A new value for what the field is set to, which the caller disposes of: a JPrimitiveValue for a
+    // primitive.
     int32_t ValueToBe(JValue** value) const;
     void Dispose() override;
 

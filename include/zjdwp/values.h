@@ -1,4 +1,5 @@
-// Values: what the debuggee holds in fields, variables and array elements, read as tagged object IDs.
+// Values: what the debuggee holds in fields, variables and array elements, each read in the width its tag
+// names: objects (and Zemlo values, which are objects of the built-in kinds' pseudo-classes) and primitives.
 // Every value handed out is new and belongs to the caller, who releases it with Dispose.
 #pragma once
 
@@ -11,6 +12,8 @@
 #include "zjdwp/protocol.h"
 #include "zjdwp/type_enum.h"
 #include "zjdwp/types.h"
+
+class JZemloValue;
 
 namespace zjdwp {
 class ValueFactory;
@@ -25,7 +28,7 @@ class ZJDWP_API JValue : public JMirror {
 
     // The type of the value: for a reference the registry's mirror of the object's class, for a Zemlo value
     // its built-in type mirror. The object's type is asked for once (ObjectReference.ReferenceType) and kept.
-    // The null object has none: INVALID_OBJECT (20), and nothing is sent.
+    // The null object has none, nor a primitive: INVALID_OBJECT (20), and nothing is sent.
     int32_t Type(JType** type);
 
     uint8_t Tag() const { return m_tag; }
@@ -53,6 +56,7 @@ class ZJDWP_API JValue : public JMirror {
   private:
     template <class>
     friend class JList;
+    friend class zjdwp::ValueFactory;
 };
 
 // An object of the debuggee: an ordinary reference (kind REFERENCE) or an opaque object (OPAQUETYPE).
@@ -71,6 +75,9 @@ class ZJDWP_API JObjectReference : public JValue {
     int32_t SetValue(JField* field, const JValue* value) const;
     // A boolean field's value; INVALID_TAG (500) when the field holds anything else.
     int32_t GetBooleanValue(JField* field, bool* value) const;
+    // A new Zemlo value of the same object, which the caller disposes of, when the object's class is a
+    // built-in kind's pseudo-class (its type is asked for once); TYPE_MISMATCH (34) when it is not.
+    int32_t ZemloValue(JZemloValue** value);
 
     // Deletes the reference.
     void Dispose() override;
@@ -83,6 +90,53 @@ class ZJDWP_API JObjectReference : public JValue {
 
   private:
     int32_t SendGetValues(const JFieldList& fields, std::unique_ptr<JDWPMessage>* reply) const;
+};
+
+// A value of a primitive type (tags BOOLEAN, BYTE, CHAR, SHORT, INT, LONG, FLOAT, DOUBLE), as a frame slot, a
+// field or an array element holds it. Read from the debuggee, or made by the host to pass to a SetValue,
+// which writes it with its own tag and width. It belongs to the caller and ends with Dispose.
+class ZJDWP_API JPrimitiveValue : public JValue {
+  public:
+    // New values made by the host: OUT_OF_MEMORY is the only failure.
+    static int32_t CreateBoolean(JVirtualMachine* vm, bool value, JPrimitiveValue** made);
+    static int32_t CreateByte(JVirtualMachine* vm, int8_t value, JPrimitiveValue** made);
+    // A char is one UTF-16 unit.
+    static int32_t CreateChar(JVirtualMachine* vm, uint16_t value, JPrimitiveValue** made);
+    static int32_t CreateShort(JVirtualMachine* vm, int16_t value, JPrimitiveValue** made);
+    static int32_t CreateInt(JVirtualMachine* vm, int32_t value, JPrimitiveValue** made);
+    static int32_t CreateLong(JVirtualMachine* vm, int64_t value, JPrimitiveValue** made);
+    static int32_t CreateFloat(JVirtualMachine* vm, float value, JPrimitiveValue** made);
+    static int32_t CreateDouble(JVirtualMachine* vm, double value, JPrimitiveValue** made);
+    // A new value of the tag from text as Text shows it: true or false (any letter case), a decimal integer
+    // in the tag's range, a decimal number, a char as its one character. ILLEGAL_ARGUMENT (103) for a tag
+    // that names no primitive, INVALID_STRING (506) for a text that is no value of the tag.
+    static int32_t CreateFromText(JVirtualMachine* vm, uint8_t tag, const wchar_t* text,
+                                  JPrimitiveValue** made);
+
+    // The value, when its tag is the accessor's; TYPE_MISMATCH (34) and *value left alone otherwise.
+    int32_t BooleanValue(bool* value) const;
+    int32_t ByteValue(int8_t* value) const;
+    int32_t CharValue(uint16_t* value) const;
+    int32_t ShortValue(int16_t* value) const;
+    int32_t IntValue(int32_t* value) const;
+    int32_t LongValue(int64_t* value) const;
+    int32_t FloatValue(float* value) const;
+    int32_t DoubleValue(double* value) const;
+    // The value as text, a new text that the caller frees: "true", "-42", "3.5", a char as itself.
+    int32_t Text(wchar_t** text) const;
+
+    // Deletes the value.
+    void Dispose() override;
+
+  private:
+    friend class zjdwp::ValueFactory;
+
+    // The value's bytes as one unsigned number: a float's or a double's bits, a char's unit.
+    JPrimitiveValue(JVirtualMachine* vm, uint8_t tag, uint64_t bits);
+    ~JPrimitiveValue() override = default;
+    static int32_t Make(JVirtualMachine* vm, uint8_t tag, uint64_t bits, JPrimitiveValue** made);
+
+    uint64_t m_bits;
 };
 
 class ZJDWP_API JStringReference : public JObjectReference {
@@ -115,14 +169,14 @@ class ZJDWP_API JArrayReference : public JObjectReference {
     // The number of elements; -1 when it cannot be had.
     int32_t Length(int32_t* length) const;
     // New values of the elements first .. first + length - 1, in order, in one command: a new list that the
-    // caller deletes after disposing of each value. Only arrays of objects are read: an array of a primitive
-    // type answers NOT_IMPLEMENTED (99). A length below 1 answers INVALID_LENGTH (504) and sends nothing.
+    // caller deletes after disposing of each value; the elements of an array of a primitive type are
+    // JPrimitiveValues. A length below 1 answers INVALID_LENGTH (504) and sends nothing.
     int32_t GetValues(int32_t first, int32_t length, JValueList** values) const;
     // Every element; an empty array gives an empty list.
     int32_t GetValues(JValueList** values) const;
     // One new element that the caller disposes of; INVALID_INDEX (503) when the debuggee sends none.
     int32_t GetValue(int32_t index, JValue** value) const;
-    // Sets the element to the value's object; the debuggee's result.
+    // Sets the element to the value (an object, or a primitive of the array's type); the debuggee's result.
     int32_t SetValue(int32_t index, const JValue* value) const;
     // The array's type; null (and SUCCESS) when the registry's mirror of the object's class is no array type.
     int32_t Type(JArrayType** type);
@@ -135,6 +189,7 @@ class ZJDWP_API JArrayReference : public JObjectReference {
 
   private:
     int32_t SendGetValues(int32_t first, int32_t length, std::unique_ptr<JDWPMessage>* reply) const;
+    const wchar_t* ElementDeclaration() const;
 };
 
 // The class object of a reference type.

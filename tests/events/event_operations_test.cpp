@@ -230,7 +230,7 @@ TEST_F(EventOperationsTest, AnInstanceFieldIsReadThroughItsObject) {
     EXPECT_TRUE(Sent(kReferenceType, kGetValues).empty());
 }
 
-TEST_F(EventOperationsTest, TheValueToBeIsMadeForObjectsOnly) {
+TEST_F(EventOperationsTest, TheValueToBeIsAnObjectOrAPrimitive) {
     ByteBuilder toString = FieldPayload(kInstanceField, kObjectID);
     toString.U8(JTag::STRING).ObjectID(0x5555);
     auto* modified = Take<JFieldModificationEvent>(JEventKind::FIELD_MODIFICATION, toString);
@@ -245,20 +245,38 @@ TEST_F(EventOperationsTest, TheValueToBeIsMadeForObjectsOnly) {
     ASSERT_FALSE(looked.empty());
     EXPECT_EQ(ByteReader(looked.back()).String(), kAddress);
 
-    // A primitive is no object: nothing is asked.
-    for (uint8_t tag : {JTag::INT, JTag::BOOLEAN, JTag::LONG, JTag::TAG_VOID}) {
+    // A primitive is the value itself: nothing is asked. A void value is none.
+    struct Case {
+        uint8_t tag;
+        int width;
+        int32_t result;
+        const wchar_t* text;
+    };
+    const Case cases[] = {{JTag::INT, 4, JResult::SUCCESS, L"1"},
+                          {JTag::BOOLEAN, 1, JResult::SUCCESS, L"true"},
+                          {JTag::LONG, 8, JResult::SUCCESS, L"1"},
+                          {JTag::TAG_VOID, 0, JDWPError::NOT_IMPLEMENTED, nullptr}};
+    for (const Case& c : cases) {
         ByteBuilder payload = FieldPayload(kInstanceField, kObjectID);
-        payload.U8(tag).Id(1, tag == JTag::TAG_VOID  ? 0
-                              : tag == JTag::BOOLEAN ? 1
-                              : tag == JTag::INT     ? 4
-                                                     : 8);
+        payload.U8(c.tag).Id(1, c.width);
         auto* primitive = Take<JFieldModificationEvent>(JEventKind::FIELD_MODIFICATION, payload);
         ASSERT_NE(primitive, nullptr);
         const size_t before = fake.Commands().size();
         value = reinterpret_cast<JValue*>(this);
-        EXPECT_EQ(primitive->ValueToBe(&value), JDWPError::NOT_IMPLEMENTED);
-        EXPECT_EQ(value, nullptr);
+        EXPECT_EQ(primitive->ValueToBe(&value), c.result);
         EXPECT_EQ(fake.Commands().size(), before);
+        if (!c.text) {
+            EXPECT_EQ(value, nullptr);
+            continue;
+        }
+        ValuePtr made(value);
+        auto* shown = dynamic_cast<JPrimitiveValue*>(value);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->Tag(), c.tag);
+        wchar_t* text = nullptr;
+        ASSERT_EQ(shown->Text(&text), JResult::SUCCESS);
+        EXPECT_STREQ(text, c.text);
+        std::free(text);
     }
 }
 

@@ -1,5 +1,6 @@
 // A host watches the package variables of APP.PKG_A, a value of a built-in kind, a string and an int, as
 // the package body reads and writes them: what each held before (ValueCurrent) and is set to (ValueToBe).
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,20 +11,27 @@ namespace {
 
 using ConformanceWatch = ConformanceTest;
 
-// A value as the scenario compares it: a string's text, null, an object of a kind, or the error.
+// A value as the scenario compares it: a primitive's text, a string's text, null, an object of a kind, or the
+// error.
 std::wstring Describe(int32_t result, const JValue* value) {
     if (result != JResult::SUCCESS) return L"error " + std::to_wstring(result);
+    if (const auto* primitive = dynamic_cast<const JPrimitiveValue*>(value)) {
+        wchar_t* text = nullptr;
+        if (primitive->Text(&text) != JResult::SUCCESS) return L"no text";
+        const std::wstring shown = text;
+        std::free(text);
+        return shown;
+    }
     if (IsNullObject(*value)) return L"null";
     if (value->Tag() == JTag::STRING) return L"'" + TextOf(value) + L"'";
     return L"object of kind " + std::to_wstring(value->ValueKind());
 }
 
-// An int is no object: reading it fails, whichever way the library says so.
 std::wstring Current(const JFieldEvent& event) {
     JValue* value = nullptr;
     const int32_t result = event.ValueCurrent(&value);
     ValuePtr held(value);
-    return result == JResult::SUCCESS ? Describe(result, value) : L"no value";
+    return Describe(result, value);
 }
 
 std::wstring ToBe(const JFieldModificationEvent& event) {
@@ -82,8 +90,9 @@ TEST_F(ConformanceWatch, AccessAndModificationShowTheValueBeforeAndTheValueToBe)
     EXPECT_EQ(seen, (std::vector<std::wstring>{
                         L"g_total line 29 set from null to " + number,
                         L"g_label line 30 set from null to 'net'",
-                        L"g_calls line 31 read as no value",
-                        L"g_calls line 31 set from no value to error 99",
+                        // An int package variable: read and set as the int it is.
+                        L"g_calls line 31 read as 0",
+                        L"g_calls line 31 set from 0 to 1",
                         L"g_label line 32 read as 'net'",
                         L"g_total line 32 read as " + number,
                     }));

@@ -212,7 +212,7 @@ TEST_F(JvmFrames, TheTopFrameNamesItsUnitAndReadsItsObjectLocals) {
     DetachAndExpectCleanEnd();
 }
 
-TEST_F(JvmFrames, ArraysAreReadElementByElementAndOnlyOfObjects) {
+TEST_F(JvmFrames, ArraysOfObjectsAndOfPrimitivesAreRead) {
     ASSERT_NO_FATAL_FAILURE(StopAtBreakpoint(kChangeLine));
     ValuePtr value = ValueOf(L"parts");
     auto* parts = dynamic_cast<JArrayReference*>(value.get());
@@ -240,30 +240,59 @@ TEST_F(JvmFrames, ArraysAreReadElementByElementAndOnlyOfObjects) {
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(Text(type->m_signature), L"[Ljava/lang/Object;");
 
-    // A long[] is an object, but its elements are not.
+    // A long[] is an object; its elements are longs.
     ValuePtr countsValue = ValueOf(L"counts");
     auto* counts = dynamic_cast<JArrayReference*>(countsValue.get());
     ASSERT_NE(counts, nullptr);
     ASSERT_EQ(counts->Length(&length), JResult::SUCCESS);
     EXPECT_EQ(length, 2);
-    all = reinterpret_cast<JValueList*>(1);
-    EXPECT_EQ(counts->GetValues(&all), JDWPError::NOT_IMPLEMENTED);
-    EXPECT_EQ(all, nullptr);
+    ASSERT_EQ(counts->GetValues(&all), JResult::SUCCESS);
+    ValuesPtr longs(all);
+    ASSERT_EQ(longs->size(), 2u);
+    std::vector<int64_t> read;
+    for (JValue* element : *longs) {
+        int64_t number = 0;
+        ASSERT_EQ(static_cast<JPrimitiveValue*>(element)->LongValue(&number), JResult::SUCCESS);
+        read.push_back(number);
+    }
+    EXPECT_EQ(read, (std::vector<int64_t>{12, 3}));  // "Hello, Zemlo" and the three parts
+    // An element set to a long of the host's is what the array holds then.
+    JPrimitiveValue* seven = nullptr;
+    ASSERT_EQ(JPrimitiveValue::CreateLong(m_vm, 7, &seven), JResult::SUCCESS);
+    ValuePtr sevenOwned(seven);
+    ASSERT_EQ(counts->SetValue(1, seven), JResult::SUCCESS);
+    ASSERT_EQ(counts->GetValue(1, &element), JResult::SUCCESS);
+    ValuePtr again(element);
+    int64_t number = 0;
+    ASSERT_EQ(static_cast<JPrimitiveValue*>(element)->LongValue(&number), JResult::SUCCESS);
+    EXPECT_EQ(number, 7);
 
     DetachAndExpectCleanEnd();
 }
 
-TEST_F(JvmFrames, APrimitiveLocalFailsTheWholeRequest) {
+// An int slot beside object slots: each is asked with its own tag, all in one request.
+TEST_F(JvmFrames, APrimitiveLocalIsReadAndSetBesideObjects) {
     ASSERT_NO_FATAL_FAILURE(StopAtBreakpoint(kChangeLine));
     JLocalVariableList mixed(false);
     mixed.push_back(Variable(L"name"));
     mixed.push_back(Variable(L"size"));
-    JValueList* values = reinterpret_cast<JValueList*>(1);
-    // The int slot asked for as an object: the JVM refuses the request as a whole.
-    EXPECT_EQ(Top().GetValues(&mixed, &values), JDWPError::TYPE_MISMATCH);
-    EXPECT_EQ(values, nullptr);
-    // The frame is as good as before.
-    EXPECT_EQ(TextOf(ValueOf(L"name").get()), L"Zemlo");
+    JValueList* values = nullptr;
+    ASSERT_EQ(Top().GetValues(&mixed, &values), JResult::SUCCESS);
+    ValuesPtr read(values);
+    ASSERT_EQ(read->size(), 2u);
+    EXPECT_EQ(TextOf((*read)[0]), L"Zemlo");
+    int32_t size = 0;
+    ASSERT_EQ(static_cast<JPrimitiveValue*>((*read)[1])->IntValue(&size), JResult::SUCCESS);
+    EXPECT_EQ(size, 5);
+    JPrimitiveValue* nine = nullptr;
+    ASSERT_EQ(JPrimitiveValue::CreateFromText(m_vm, JTag::INT, L"9", &nine), JResult::SUCCESS);
+    ValuePtr nineOwned(nine);
+    ASSERT_EQ(Top().SetValue(Variable(L"size"), nine), JResult::SUCCESS);
+    JValue* now = nullptr;
+    ASSERT_EQ(Top().GetValue(Variable(L"size"), &now), JResult::SUCCESS);
+    ValuePtr nowOwned(now);
+    ASSERT_EQ(static_cast<JPrimitiveValue*>(now)->IntValue(&size), JResult::SUCCESS);
+    EXPECT_EQ(size, 9);
 
     DetachAndExpectCleanEnd();
 }

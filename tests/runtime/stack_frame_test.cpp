@@ -318,17 +318,26 @@ TEST_F(StackFrameTest, GetValuesAsksEverySlotAsAnObjectAndMakesOneValueEach) {
     EXPECT_EQ(fake.CountOf(kVirtualMachine, kClassesBySignature), 0u);
 }
 
-TEST_F(StackFrameTest, APrimitiveSlotIsAskedAsAnObjectToo) {
-    std::unique_ptr<JLocalVariableList> variables(Variables({L"COUNT"}));
-    // The debuggee refuses an int asked for as an object.
-    Refuse(kFrameGetValues, kTypeMismatch);
-    JValueList* values = reinterpret_cast<JValueList*>(1);
-    EXPECT_EQ(frame->GetValues(variables.get(), &values), kTypeMismatch);
-    EXPECT_EQ(values, nullptr);
+// A primitive slot is asked for with its own tag and read in its width, beside object slots.
+TEST_F(StackFrameTest, APrimitiveSlotIsAskedWithItsOwnTag) {
+    std::unique_ptr<JLocalVariableList> variables(Variables({L"COUNT", L"P_NAME"}));
+    Answer(kFrameGetValues, Reply().I32(2).U8(JTag::INT).I32(-7).U8(JTag::STRING).ObjectID(0x11));
+    JValueList* values = nullptr;
+    ASSERT_EQ(frame->GetValues(variables.get(), &values), JResult::SUCCESS);
+    ASSERT_EQ(values->size(), 2u);
+    auto* count = dynamic_cast<JPrimitiveValue*>((*values)[0]);
+    ASSERT_NE(count, nullptr);
+    int32_t read = 0;
+    EXPECT_EQ(count->IntValue(&read), JResult::SUCCESS);
+    EXPECT_EQ(read, -7);
+    EXPECT_EQ((*values)[1]->Tag(), JTag::STRING);
+    DisposeAll(values);
     ByteReader data(Sent(kFrameGetValues).back().data, kSizes);
     ExpectFrameFirst(data);
-    EXPECT_EQ(data.I32(), 1);
+    EXPECT_EQ(data.I32(), 2);
     EXPECT_EQ(data.I32(), 5);
+    EXPECT_EQ(data.U8(), JTag::INT);
+    EXPECT_EQ(data.I32(), 0);
     EXPECT_EQ(data.U8(), JTag::OBJECT);
     EXPECT_TRUE(data.AtEnd());
 }
@@ -368,8 +377,9 @@ TEST_F(StackFrameTest, GetValuesRepliesThatEndTheWalk) {
         {"third ID cut", Reply().I32(3).U8('s').ObjectID(1).U8('[').ObjectID(2).U8('L').Raw({0, 0}),
          JDWPError::INTERNAL, 0},
         {"a primitive after two objects",
-         Reply().I32(3).U8('s').ObjectID(1).U8('[').ObjectID(2).U8('I').I32(7), JDWPError::NOT_IMPLEMENTED,
-         0},
+         Reply().I32(3).U8('s').ObjectID(1).U8('[').ObjectID(2).U8('I').I32(7), JResult::SUCCESS, 3},
+        {"a tag of no known width", Reply().I32(3).U8('s').ObjectID(1).U8('[').ObjectID(2).U8('x').I32(7),
+         JDWPError::INVALID_TAG, 0},
     };
     std::unique_ptr<JLocalVariableList> variables(Variables({L"P_NAME", L"ITEMS", L"ADDR"}));
     for (const Case& c : cases) {

@@ -30,6 +30,7 @@ const test::IdSizes kSizes{8, 8, 4, 8, 8};
 constexpr uint64_t kArrayID = 0x0A0A0A0A;
 constexpr uint64_t kArrayTypeID = 0x200;
 constexpr uint64_t kClassTypeID = 0x201;
+constexpr uint64_t kUnitArrayTypeID = 0x202;
 
 uint64_t ObjectIDOf(const JValue* value) {
     return ObjectIDAt(value, kSizes);
@@ -40,7 +41,12 @@ class ArrayTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_NE(connected.vm, nullptr);
         AnswerTypes(fake, {{kArrayTypeID, JTypeTag::ARRAY, "[Ljava/lang/Object;"},
-                           {kClassTypeID, JTypeTag::CLASS, "Ljava/lang/Object;"}});
+                           {kClassTypeID, JTypeTag::CLASS, "Ljava/lang/Object;"},
+                           {kUnitArrayTypeID, JTypeTag::ARRAY, "[L$Ruvano/Procedure/APP/CALC;"}});
+        // The array's own class: its elements are units, so their classes need not be asked for.
+        fake.On(kObjectReference, kObjectType, [](const RecordedCommand&) {
+            return Answer::Ok(ByteBuilder(kSizes).U8(JTypeTag::ARRAY).RefTypeID(kUnitArrayTypeID));
+        });
         JValue* value = nullptr;
         ASSERT_EQ(probe.CreateObjectValue(JTag::ARRAY, JTypeEnum::REFERENCE,
                                           IdBytes(kArrayID, kSizes.object).data(), &value),
@@ -131,8 +137,8 @@ TEST_F(ArrayTest, ARangeIsReadInOneCommandElementsInOrder) {
     EXPECT_EQ(data.I32(), 3);
     EXPECT_EQ(data.I32(), 5);
     EXPECT_TRUE(data.AtEnd());
-    // Elements are made as they come: no element's type is asked for.
-    EXPECT_EQ(fake.CountOf(kObjectReference, kObjectType), 0u);
+    // Elements are made by the array's element type: only the array's own class is asked for.
+    EXPECT_EQ(fake.CountOf(kObjectReference, kObjectType), 1u);
 }
 
 TEST_F(ArrayTest, ARangeOfNoElementsIsRefusedWithoutSending) {
@@ -146,7 +152,7 @@ TEST_F(ArrayTest, ARangeOfNoElementsIsRefusedWithoutSending) {
     EXPECT_EQ(fake.Commands().size(), before);
 }
 
-TEST_F(ArrayTest, OnlyRegionsOfObjectsAreRead) {
+TEST_F(ArrayTest, RegionsOfEveryTagAreRead) {
     struct Case {
         const char* name;
         ByteBuilder reply;
@@ -159,11 +165,13 @@ TEST_F(ArrayTest, OnlyRegionsOfObjectsAreRead) {
         {"arrays", Reply().U8(JTag::ARRAY).I32(2).U8(JTag::ARRAY).ObjectID(1).U8(JTag::OBJECT).ObjectID(0),
          JResult::SUCCESS, 2},
         {"strings", Reply().U8(JTag::STRING).I32(1).U8(JTag::STRING).ObjectID(1), JResult::SUCCESS, 1},
-        {"ints", Reply().U8(JTag::INT).I32(2).I32(7).I32(8), JDWPError::NOT_IMPLEMENTED, 0},
-        {"booleans", Reply().U8(JTag::BOOLEAN).I32(1).U8(1), JDWPError::NOT_IMPLEMENTED, 0},
-        {"longs", Reply().U8(JTag::LONG).I32(1).I64(1), JDWPError::NOT_IMPLEMENTED, 0},
-        {"bytes of an empty region", Reply().U8(JTag::BYTE).I32(0), JDWPError::NOT_IMPLEMENTED, 0},
-        {"no tag at all", Reply().U8(0).I32(0), JDWPError::NOT_IMPLEMENTED, 0},
+        // A region of a primitive type holds its values untagged, each in the type's width.
+        {"ints", Reply().U8(JTag::INT).I32(2).I32(7).I32(8), JResult::SUCCESS, 2},
+        {"booleans", Reply().U8(JTag::BOOLEAN).I32(1).U8(1), JResult::SUCCESS, 1},
+        {"longs", Reply().U8(JTag::LONG).I32(1).I64(1), JResult::SUCCESS, 1},
+        {"bytes of an empty region", Reply().U8(JTag::BYTE).I32(0), JResult::SUCCESS, 0},
+        {"ints cut short", Reply().U8(JTag::INT).I32(2).I32(7).Raw({0, 0}), JDWPError::INTERNAL, 0},
+        {"no tag at all", Reply().U8(0).I32(1).I32(0), JDWPError::INVALID_TAG, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,8 +209,8 @@ TEST_F(ArrayTest, BrokenRegionsLeaveNoList) {
         {"a thread after two objects",
          Reply().U8(JTag::OBJECT).I32(3).U8('L').ObjectID(1).U8('s').ObjectID(2).U8('t').ObjectID(3),
          JDWPError::NOT_IMPLEMENTED},
-        {"a primitive after an object", Reply().U8(JTag::OBJECT).I32(2).U8('L').ObjectID(1).U8('I').I32(4),
-         JDWPError::NOT_IMPLEMENTED},
+        {"a tag of no known width after an object",
+         Reply().U8(JTag::OBJECT).I32(2).U8('L').ObjectID(1).U8('x').I32(4), JDWPError::INVALID_TAG},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

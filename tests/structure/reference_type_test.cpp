@@ -549,8 +549,11 @@ TEST_F(StaticValuesTest, RepliesThatEndTheWalk) {
         {"no count", ByteBuilder(), JDWPError::INTERNAL, 0},
         {"cut in the second value", ByteBuilder().I32(3).U8('s').ObjectID(1).U8('L').Raw({0, 0}),
          JDWPError::INTERNAL, 0},
-        {"primitive value", ByteBuilder().I32(3).U8('s').ObjectID(1).U8('I').Raw({0, 0, 0, 0, 0, 0, 0, 1}),
-         JDWPError::NOT_IMPLEMENTED, 0},
+        // Each value in the width its tag names: an int static among object statics.
+        {"an int among objects", ByteBuilder().I32(3).U8('s').ObjectID(1).U8('I').I32(7).U8('L').ObjectID(3),
+         JResult::SUCCESS, 3},
+        {"a tag of no known width", ByteBuilder().I32(3).U8('s').ObjectID(1).U8('x').I32(7),
+         JDWPError::INVALID_TAG, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
