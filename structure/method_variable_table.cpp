@@ -31,14 +31,14 @@ int32_t JMethod::InitVariableTable() {
     });
 }
 
-// The first argument-count entries are the arguments, the return entry among them. Everything is built
-// aside, so that a reply cut short leaves the method as it was.
+// The arguments are the entries whose slots lie below the argument count: a debuggee need not list them
+// first, and the count is one of slots. Everything is built aside, so that a reply cut short leaves the
+// method as it was.
 int32_t JMethod::ReadVariableTable(JDWPReader& in) {
     int32_t argumentCount = 0;
     if (int32_t result = in.ReadInt(&argumentCount)) return result;
     auto variables = std::make_unique<JLocalVariableList>(true);
     std::unique_ptr<JLocalVariable> returnVariable;
-    int32_t arguments = 0;
     int32_t count = 0;
     const int32_t read = in.ReadList([&] {
         ++count;
@@ -55,8 +55,7 @@ int32_t JMethod::ReadVariableTable(JDWPReader& in) {
         in.ReadInt(&length);
         in.ReadInt(&slot);
         if (in.Result()) return in.Result();
-        const bool isArgument = arguments < argumentCount;
-        if (isArgument) ++arguments;
+        const bool isArgument = slot >= 0 && slot < argumentCount;
         std::unique_ptr<JLocalVariable> variable(new JLocalVariable(
             m_vm, this, ownedName.get(), ownedSignature.get(), slot, length, codeIndex, isArgument));
         ownedName.release();
@@ -119,12 +118,16 @@ int32_t JMethod::VariablesByName(const wchar_t* name, JLocalVariableList** varia
         variables);
 }
 
+// A frame sees the return entry as well, where it is in scope: what a function returns is shown as it is set.
 int32_t JMethod::FindVisibleVariablesByCodeIndex(int64_t codeIndex, JLocalVariableList** variables) {
     *variables = nullptr;
     if (int32_t result = InitVariableTable()) return result;
     return Guarded([&] {
         auto visible = std::make_unique<JLocalVariableList>(false);
         CollectVariablesInScope(*m_variables, codeIndex, visible.get());
+        if (m_returnVariable &&
+            InScopeThrough(m_returnVariable->m_codeIndex, m_returnVariable->m_length, codeIndex))
+            visible->push_back(m_returnVariable.get());
         *variables = visible.release();
         return JResult::SUCCESS;
     });
@@ -145,6 +148,13 @@ int32_t JMethod::ReturnType(JType** type) {
     return GetTypeBySignature(m_returnVariable->m_signature, type);
 }
 
+int32_t JMethod::ReturnVariable(JLocalVariable** variable) {
+    *variable = nullptr;
+    if (int32_t result = InitVariableTable()) return result;
+    *variable = m_returnVariable.get();
+    return JResult::SUCCESS;
+}
+
 int32_t JMethod::ReturnTypeName(wchar_t** name) {
     *name = nullptr;
     if (int32_t result = InitVariableTable()) return result;
@@ -157,6 +167,11 @@ int32_t JMethod::ReturnTypeName(wchar_t** name) {
 bool JMethod::FindVariableExist(const wchar_t* name, int64_t codeIndex, bool caseSensitive,
                                 JLocalVariable** variable) const {
     *variable = m_variables ? FindVariableInScope(*m_variables, name, codeIndex, caseSensitive) : nullptr;
+    if (!*variable && m_returnVariable) {
+        JLocalVariableList returnEntry(false);
+        returnEntry.push_back(m_returnVariable.get());
+        *variable = FindVariableInScope(returnEntry, name, codeIndex, caseSensitive);
+    }
     return *variable != nullptr;
 }
 

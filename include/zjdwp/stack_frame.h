@@ -40,11 +40,11 @@ class ZJDWP_API JStackFrame : public JMirror, public JILocatable {
     int32_t Thread(JThreadReference** thread) const;
     // A new mirror of the frame's this, which the caller disposes of.
     int32_t ThisObject(JObjectReference** object) const;
-    // A new list of the method's variables in scope at the frame's code index; the caller deletes the list,
-    // the variables stay the method's.
+    // A new list of the method's variables in scope at the frame's code index, a function's return entry
+    // among them; the caller deletes the list, the variables stay the method's.
     int32_t VisibleVariables(JLocalVariableList** variables) const;
-    // The variable of that name in scope here, matched exactly and else without regard to letter case;
-    // ILLEGAL_ARGUMENT (103) when none is.
+    // The variable of that name in scope here ("_return" too), matched exactly and else without regard to
+    // letter case; ILLEGAL_ARGUMENT (103) when none is.
     int32_t VisibleVariableByName(const wchar_t* name, JLocalVariable** variable) const;
     // New values of the variables, one per variable in list order, each made by the kind of its variable's
     // type: a new list that the caller deletes after disposing of each value.

@@ -94,8 +94,9 @@ class ZJDWP_API JMethod : public JTypeComponent, public JILocatable {
     int32_t AllLineNumbers(JLineNumberList** lines);
     // Whether the line table holds any entry.
     int32_t ContainLineInfo(bool* answer);
-    // New lists of the arguments, of all variables, and of the variables of exactly that name, in table order
-    // and without the return entry; the caller deletes the list, the variables stay the method's.
+    // New lists of the arguments (the entries whose slots lie below the table's argument count), of all
+    // variables, and of the variables of exactly that name, in table order and without the return entry; the
+    // caller deletes the list, the variables stay the method's.
     int32_t Arguments(JLocalVariableList** variables);
     int32_t Variables(JLocalVariableList** variables);
     int32_t VariablesByName(const wchar_t* name, JLocalVariableList** variables);
@@ -104,6 +105,9 @@ class ZJDWP_API JMethod : public JTypeComponent, public JILocatable {
     // The return entry's type and its display name (which the caller frees); null for a procedure.
     int32_t ReturnType(JType** type);
     int32_t ReturnTypeName(wchar_t** name);
+    // The return entry itself ("_return"), which holds what the function returns once it is set: a variable
+    // of the method like the others, read and written through a frame; null (and SUCCESS) for a procedure.
+    int32_t ReturnVariable(JLocalVariable** variable);
     void Dispose() {}
 
     const uint8_t* MethodID() const { return m_methodID; }

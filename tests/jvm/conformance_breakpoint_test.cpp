@@ -84,8 +84,8 @@ TEST_F(ConformanceBreakpoint, HitWalkTheFramesReadTheLocalsAndResumeThroughTheSe
     ASSERT_EQ(body.GetFrameSignature(&text), JResult::SUCCESS);
     EXPECT_EQ(Take(text), kPackageBody);
 
-    // In scope: the argument and the locals, never the _return entry.
-    EXPECT_EQ(VisibleNames(function), (std::vector<std::wstring>{L"amount", L"rate", L"tax"}));
+    // In scope: the argument and the locals, and the _return entry once it is set.
+    EXPECT_EQ(VisibleNames(function), (std::vector<std::wstring>{L"amount", L"rate", L"tax", L"_return"}));
     EXPECT_EQ(VisibleNames(body), (std::vector<std::wstring>{L"customer", L"amount", L"name", L"day",
                                                              L"items", L"booked", L"delay", L"note"}));
     EXPECT_EQ(StringLocal(body, L"customer"), L"Ann \u00e9");

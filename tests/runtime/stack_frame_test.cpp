@@ -233,6 +233,30 @@ TEST_F(StackFrameTest, VisibleVariablesAreTheMethodsInScopeInTableOrder) {
     EXPECT_EQ(fake.CountOf(kMethodSet, kVariableTable), 1u);
 }
 
+// A function's return entry is in scope like any variable once it is set: listed, found by name and read
+// in the same request as the others.
+TEST_F(StackFrameTest, AFunctionsReturnEntryIsVisibleFoundByNameAndRead) {
+    AnswerByMethod(fake, kVariableTable,
+                   {{kCalc, Always(VariableTableReply(1, {{0, "P_NAME", 40, 0, kString},
+                                                          {8, "_return", 5, 1, "L$Ruvano/Builtin/NUMBER;"},
+                                                          {12, "LATER", 5, 2, kString}}))}});
+    JLocalVariableList* visible = nullptr;
+    ASSERT_EQ(frame->VisibleVariables(&visible), JResult::SUCCESS);
+    std::unique_ptr<JLocalVariableList> owned(visible);
+    std::vector<std::wstring> names;
+    for (const JLocalVariable* variable : *visible) names.push_back(variable->m_name);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"P_NAME", L"_return"}));
+    JLocalVariable* returned = nullptr;
+    ASSERT_EQ(frame->VisibleVariableByName(L"_RETURN", &returned), JResult::SUCCESS);
+    EXPECT_EQ(returned, (*visible)[1]);
+    Answer(kFrameGetValues, Reply().I32(2).U8(JTag::STRING).ObjectID(0x11).U8(JTag::OBJECT).ObjectID(0x12));
+    JValueList* values = nullptr;
+    ASSERT_EQ(frame->GetValues(visible, &values), JResult::SUCCESS);
+    ASSERT_EQ(values->size(), 2u);
+    EXPECT_EQ((*values)[1]->ValueKind(), JTypeEnum::NUMBER);
+    DisposeAll(values);
+}
+
 TEST_F(StackFrameTest, AVariableByNameIsTheOneInScopeExactCaseFirst) {
     struct Case {
         const wchar_t* asked;

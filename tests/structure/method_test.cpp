@@ -388,6 +388,32 @@ TEST_F(MethodTest, TablesCutShortLeaveNothingBehind) {
     EXPECT_EQ(Count(kMethodSet, kVariableTable), variableTable.Size() + 1);
 }
 
+// A debuggee need not list the arguments first, and the count is one of slots: an entry is an argument when
+// its slot lies below it.
+TEST_F(MethodTest, TheArgumentsAreTheSlotsBelowTheCount) {
+    AnswerByMethod(
+        fake, kVariableTable,
+        {{kCalc,
+          Always(VariableTableReply(
+              2,
+              {{4, "LOCAL", 9, 3}, {0, "ITERATION", 20, 0}, {0, "LIMIT", 20, 1}, {6, "_return", 9, 2}}))}});
+    JLocalVariableList* arguments = nullptr;
+    ASSERT_EQ(Calc()->Arguments(&arguments), JResult::SUCCESS);
+    EXPECT_EQ(Names(*arguments), (std::vector<std::wstring>{L"ITERATION", L"LIMIT"}));
+    delete arguments;
+    JLocalVariable* returned = nullptr;
+    ASSERT_EQ(Calc()->ReturnVariable(&returned), JResult::SUCCESS);
+    ASSERT_NE(returned, nullptr);
+    EXPECT_EQ(Text(returned->m_name), L"_return");
+    EXPECT_FALSE(returned->m_isArgument);
+    EXPECT_EQ(returned->m_slot, 2);
+    JMethod* other = MethodOf(kOther);
+    AnswerByMethod(fake, kVariableTable, {{kOther, Always(VariableTableReply(0, {{0, "A", 9, 0}}))}});
+    returned = reinterpret_cast<JLocalVariable*>(1);
+    ASSERT_EQ(other->ReturnVariable(&returned), JResult::SUCCESS);
+    EXPECT_EQ(returned, nullptr);
+}
+
 TEST_F(MethodTest, AnEmptyVariableTableIsKept) {
     AnswerByMethod(fake, kVariableTable, {{kCalc, Always(ByteBuilder().I32(0).I32(0))}});
     JMethod* calc = Calc();
