@@ -25,6 +25,10 @@ int32_t EventDecoder::Decode(JVirtualMachine* vm, const JDWPMessage& packet, Eve
         if (int32_t result = decoder.m_in.ReadByte(&suspendPolicy)) return result;
         EventSetPtr made(new JEventSet(vm, suspendPolicy));
         if (int32_t result = decoder.ReadEvents(made.get())) return result;
+        // The thread the set suspended, for its Resume: that of its first event.
+        JDWPReader again(vm, &packet);
+        again.ReadByte(&suspendPolicy);
+        made->m_hasThread = ReadFirstThread(again, made->m_threadID);
         // The debuggee is gone: from here on every command fails at once instead of waiting.
         if (decoder.m_vmDied) Transport::Of(*vm).link->Lose();
         *set = std::move(made);

@@ -1,6 +1,9 @@
+#include <memory>
+
 #include "core/guarded.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/events.h"
+#include "zjdwp/threads.h"
 
 using namespace zjdwp;
 
@@ -27,6 +30,13 @@ int32_t JEventSet::EventIterator(JEventIterator** iterator) {
 }
 
 int32_t JEventSet::Resume() {
+    if (m_suspendPolicy == JSuspendPolicy::NONE) return JResult::SUCCESS;
+    if (m_suspendPolicy == JSuspendPolicy::EVENT_THREAD && m_hasThread)
+        return Guarded([&] {
+            std::unique_ptr<JThreadReference, void (*)(JThreadReference*)> thread(
+                new JThreadReference(m_vm, m_threadID), [](JThreadReference* made) { made->Dispose(); });
+            return thread->Resume();
+        });
     return JMirror::Resume();
 }
 

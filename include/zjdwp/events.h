@@ -83,7 +83,8 @@ class ZJDWP_API JEventSet : public JMirror {
 
     // A new iterator over the events present now; release it with JEventIterator::Dispose.
     int32_t EventIterator(JEventIterator** iterator);
-    // Resumes the whole debuggee (VirtualMachine.Resume), whatever the set's suspend policy.
+    // Resumes what the debuggee suspended for the set, by its suspend policy: nothing for NONE, the event's
+    // thread for EVENT_THREAD (ThreadReference.Resume), the whole debuggee for ALL (VirtualMachine.Resume).
     int32_t Resume();
     // Disposes of every event of the set and empties it.
     void DisposeAllEvents();
@@ -105,6 +106,9 @@ class ZJDWP_API JEventSet : public JMirror {
 
     std::vector<JEvent*> m_events;
     int32_t m_suspendPolicy;
+    // The thread of the set's first event, when it has one: the thread an EVENT_THREAD set suspended.
+    bool m_hasThread = false;
+    uint8_t m_threadID[8] = {};
 };
 
 // Walks the events of a set once; the events stay the set's.

@@ -98,8 +98,12 @@ TEST_F(EventQueueTest, AGivenUpQueueAnswersVmDeadWithSetsStillInIt) {
     // The set still queued goes with the virtual machine (the leak checker watches).
 }
 
-TEST_F(EventQueueTest, ResumingThroughASetResumesTheWholeDebuggeeWhateverItsPolicy) {
+// Resuming through a set undoes what its suspend policy did: with two sessions stopped, resuming the set
+// of one (EVENT_THREAD) must not release the other.
+TEST_F(EventQueueTest, ResumingThroughASetResumesByItsPolicy) {
     fake.On(kVirtualMachine, kResume, [](const RecordedCommand&) { return Answer::Ok(); });
+    fake.On(JThreadReference::CmdSet, JThreadReference::Cmd_Resume,
+            [](const RecordedCommand&) { return Answer::Ok(); });
     for (uint8_t policy : {JSuspendPolicy::NONE, JSuspendPolicy::EVENT_THREAD, JSuspendPolicy::ALL}) {
         fake.SendEvent(ThreadStart(1, policy));
         SetPtr set = Next();
@@ -109,17 +113,21 @@ TEST_F(EventQueueTest, ResumingThroughASetResumesTheWholeDebuggeeWhateverItsPoli
     }
     std::vector<RecordedCommand> resumes;
     for (const RecordedCommand& command : fake.Commands())
-        if (command.commandSet == kVirtualMachine && command.command == kResume) resumes.push_back(command);
-    ASSERT_EQ(resumes.size(), 3u);
-    for (const RecordedCommand& command : resumes) {
-        EXPECT_EQ(command.length, 11);
-        EXPECT_TRUE(command.data.empty());
-    }
+        if (command.command == kResume || command.commandSet == JThreadReference::CmdSet)
+            resumes.push_back(command);
+    // Nothing for NONE, the event's thread for EVENT_THREAD, the whole debuggee for ALL.
+    ASSERT_EQ(resumes.size(), 2u);
+    EXPECT_EQ(resumes[0].commandSet, JThreadReference::CmdSet);
+    EXPECT_EQ(resumes[0].command, JThreadReference::Cmd_Resume);
+    EXPECT_EQ(resumes[0].data, ByteBuilder().ObjectID(0x0102030405060708).Bytes());
+    EXPECT_EQ(resumes[1].commandSet, kVirtualMachine);
+    EXPECT_EQ(resumes[1].length, 11);
+    EXPECT_TRUE(resumes[1].data.empty());
 
     // The debuggee's refusal comes back unchanged.
     fake.On(kVirtualMachine, kResume,
             [](const RecordedCommand&) { return Answer::Error(JDWPError::VM_DEAD); });
-    fake.SendEvent(ThreadStart(2));
+    fake.SendEvent(ThreadStart(2, JSuspendPolicy::ALL));
     SetPtr set = Next();
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->Resume(), JDWPError::VM_DEAD);
@@ -135,7 +143,7 @@ TEST_F(EventQueueTest, TheDebuggeesDeathEndsTheConnectionBeforeTheSetIsQueued) {
     EXPECT_FALSE(connected.Link().connected);
     // Commands now fail at once: nothing more reaches the debuggee.
     const size_t sent = fake.Commands().size();
-    EXPECT_EQ(set->Resume(), JDWPError::INTERNAL);
+    EXPECT_EQ(connected.vm->Resume(), JDWPError::INTERNAL);
     EXPECT_EQ(fake.Commands().size(), sent);
 
     // The socket closing afterwards still tells the host.

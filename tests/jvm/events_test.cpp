@@ -107,8 +107,10 @@ class JvmEvents : public JvmTest {
             if (kinds == std::vector<uint8_t>{JEventKind::VM_DISCONNECTED}) break;
             if (std::find(kinds.begin(), kinds.end(), JEventKind::VM_DEATH) != kinds.end()) {
                 died = true;
-                // The debuggee is gone: nothing more is sent to it.
-                EXPECT_NE(set->Resume(), JResult::SUCCESS);
+                // The set suspended nothing (its policy is NONE): resuming it sends nothing to the debuggee,
+                // which is gone.
+                EXPECT_EQ(set->SuspendPolicy(), JSuspendPolicy::NONE);
+                EXPECT_EQ(set->Resume(), JResult::SUCCESS);
                 continue;
             }
             EXPECT_FALSE(died) << "a set after VM_DEATH";
