@@ -26,12 +26,23 @@ int32_t AsReferenceType(JType* registered, JReferenceType** type) {
     return *type ? JResult::SUCCESS : JDWPError::INVALID_CLASS;
 }
 
-// Interfaces are not mirrored; any other tag is not a type tag at all.
-int32_t RefuseTag(uint8_t typeTag) {
-    return typeTag == JTypeTag::INTERFACE ? JDWPError::NOT_IMPLEMENTED : JDWPError::INVALID_TAG;
+bool IsTypeTag(uint8_t typeTag) {
+    return typeTag == JTypeTag::CLASS || typeTag == JTypeTag::INTERFACE || typeTag == JTypeTag::ARRAY;
 }
 
 }  // namespace
+
+JReferenceType* TypeRegistry::Construct(uint8_t typeTag, const uint8_t* refTypeID, wchar_t* signature,
+                                        int32_t status) const {
+    switch (typeTag) {
+        case JTypeTag::CLASS:
+            return new JClassType(m_vm, refTypeID, signature, status);
+        case JTypeTag::INTERFACE:
+            return new JInterfaceType(m_vm, refTypeID, signature, status);
+        default:
+            return new JArrayType(m_vm, refTypeID, signature, status);
+    }
+}
 
 TypeRegistry::TypeRegistry(JVirtualMachine* vm, const IdSizes* sizes)
     : m_vm(vm), m_sizes(sizes), m_byID(sizes), m_bySignature(sizes) {}
@@ -132,22 +143,30 @@ int32_t TypeRegistry::RegisterReferenceType(std::unique_ptr<JType> made, JRefere
 int32_t TypeRegistry::ReferenceType(uint8_t typeTag, const uint8_t* refTypeID, JReferenceType** type) {
     *type = nullptr;
     JType* found = nullptr;
-    if (Find(refTypeID, &found)) return AsReferenceType(found, type);
+    if (int32_t result = Type(JTypeEnum::REFERENCE, typeTag, refTypeID, &found)) return result;
+    return AsReferenceType(found, type);
+}
+
+// The signature and the status are asked for. A class whose signature names a built-in kind is the kind's
+// pseudo-class: it gets that kind's type mirror, never a reference type's.
+int32_t TypeRegistry::MakeAsked(uint8_t typeTag, const uint8_t* refTypeID, JType** type) {
+    if (!IsTypeTag(typeTag)) return JDWPError::INVALID_TAG;
     std::unique_ptr<JType> made;
-    int32_t result = JResult::SUCCESS;
-    if (typeTag == JTypeTag::CLASS) {
-        JClassType* classType = nullptr;
-        result = JClassType::Create(m_vm, refTypeID, &classType);
-        made.reset(classType);
-    } else if (typeTag == JTypeTag::ARRAY) {
-        JArrayType* arrayType = nullptr;
-        result = JArrayType::Create(m_vm, refTypeID, &arrayType);
-        made.reset(arrayType);
-    } else {
-        return RefuseTag(typeTag);
-    }
+    const int32_t result = Guarded([&] {
+        JReferenceType* asked = Construct(typeTag, refTypeID, nullptr, JClassStatus::CLASS_STATUS_ERROR);
+        made.reset(asked);
+        if (int32_t failed = asked->InitSignature()) return failed;
+        return asked->InitStatus();
+    });
     if (result != JResult::SUCCESS) return result;
-    return RegisterReferenceType(std::move(made), type);
+    const uint8_t kind = made->ZemloKind();
+    if (JTypeEnum::IsBuiltIn(kind)) {
+        JZemloType* builtIn = nullptr;
+        const int32_t made = ZemloType(kind, typeTag, refTypeID, &builtIn);
+        *type = builtIn;
+        return made;
+    }
+    return Add(std::move(made), type);
 }
 
 int32_t TypeRegistry::ReferenceType(uint8_t typeTag, const uint8_t* refTypeID, OwnedText signature,
@@ -155,14 +174,12 @@ int32_t TypeRegistry::ReferenceType(uint8_t typeTag, const uint8_t* refTypeID, O
     *type = nullptr;
     JType* found = nullptr;
     if (Find(refTypeID, &found)) return AsReferenceType(found, type);
-    if (typeTag != JTypeTag::CLASS && typeTag != JTypeTag::ARRAY) return RefuseTag(typeTag);
+    if (!IsTypeTag(typeTag)) return JDWPError::INVALID_TAG;
     std::unique_ptr<JType> made;
     const int32_t result = Guarded([&] {
-        // The allocation comes before the arguments are taken, so a failed one leaves the text with us.
-        if (typeTag == JTypeTag::CLASS)
-            made.reset(new JClassType(m_vm, refTypeID, signature.release(), status));
-        else
-            made.reset(new JArrayType(m_vm, refTypeID, signature.release(), status));
+        // The allocation comes before the text is taken, so a failed one leaves it with us.
+        made.reset(Construct(typeTag, refTypeID, signature.get(), status));
+        (void)signature.release();
         return JResult::SUCCESS;
     });
     if (result != JResult::SUCCESS) return result;
@@ -178,10 +195,7 @@ int32_t TypeRegistry::Type(uint8_t kind, uint8_t typeTag, const uint8_t* refType
         *type = builtIn;
         return result;
     }
-    JReferenceType* referenceType = nullptr;
-    const int32_t result = ReferenceType(typeTag, refTypeID, &referenceType);
-    *type = referenceType;
-    return result;
+    return MakeAsked(typeTag, refTypeID, type);
 }
 
 int32_t TypeRegistry::Type(uint8_t kind, uint8_t typeTag, const uint8_t* refTypeID, OwnedText signature,

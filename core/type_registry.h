@@ -42,9 +42,9 @@ class TypeRegistry {
     // until the registry goes, for host threads may hold it or be inside one of its fetches.
     void Unload(const wchar_t* signature);
 
-    // The registered mirror of a class or array type, made (reading its signature and status from the
-    // debuggee) and registered when missing. NOT_IMPLEMENTED for an interface, INVALID_TAG for no type tag,
-    // INVALID_CLASS when the ID belongs to a built-in kind's mirror.
+    // The registered mirror of a class, interface or array type, made (reading its signature and status from
+    // the debuggee) and registered when missing. INVALID_TAG for no type tag, INVALID_CLASS when the ID
+    // belongs to a built-in kind's pseudo-class.
     int32_t ReferenceType(uint8_t typeTag, const uint8_t* refTypeID, JReferenceType** type);
     // The same for a caller that already holds the signature and status: no command is sent.
     int32_t ReferenceType(uint8_t typeTag, const uint8_t* refTypeID, OwnedText signature, int32_t status,
@@ -59,6 +59,10 @@ class TypeRegistry {
     int32_t ZemloType(uint8_t kind, uint8_t typeTag, const uint8_t* refTypeID, JZemloType** type);
 
   private:
+    // A new mirror of the tag's class (CLASS, INTERFACE or ARRAY), from its signature and status as given.
+    JReferenceType* Construct(uint8_t typeTag, const uint8_t* refTypeID, wchar_t* signature,
+                              int32_t status) const;
+    int32_t MakeAsked(uint8_t typeTag, const uint8_t* refTypeID, JType** type);
     // The mirror registered for *made, as a reference type.
     int32_t RegisterReferenceType(std::unique_ptr<JType> made, JReferenceType** registered);
 

@@ -132,12 +132,9 @@ int32_t JVirtualMachine::AllClasses(JReferenceTypeList** types) {
             if (!IsZemloSignature(entry.signature.get())) return JResult::SUCCESS;
             const uint8_t kind = GetZemloTypeEnum(entry.signature.get());
             JType* type = nullptr;
-            const int32_t result =
-                GetTypeByID(kind, entry.tag, entry.id, entry.signature.release(), entry.status, &type);
-            // The registry mirrors no interfaces; one in the debuggee must not hide every unit from the host.
-            if (result == JDWPError::NOT_IMPLEMENTED && entry.tag == JTypeTag::INTERFACE)
-                return JResult::SUCCESS;
-            if (result != JResult::SUCCESS) return result;
+            if (int32_t result =
+                    GetTypeByID(kind, entry.tag, entry.id, entry.signature.release(), entry.status, &type))
+                return result;
             // A registered mirror of another kind is no unit to list.
             JReferenceType* unit = dynamic_cast<JReferenceType*>(type);
             if (IsListedKind(kind) && unit) units->push_back(unit);

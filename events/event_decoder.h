@@ -70,8 +70,8 @@ class EventDecoder {
     int32_t ReadFieldPayload(FieldPayload* payload);
 
     // --- Keeping the registry in step ---
-    // Registers a prepared type unless it is known already. Interfaces are not mirrored, and a built-in
-    // kind's mirror reads its pseudo-class's fields, which cannot be asked for here: both are left alone.
+    // Registers a prepared type unless it is known already. A built-in kind's mirror reads its
+    // pseudo-class's fields, which cannot be asked for here: it is left alone.
     int32_t RegisterPrepared(uint8_t typeTag, const uint8_t* typeID, const wchar_t* signature,
                              int32_t status);
     // Takes the mirror registered under the signature, if any, out of the look-ups.

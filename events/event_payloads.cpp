@@ -168,8 +168,7 @@ int32_t EventDecoder::RegisterPrepared(uint8_t typeTag, const uint8_t* typeID, c
     JType* known = nullptr;
     if (m_registry.Find(typeID, &known)) return JResult::SUCCESS;
     // The host's ReferenceType of the event registers a built-in kind on its own thread.
-    if (typeTag == JTypeTag::INTERFACE || JTypeEnum::IsBuiltIn(KindOfSignature(signature)))
-        return JResult::SUCCESS;
+    if (JTypeEnum::IsBuiltIn(KindOfSignature(signature))) return JResult::SUCCESS;
     wchar_t* copy = nullptr;
     if (int32_t result = JMirror::AllocWCharStr(&copy, signature)) return result;
     JReferenceType* registered = nullptr;

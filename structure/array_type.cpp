@@ -17,19 +17,6 @@ JArrayType::~JArrayType() {
     std::free(m_elementTypeName);
 }
 
-int32_t JArrayType::Create(JVirtualMachine* vm, const uint8_t* refTypeID, JArrayType** type) {
-    *type = nullptr;
-    return Guarded([&] {
-        std::unique_ptr<JType> made(new JArrayType(vm, refTypeID, nullptr, JClassStatus::CLASS_STATUS_ERROR));
-        auto* arrayType = static_cast<JArrayType*>(made.get());
-        if (int32_t result = arrayType->InitSignature()) return result;
-        if (int32_t result = arrayType->InitStatus()) return result;
-        made.release();
-        *type = arrayType;
-        return JResult::SUCCESS;
-    });
-}
-
 int32_t JArrayType::InitElementInfo() {
     return FetchOnce(this, m_elementInfoKnown, [&] { return ReadElementInfo(); });
 }

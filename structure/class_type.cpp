@@ -15,19 +15,6 @@ using namespace zjdwp;
 JClassType::JClassType(JVirtualMachine* vm, const uint8_t* refTypeID, wchar_t* signature, int32_t status)
     : JReferenceType(vm, JTypeTag::CLASS, refTypeID, signature, status) {}
 
-int32_t JClassType::Create(JVirtualMachine* vm, const uint8_t* refTypeID, JClassType** type) {
-    *type = nullptr;
-    return Guarded([&] {
-        std::unique_ptr<JType> made(new JClassType(vm, refTypeID, nullptr, JClassStatus::CLASS_STATUS_ERROR));
-        auto* classType = static_cast<JClassType*>(made.get());
-        if (int32_t result = classType->InitSignature()) return result;
-        if (int32_t result = classType->InitStatus()) return result;
-        made.release();
-        *type = classType;
-        return JResult::SUCCESS;
-    });
-}
-
 int32_t JClassType::SuperClass(JClassType** superclass) {
     *superclass = nullptr;
     const int32_t known = FetchOnce(this, m_superclassKnown, [&] {

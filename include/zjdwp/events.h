@@ -319,11 +319,11 @@ class ZJDWP_API JFieldModificationEvent : public JFieldEvent {
     uint64_t m_valueBits = 0;  // a primitive value's bits
 };
 
-// A type was prepared; the decoder registered it unless it is an interface or a built-in kind.
+// A type was prepared; the decoder registered it unless it is a built-in kind's pseudo-class.
 class ZJDWP_API JClassPrepareEvent : public JEvent {
   public:
-    // The registry's mirror of the type, registered anew if it was removed since; NOT_IMPLEMENTED (99) for an
-    // interface and INVALID_CLASS (21) for a built-in kind's pseudo-class, which are no reference types.
+    // The registry's mirror of the type (a class, an interface or an array type), registered anew if it was
+    // removed since; INVALID_CLASS (21) for a built-in kind's pseudo-class, which is no reference type.
     int32_t ReferenceType(JReferenceType** type) const;
     // A new mirror of the thread that prepared it; the caller disposes of it.
     int32_t Thread(JThreadReference** thread) const;

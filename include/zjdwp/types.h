@@ -142,6 +142,7 @@ class ZJDWP_API JReferenceType : public JType, public JIAccessible {
     friend class JList;
     friend class JKivExtension;
     friend class JLocation;
+    friend class zjdwp::TypeRegistry;
 
     struct FreeSourceText {
         void operator()(wchar_t* text) const;
@@ -186,8 +187,6 @@ class ZJDWP_API JClassType : public JReferenceType {
   private:
     friend class zjdwp::TypeRegistry;
 
-    // Builds the mirror and reads its signature and status; *type belongs to the caller on SUCCESS.
-    static int32_t Create(JVirtualMachine* vm, const uint8_t* refTypeID, JClassType** type);
     JClassType(JVirtualMachine* vm, const uint8_t* refTypeID, wchar_t* signature, int32_t status);
     ~JClassType() override = default;
 
@@ -209,7 +208,6 @@ class ZJDWP_API JArrayType : public JReferenceType {
   private:
     friend class zjdwp::TypeRegistry;
 
-    static int32_t Create(JVirtualMachine* vm, const uint8_t* refTypeID, JArrayType** type);
     JArrayType(JVirtualMachine* vm, const uint8_t* refTypeID, wchar_t* signature, int32_t status);
     ~JArrayType() override;
 
@@ -222,4 +220,20 @@ class ZJDWP_API JArrayType : public JReferenceType {
     uint8_t m_elementTypeTag = 0;
     uint8_t m_elementZemloKind = JTypeEnum::REFERENCE;
     uint8_t m_elementTypeID[8] = {};
+};
+
+// A type of tag INTERFACE: a Zemlo object type's specification (L$Ruvano/Type/APP/ADDRESS_T;), with what
+// every reference type answers (its display name, modifiers, methods, fields, line tables).
+class ZJDWP_API JInterfaceType : public JReferenceType {
+  public:
+    // None of its commands is sent.
+    ZJDWP_COMMAND_SET(InterfaceType, ZJDWP_INTERFACE_TYPE_COMMANDS)
+
+    void Dispose() override {}
+
+  private:
+    friend class zjdwp::TypeRegistry;
+
+    JInterfaceType(JVirtualMachine* vm, const uint8_t* refTypeID, wchar_t* signature, int32_t status);
+    ~JInterfaceType() override = default;
 };

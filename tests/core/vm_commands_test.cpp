@@ -229,7 +229,7 @@ TEST_F(VmCommandsTest, AllClassesListsAndRegistersOnlyZemloUnits) {
     AddClass(reply, JTypeTag::CLASS, 0x101, kUnit, 3);
     AddClass(reply, JTypeTag::CLASS, 0x102, kOpaque);
     AddClass(reply, JTypeTag::ARRAY, 0x103, "[" + kUnit);
-    AddClass(reply, JTypeTag::INTERFACE, 0x104, "L$Ruvano/Type/APP/SHAPE;");  // not mirrored, not fatal
+    AddClass(reply, JTypeTag::INTERFACE, 0x104, "L$Ruvano/Type/APP/SHAPE;");  // an object type's unit
     Answer(kAllClasses, reply);
 
     JReferenceTypeList* units = nullptr;
@@ -237,18 +237,19 @@ TEST_F(VmCommandsTest, AllClassesListsAndRegistersOnlyZemloUnits) {
     ASSERT_NE(units, nullptr);
     std::unique_ptr<JReferenceTypeList> owned(units);
     EXPECT_FALSE(units->OwnsElements());
-    ASSERT_EQ(units->size(), 2u);
+    ASSERT_EQ(units->size(), 3u);
     EXPECT_EQ(Text((*units)[0]->m_signature), L"L$Ruvano/Procedure/APP/CALC_TOTAL;");
     EXPECT_EQ((*units)[0]->ZemloKind(), JTypeEnum::REFERENCE);
     EXPECT_NE(dynamic_cast<JClassType*>((*units)[0]), nullptr);
     EXPECT_EQ(Text((*units)[1]->m_signature), L"L$Ruvano/Builtin/OPAQUE;");
     EXPECT_EQ((*units)[1]->ZemloKind(), JTypeEnum::OPAQUETYPE);
+    EXPECT_NE(dynamic_cast<JInterfaceType*>((*units)[2]), nullptr);
 
     EXPECT_FALSE(Registered(0x100));
     EXPECT_TRUE(Registered(0x101));
     EXPECT_TRUE(Registered(0x102));
     EXPECT_FALSE(Registered(0x103));
-    EXPECT_FALSE(Registered(0x104));
+    EXPECT_TRUE(Registered(0x104));
     JType* found = nullptr;
     EXPECT_TRUE(probe.FindTypeBySignature(L"L$Ruvano/Procedure/APP/CALC_TOTAL;", &found));
     EXPECT_EQ(found, (*units)[0]);
@@ -260,9 +261,8 @@ TEST_F(VmCommandsTest, AllClassesListsAndRegistersOnlyZemloUnits) {
     JReferenceTypeList* again = nullptr;
     ASSERT_EQ(vm->AllClasses(&again), JResult::SUCCESS);
     std::unique_ptr<JReferenceTypeList> ownedAgain(again);
-    ASSERT_EQ(again->size(), 2u);
-    EXPECT_EQ((*again)[0], (*units)[0]);
-    EXPECT_EQ((*again)[1], (*units)[1]);
+    ASSERT_EQ(again->size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ((*again)[i], (*units)[i]);
 }
 
 TEST_F(VmCommandsTest, AllClassesRegistersBuiltInKindsWithoutListingThem) {

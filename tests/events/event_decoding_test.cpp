@@ -438,29 +438,32 @@ TEST_F(EventDecodingTest, APreparedTypeAlreadyRegisteredIsLeftAsItIs) {
     EXPECT_EQ(prepared->ClassStatus(), 1);
 }
 
-TEST_F(EventDecodingTest, InterfacesAndBuiltInKindsAreQueuedButNotRegistered) {
-    const struct {
-        const char* name;
-        uint8_t tag;
-        const char* signature;
-        int32_t referenceType;  // what the event's ReferenceType answers
-    } cases[] = {
-        {"interface", JTypeTag::INTERFACE, "Ljava/lang/Runnable;", JDWPError::NOT_IMPLEMENTED},
-        {"built-in kind", JTypeTag::CLASS, "L$Ruvano/Builtin/NUMBER;", -1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EventSetPtr set;
-        ASSERT_EQ(Decode(Prepare(c.tag, kUnitID, c.signature).Bytes(), &set), JResult::SUCCESS);
-        ASSERT_NE(set, nullptr);
-        EXPECT_EQ(Registered(kUnitID), nullptr);
-        auto* prepared = First<JClassPrepareEvent>(*set);
-        ASSERT_NE(prepared, nullptr);
-        if (c.referenceType < 0) continue;  // a built-in kind's mirror asks the debuggee for its fields
-        JReferenceType* type = reinterpret_cast<JReferenceType*>(this);
-        EXPECT_EQ(prepared->ReferenceType(&type), c.referenceType);
-        EXPECT_EQ(type, nullptr);
-    }
+// A built-in kind's mirror asks the debuggee for its fields, which the decoder cannot: it is left alone.
+TEST_F(EventDecodingTest, BuiltInKindsAreQueuedButNotRegistered) {
+    EventSetPtr set;
+    ASSERT_EQ(Decode(Prepare(JTypeTag::CLASS, kUnitID, "L$Ruvano/Builtin/NUMBER;").Bytes(), &set),
+              JResult::SUCCESS);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(Registered(kUnitID), nullptr);
+    EXPECT_NE(First<JClassPrepareEvent>(*set), nullptr);
+}
+
+// An object type's specification is an interface unit: registered with a mirror of its own.
+TEST_F(EventDecodingTest, APreparedInterfaceIsRegisteredAsAnInterfaceType) {
+    EventSetPtr set;
+    ASSERT_EQ(Decode(Prepare(JTypeTag::INTERFACE, kUnitID, "L$Ruvano/Type/APP/ADDRESS_T;").Bytes(), &set),
+              JResult::SUCCESS);
+    auto* interfaceType = dynamic_cast<JInterfaceType*>(Registered(kUnitID));
+    ASSERT_NE(interfaceType, nullptr);
+    auto* prepared = First<JClassPrepareEvent>(*set);
+    ASSERT_NE(prepared, nullptr);
+    JReferenceType* type = nullptr;
+    ASSERT_EQ(prepared->ReferenceType(&type), JResult::SUCCESS);
+    EXPECT_EQ(type, interfaceType);
+    wchar_t* name = nullptr;
+    ASSERT_EQ(type->TypeName(&name), JResult::SUCCESS);
+    EXPECT_EQ(Text(name), L"APP.ADDRESS_T");
+    std::free(name);
 }
 
 TEST_F(EventDecodingTest, APreparedTypeOfNoKnownTagDiscardsThePacket) {

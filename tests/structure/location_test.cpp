@@ -149,7 +149,7 @@ TEST_F(LocationTest, ALocationOutsideItsUnitOrMethodHasNoLine) {
     const Case cases[] = {
         {"method not of the unit", kUnitID, 0x99, JTypeTag::CLASS, kInvalidMethodID},
         {"class the debuggee does not know", 0x666, kCalc, JTypeTag::CLASS, kInvalidClass},
-        {"interface", kUnitID + 100, kCalc, JTypeTag::INTERFACE, JDWPError::NOT_IMPLEMENTED},
+        {"an interface the debuggee does not know", kUnitID + 100, kCalc, JTypeTag::INTERFACE, kInvalidClass},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -116,16 +116,19 @@ TEST_F(TypeRegistryTest, RemovingAnUnregisteredMirrorLeavesTheRegisteredOne) {
     EXPECT_TRUE(probe.FindTypeBySignature(kUnit, &found));
 }
 
-TEST_F(TypeRegistryTest, InterfacesAndUnknownTagsMakeNoMirror) {
+TEST_F(TypeRegistryTest, InterfacesAreMirroredAndUnknownTagsMakeNoMirror) {
     JReferenceType* type = nullptr;
-    EXPECT_EQ(probe.GetRefTypeByID(JTypeTag::INTERFACE, Id(11), NewText(L"LI;"), 0, &type),
-              JDWPError::NOT_IMPLEMENTED);
-    EXPECT_EQ(type, nullptr);
-    EXPECT_EQ(probe.GetRefTypeByID(7, Id(12), NewText(L"LI;"), 0, &type), JDWPError::INVALID_TAG);
-    EXPECT_EQ(probe.GetRefTypeByID(JTypeTag::INTERFACE, Id(11), &type), JDWPError::NOT_IMPLEMENTED);
-    EXPECT_EQ(probe.GetRefTypeByID(0, Id(12), &type), JDWPError::INVALID_TAG);
+    ASSERT_EQ(
+        probe.GetRefTypeByID(JTypeTag::INTERFACE, Id(11), NewText(L"L$Ruvano/Type/APP/SHAPE;"), 0, &type),
+        JResult::SUCCESS);
+    EXPECT_NE(dynamic_cast<JInterfaceType*>(type), nullptr);
+    EXPECT_EQ(type->TypeTag(), JTypeTag::INTERFACE);
     JType* found = nullptr;
-    EXPECT_FALSE(probe.FindTypeByID(Id(11), &found));
+    EXPECT_TRUE(probe.FindTypeBySignature(L"L$Ruvano/Type/APP/SHAPE;", &found));
+    EXPECT_EQ(found, type);
+    EXPECT_EQ(probe.GetRefTypeByID(7, Id(12), NewText(L"LI;"), 0, &type), JDWPError::INVALID_TAG);
+    EXPECT_EQ(type, nullptr);
+    EXPECT_EQ(probe.GetRefTypeByID(0, Id(12), &type), JDWPError::INVALID_TAG);
     EXPECT_FALSE(probe.FindTypeByID(Id(12), &found));
     EXPECT_FALSE(probe.FindTypeBySignature(L"LI;", &found));
 }
