@@ -424,7 +424,8 @@ TEST_F(ValueTest, AClassObjectReflectsTheRegistrysMirror) {
     const Case cases[] = {
         {"no tag", Reply(), JDWPError::INTERNAL},
         {"ID cut", Reply().U8(JTypeTag::CLASS).Raw({0, 1}), JDWPError::INTERNAL},
-        {"an interface", Reply().U8(JTypeTag::INTERFACE).RefTypeID(0x999), JDWPError::NOT_IMPLEMENTED},
+        {"an interface the debuggee does not know", Reply().U8(JTypeTag::INTERFACE).RefTypeID(0x999),
+         kInvalidClass},
         {"no type tag", Reply().U8(7).RefTypeID(0x999), JDWPError::INVALID_TAG},
     };
     for (const Case& c : cases) {

@@ -417,7 +417,7 @@ TEST_F(ReferenceTypeTest, NestedTypesFailWhole) {
     const Case cases[] = {
         {"no count", {}, JDWPError::INTERNAL},
         {"cut entry", ByteBuilder().I32(1).U8(JTypeTag::CLASS).Raw({0, 0, 1}).Bytes(), JDWPError::INTERNAL},
-        {"interface",
+        {"an interface the debuggee does not know",
          ByteBuilder()
              .I32(2)
              .U8(JTypeTag::CLASS)
@@ -425,7 +425,7 @@ TEST_F(ReferenceTypeTest, NestedTypesFailWhole) {
              .U8(JTypeTag::INTERFACE)
              .RefTypeID(9)
              .Bytes(),
-         JDWPError::NOT_IMPLEMENTED},
+         kInvalidClass},
         {"unknown class", ByteBuilder().I32(1).U8(JTypeTag::CLASS).RefTypeID(0x999).Bytes(), kInvalidClass},
     };
     JClassType* unit = Unit();
