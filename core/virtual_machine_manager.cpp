@@ -1,10 +1,15 @@
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <new>
 
+#include "core/guarded.h"
+#include "platform/socket.h"
 #include "zjdwp/connection.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/mirror.h"
+
+using namespace zjdwp;
 
 const wchar_t JVirtualMachineManager::Version[] = L"JPDA 1.3";
 
@@ -26,25 +31,19 @@ JVirtualMachineManager::~JVirtualMachineManager() {
 
 int32_t JVirtualMachineManager::Initialize() {
     if (!m_version) return JDWPError::OUT_OF_MEMORY;
-    m_allConnectors = new (std::nothrow) JList<JConnector>(true);
-    m_listeningConnectors = new (std::nothrow) JList<JListeningConnector>(false);
-    auto* listening = new (std::nothrow) JListeningConnector(kListeningKind);
-    if (!m_allConnectors || !m_listeningConnectors || !listening) {
-        delete listening;
-        return JDWPError::OUT_OF_MEMORY;
-    }
-    try {
-        m_allConnectors->push_back(listening);
-    } catch (const std::bad_alloc&) {
-        delete listening;
-        return JDWPError::OUT_OF_MEMORY;
-    }
-    try {
-        m_listeningConnectors->push_back(listening);
-    } catch (const std::bad_alloc&) {
-        return JDWPError::OUT_OF_MEMORY;
-    }
-    return JResult::SUCCESS;
+    if (!platform::StartSocketLibrary()) return JDWPError::TRANSPORT_INIT;
+    const int32_t result = Guarded([this] {
+        m_allConnectors = new JList<JConnector>(true);
+        m_listeningConnectors = new JList<JListeningConnector>(false);
+        std::unique_ptr<JListeningConnector> listening(new JListeningConnector(kListeningKind));
+        m_allConnectors->push_back(listening.get());
+        JListeningConnector* owned = listening.release();  // the list of all connectors owns it now
+        m_listeningConnectors->push_back(owned);
+        return JResult::SUCCESS;
+    });
+    // The manager that failed is destroyed: the socket library is not its to hold.
+    if (result != JResult::SUCCESS) platform::StopSocketLibrary();
+    return result;
 }
 
 int32_t JBootstrap::VirtualMachineManager(JVirtualMachineManager** manager) {
