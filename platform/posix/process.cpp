@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include "platform/launch_channel.h"
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
@@ -82,21 +84,12 @@ std::unique_ptr<Process> Process::Start(const std::vector<std::string>& argv, st
         return nullptr;
     }
     try {
-        return std::unique_ptr<Process>(new Process(pid));
+        return std::unique_ptr<Process>(new Process(pid, nullptr));
     } catch (...) {
         KillAndReap(pid);
         SetError(error, "cannot start the thread that waits for " + argv[0]);
         return nullptr;
     }
-}
-
-Process::Process(int pid) : m_pid(pid) {
-    m_reaper = std::thread([this] { Reap(); });
-}
-
-Process::~Process() {
-    Kill();
-    m_reaper.join();
 }
 
 void Process::Reap() {
@@ -114,12 +107,6 @@ void Process::Reap() {
     // A child reaped elsewhere leaves no status to decode.
     m_status = reaped == m_pid ? Decode(status) : ExitStatus{false, -1};
     m_ended.notify_all();
-}
-
-std::optional<ExitStatus> Process::WaitFor(std::chrono::milliseconds limit) {
-    std::unique_lock<std::mutex> hold(m_mutex);
-    m_ended.wait_for(hold, limit, [this] { return m_status.has_value(); });
-    return m_status;
 }
 
 void Process::Kill() {
