@@ -4,6 +4,7 @@
 
 #include "core/transport.h"
 #include "zjdwp/constants.h"
+#include "zjdwp/event_requests.h"
 #include "zjdwp/mirror.h"
 #include "zjdwp/virtual_machine.h"
 
@@ -19,7 +20,7 @@ int32_t NextPacketId() {
 namespace {
 // EventRequest.Set starts with a 6-byte prefix that the request fills in last.
 size_t InitialCapacity(uint8_t commandSet, uint8_t command) {
-    return commandSet == 15 && command == 1 ? 6 : 0;
+    return commandSet == JEventRequest::CmdSet && command == JEventRequest::Cmd_Set ? 6 : 0;
 }
 }  // namespace
 
@@ -35,9 +36,17 @@ int32_t JDWPCommand::Execute() {
     return ExecuteWithReply(&reply);
 }
 
+int32_t JDWPCommand::Send() {
+    if (!m_message) return JDWPError::INTERNAL;  // executed already
+    if (int32_t result = m_writer.Result()) return result;
+    return m_mirror->AddToSendQueue(std::move(m_message));
+}
+
 int32_t JDWPCommand::ExecuteWithReply(std::unique_ptr<JDWPMessage>* reply) {
     reply->reset();
     if (!m_message) return JDWPError::INTERNAL;  // executed already
+    // A write that failed leaves a packet that must not go out.
+    if (int32_t result = m_writer.Result()) return result;
     // Held through the wait: the host may dispose of the virtual machine while this command waits.
     const std::shared_ptr<zjdwp::VMLink> link = zjdwp::Transport::Of(*m_mirror->m_vm).link;
     if (!link->connected.load(std::memory_order_acquire)) return JDWPError::INTERNAL;

@@ -9,7 +9,8 @@
 
 class JMirror;
 
-// Build, execute once, read: construct, append the data through Writer(), then Execute or ExecuteWithReply.
+// Build, execute once, read: construct, append the data through Writer() (the writer keeps its first failure,
+// which Execute then answers without sending), then Execute or ExecuteWithReply.
 // From Execute on the packet belongs to the send queue, so a wait that ends early can never leave the
 // sender holding a packet that is gone.
 class JDWPCommand {
@@ -25,6 +26,9 @@ class JDWPCommand {
     int32_t Execute();
     // The same, handing the reply to the caller on SUCCESS; *reply is null on any other result.
     int32_t ExecuteWithReply(std::unique_ptr<JDWPMessage>* reply);
+    // Sends and does not wait: nobody expects the reply, so it is dropped when it comes. For the dispatcher
+    // thread, which files the replies and so can never wait for one.
+    int32_t Send();
 
   private:
     const JMirror* m_mirror;

@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "core/accept_connector.h"
 #include "core/connector_socket.h"
+#include "core/debuggee_connection.h"
 #include "core/guarded.h"
 #include "core/ref_counted.h"
 #include "core/utf8.h"
@@ -18,21 +18,6 @@
 using namespace zjdwp;
 
 namespace {
-
-constexpr size_t kHandshakeLength = 14;  // "JDWP-Handshake", no terminator
-
-// The library speaks first; the debuggee must answer with the same 14 bytes, in as many pieces as it likes.
-bool Handshake(platform::SocketHandle socket) {
-    if (!platform::SendAll(socket, JConnector::JDWPHandshake, kHandshakeLength)) return false;
-    char answer[kHandshakeLength];
-    size_t got = 0;
-    while (got < kHandshakeLength) {
-        const long count = platform::Receive(socket, answer + got, kHandshakeLength - got);
-        if (count <= 0) return false;
-        got += static_cast<size_t>(count);
-    }
-    return std::memcmp(answer, JConnector::JDWPHandshake, kHandshakeLength) == 0;
-}
 
 // One Accept's hold on what StopListening must be able to end: the listening socket while it waits for a
 // debuggee, then the connection it accepted while that is in its handshake. StopListening shuts both down and
@@ -151,24 +136,10 @@ int32_t JListeningConnector::Accept(int64_t acceptTimeout, int64_t /*handshakeTi
     if (acceptTimeout > 0) return JResult::TRANSPORT_ERROR;
     AcceptTurn turn(*m_shared, listener);
     hold.unlock();
-    if (!turn.AcceptConnection() || !Handshake(turn.Connection())) return JResult::TRANSPORT_ERROR;
+    // The handshake has no limit of its own: StopListening ends it.
+    if (!turn.AcceptConnection() || !ExchangeHandshake(turn.Connection(), std::chrono::milliseconds(0)))
+        return JResult::TRANSPORT_ERROR;
     const platform::SocketHandle accepted = turn.Take();
     if (accepted == platform::kInvalidSocket) return JResult::TRANSPORT_ERROR;
-    platform::SetNoDelay(accepted);
-    return Guarded([&] {
-        auto* wrapped = new (std::nothrow) JVMAcceptConnector(accepted);
-        if (!wrapped) {
-            platform::Close(accepted);
-            return JDWPError::OUT_OF_MEMORY;
-        }
-        Ref<JVMAcceptConnector> connection(wrapped);
-        auto* made = new JVirtualMachine(connection.get());
-        const int32_t result = made->Initialize();
-        if (result != JResult::SUCCESS) {
-            made->Dispose();
-            return result;
-        }
-        *vm = made;
-        return JResult::SUCCESS;
-    });
+    return StartHandshakenVirtualMachine(accepted, vm);
 }

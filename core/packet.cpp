@@ -1,12 +1,17 @@
 #include "core/packet.h"
 
 #include "core/byte_order.h"
+#include "zjdwp/events.h"
 
 using namespace zjdwp;
 
 JDWPMessage::JDWPMessage(int32_t id_, uint8_t commandSet_, uint8_t command_, size_t initialCapacity)
     : id(id_), commandSet(commandSet_), command(command_) {
     data.reserve(initialCapacity);
+}
+
+bool JDWPMessage::IsEventSet() const {
+    return !IsReply() && commandSet == JEventSet::CmdSet && command == JEventSet::Cmd_Composite;
 }
 
 void JDWPMessage::WriteHeader(uint8_t out[kHeaderSize]) const {

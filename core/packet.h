@@ -19,7 +19,10 @@ struct JDWPMessage {
     // A command packet with room for `initialCapacity` data bytes.
     JDWPMessage(int32_t id, uint8_t commandSet, uint8_t command, size_t initialCapacity = 0);
 
-    bool IsReply() const { return flags != 0; }
+    // Only JDWP's reply bit makes a reply; a packet with other flags is a command.
+    bool IsReply() const { return (flags & zjdwp::kReplyFlag) != 0; }
+    // The one command a debuggee sends: Event.Composite.
+    bool IsEventSet() const;
     int32_t DataSize() const { return length - zjdwp::kHeaderSize; }
 
     // Header in wire order: length and id big-endian, flags, command set and command (or the error code).

@@ -36,7 +36,6 @@ int32_t JDWPReader::ReadByte(uint8_t* value) {
 }
 
 int32_t JDWPReader::ReadBoolean(bool* value) {
-    *value = true;
     if (!Has(1)) return Fail();
     *value = *Take(1) != 0;
     return JResult::SUCCESS;
@@ -122,6 +121,47 @@ int32_t JDWPReader::ReadLocation(JDWPLocation** location) {
     ReadLong(&read->index);
     if (m_result) return m_result;
     *location = read.release();
+    return JResult::SUCCESS;
+}
+
+int32_t JDWPReader::ReadBits(int32_t width, uint64_t* bits) {
+    if (!Has(width)) return Fail();
+    const uint8_t* at = Take(width);
+    uint64_t read = 0;
+    for (int32_t i = 0; i < width; ++i) read = (read << 8) | at[i];
+    *bits = read;
+    return JResult::SUCCESS;
+}
+
+int32_t JDWPReader::ReadValue(uint8_t tag, WireValue* value) {
+    if (m_result) return m_result;
+    WireValue read;
+    read.tag = tag;
+    if (IsObjectTag(tag)) {
+        if (int32_t result = ReadObjectID(read.objectID)) return result;
+    } else {
+        const int32_t width = PrimitiveWidth(tag);
+        if (width < 0) {
+            m_result = JDWPError::INVALID_TAG;
+            return m_result;
+        }
+        if (int32_t result = ReadBits(width, &read.bits)) return result;
+    }
+    *value = read;
+    return JResult::SUCCESS;
+}
+
+int32_t JDWPReader::ReadTaggedValue(WireValue* value) {
+    uint8_t tag = 0;
+    if (int32_t result = ReadByte(&tag)) return result;
+    return ReadValue(tag, value);
+}
+
+int32_t JDWPReader::ReadCount(int32_t* count) {
+    int32_t read = 0;
+    if (int32_t result = ReadInt(&read)) return result;
+    if (read < 0) return Fail();
+    *count = read;
     return JResult::SUCCESS;
 }
 

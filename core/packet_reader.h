@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/packet.h"
+#include "core/wire_value.h"
 #include "zjdwp/wire.h"
 
 class JMirror;
@@ -21,7 +22,6 @@ class JDWPReader {
     JDWPReader& operator=(const JDWPReader&) = delete;
 
     int32_t ReadByte(uint8_t* value);
-    // The value is set to true before the bounds test: a short packet yields INTERNAL and true.
     int32_t ReadBoolean(bool* value);
     int32_t ReadInt(int32_t* value);
     int32_t ReadLong(int64_t* value);
@@ -36,14 +36,33 @@ class JDWPReader {
     int32_t ReadTaggedObjectID(uint8_t* tag, uint8_t* id);
     // A new location that the caller deletes; null on failure.
     int32_t ReadLocation(JDWPLocation** location);
+    // A value of the tag's width after a tag read already: INVALID_TAG (500) for a tag of no known width,
+    // which leaves the rest of the packet unreadable.
+    int32_t ReadValue(uint8_t tag, zjdwp::WireValue* value);
+    // A tag, then its value.
+    int32_t ReadTaggedValue(zjdwp::WireValue* value);
     int32_t SkipInt();
     int32_t SkipString();
+
+    // A count, then as many entries, each read by `entry()`, which answers SUCCESS or the failure that ends
+    // the list. A negative count is a malformed packet: INTERNAL, and no entry is read.
+    template <class Entry>
+    int32_t ReadList(Entry&& entry) {
+        int32_t count = 0;
+        if (int32_t result = ReadCount(&count)) return result;
+        for (int32_t i = 0; i < count; ++i)
+            if (int32_t result = entry()) return result;
+        return JResult::SUCCESS;
+    }
+    // The count of a list: INTERNAL for a negative one.
+    int32_t ReadCount(int32_t* count);
 
     int32_t Result() const { return m_result; }
     int32_t Remaining() const { return m_size - m_position; }
     int32_t Position() const { return m_position; }
 
   private:
+    int32_t ReadBits(int32_t width, uint64_t* bits);
     bool Has(int32_t count) const { return m_result == 0 && count >= 0 && Remaining() >= count; }
     int32_t Fail();
     const uint8_t* Take(int32_t count);

@@ -10,17 +10,13 @@
 #include "core/id_sizes.h"
 #include "core/utf8.h"
 #include "zjdwp/constants.h"
+#include "zjdwp/event_requests.h"
 #include "zjdwp/mirror.h"
 
 using namespace zjdwp;
 
-namespace {
-constexpr uint8_t kEventRequestSet = 15;
-constexpr uint8_t kEventRequestSetCommand = 1;
-}  // namespace
-
 JDWPWriter::JDWPWriter(const JMirror* mirror, JDWPMessage* message) : m_mirror(mirror), m_message(message) {
-    if (message->commandSet == kEventRequestSet && message->command == kEventRequestSetCommand &&
+    if (message->commandSet == JEventRequest::CmdSet && message->command == JEventRequest::Cmd_Set &&
         message->data.empty()) {
         message->data.reserve(std::max(message->data.capacity(), kEventRequestPrefix));
         message->data.resize(kEventRequestPrefix);
@@ -28,7 +24,13 @@ JDWPWriter::JDWPWriter(const JMirror* mirror, JDWPMessage* message) : m_mirror(m
     }
 }
 
+int32_t JDWPWriter::Fail(int32_t result) {
+    if (m_result == JResult::SUCCESS) m_result = result;
+    return m_result;
+}
+
 int32_t JDWPWriter::Append(const void* bytes, size_t count) {
+    if (m_result) return m_result;
     std::vector<uint8_t>& data = m_message->data;
     try {
         // Steps of 256 bytes at least, and never less than the buffer already holds: a large body is then
@@ -36,7 +38,7 @@ int32_t JDWPWriter::Append(const void* bytes, size_t count) {
         if (data.size() + count > data.capacity())
             data.reserve(data.capacity() + std::max({kGrowth, count, data.capacity()}));
     } catch (const std::bad_alloc&) {
-        return JDWPError::OUT_OF_MEMORY;
+        return Fail(JDWPError::OUT_OF_MEMORY);
     }
     const auto* first = static_cast<const uint8_t*>(bytes);
     data.insert(data.end(), first, first + count);
@@ -61,22 +63,24 @@ int32_t JDWPWriter::WriteLong(int64_t value) {
 }
 
 int32_t JDWPWriter::WriteString(const wchar_t* text) {
+    if (m_result) return m_result;
     std::string utf8;
     try {
         if (text) utf8 = EncodeUtf8(text, std::wcslen(text));
     } catch (const std::bad_alloc&) {
-        return JDWPError::OUT_OF_MEMORY;
+        return Fail(JDWPError::OUT_OF_MEMORY);
     }
-    if (utf8.empty()) return JDWPError::INTERNAL;
-    if (utf8.size() > static_cast<size_t>(INT32_MAX - m_message->length - 4)) return JDWPError::OUT_OF_MEMORY;
+    if (utf8.empty()) return Fail(JDWPError::INTERNAL);
+    if (utf8.size() > static_cast<size_t>(INT32_MAX - m_message->length - 4))
+        return Fail(JDWPError::OUT_OF_MEMORY);
     const int32_t lengthBefore = m_message->length;
-    if (int32_t result = WriteInt(static_cast<int32_t>(utf8.size()))) return result;
-    if (int32_t result = Append(utf8.data(), utf8.size())) {
+    WriteInt(static_cast<int32_t>(utf8.size()));
+    if (Append(utf8.data(), utf8.size()) != JResult::SUCCESS) {
+        // Nothing of the string stays, not even its count.
         m_message->data.resize(static_cast<size_t>(lengthBefore - kHeaderSize));
         m_message->length = lengthBefore;
-        return result;
     }
-    return JResult::SUCCESS;
+    return m_result;
 }
 
 // The widths are found through the mirror once per packet, not once per ID.
@@ -86,7 +90,8 @@ const IdSizes& JDWPWriter::Sizes() {
 }
 
 int32_t JDWPWriter::WriteID(const uint8_t* id, int32_t size) {
-    if (!IsUsableIdSize(size)) return JDWPError::INTERNAL;
+    if (m_result) return m_result;
+    if (!IsUsableIdSize(size)) return Fail(JDWPError::INTERNAL);
     return Append(id, static_cast<size_t>(size));
 }
 
@@ -107,9 +112,10 @@ int32_t JDWPWriter::WriteRefTypID(const uint8_t* id) {
 }
 
 int32_t JDWPWriter::WriteLocation(const JDWPLocation* location) {
+    if (m_result) return m_result;
     const int32_t classSize = Sizes().refType.load(std::memory_order_relaxed);
     const int32_t methodSize = Sizes().method.load(std::memory_order_relaxed);
-    if (!IsUsableIdSize(classSize) || !IsUsableIdSize(methodSize)) return JDWPError::INTERNAL;
+    if (!IsUsableIdSize(classSize) || !IsUsableIdSize(methodSize)) return Fail(JDWPError::INTERNAL);
     // Built whole first so that a failure appends nothing.
     uint8_t bytes[1 + 2 * kMaxIdSize + 8];
     size_t at = 0;
@@ -120,6 +126,23 @@ int32_t JDWPWriter::WriteLocation(const JDWPLocation* location) {
     at += static_cast<size_t>(methodSize);
     StoreBig64(bytes + at, static_cast<uint64_t>(location->index));
     return Append(bytes, at + 8);
+}
+
+int32_t JDWPWriter::WriteValue(const WireValue& value) {
+    if (IsObjectTag(value.tag)) return WriteObjectID(value.objectID);
+    const int32_t width = PrimitiveWidth(value.tag);
+    if (width < 0) return Fail(JDWPError::INVALID_TAG);
+    uint8_t bytes[8];
+    uint64_t bits = value.bits;
+    for (int32_t i = width - 1; i >= 0; --i, bits >>= 8) bytes[i] = static_cast<uint8_t>(bits);
+    return Append(bytes, static_cast<size_t>(width));
+}
+
+int32_t JDWPWriter::WriteTaggedValue(const WireValue& value) {
+    // The tag goes only with a value that can follow it.
+    if (!IsObjectTag(value.tag) && PrimitiveWidth(value.tag) < 0) return Fail(JDWPError::INVALID_TAG);
+    WriteByte(value.tag);
+    return WriteValue(value);
 }
 
 int32_t JDWPWriter::SetEventKind(uint8_t kind) {

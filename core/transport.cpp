@@ -2,14 +2,13 @@
 
 #include "core/byte_order.h"
 #include "zjdwp/constants.h"
+#include "zjdwp/events.h"
 #include "zjdwp/virtual_machine.h"
 
 namespace zjdwp {
 
 namespace {
 
-constexpr uint8_t kEventCommandSet = 64;
-constexpr uint8_t kCompositeCommand = 100;
 // A local packet on the receive queue that tells the dispatcher the ID sizes are known.
 constexpr uint8_t kSizesKnownCommandSet = 0;
 
@@ -17,8 +16,6 @@ constexpr uint8_t kSizesKnownCommandSet = 0;
 bool HandOver(VMLink& link, std::unique_ptr<JDWPMessage> packet) {
     std::lock_guard<std::recursive_mutex> hold(link.ownerLock);
     if (!link.owner) return false;
-    if (link.eventObserver) link.eventObserver(link.owner, *packet);
-    if (!link.owner) return false;  // the observer disposed of the virtual machine
     Transport::Dispatch(link.owner, std::move(packet));
     return true;
 }
@@ -93,6 +90,11 @@ void MessageDispatcher(std::shared_ptr<VMLink> link, Ref<JMessageQueue> queue) {
             link->FileReply(std::move(packet));
             continue;
         }
+        // The only command a debuggee sends is an event set; anything else would be taken for events.
+        if (!packet->local && !packet->IsEventSet()) {
+            link->droppedCommands.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
         if (!DeliverEvent(*link, std::move(packet))) return;
     }
 }
@@ -100,7 +102,7 @@ void MessageDispatcher(std::shared_ptr<VMLink> link, Ref<JMessageQueue> queue) {
 }  // namespace
 
 std::unique_ptr<JDWPMessage> MakeDisconnectPacket() {
-    auto packet = std::make_unique<JDWPMessage>(0, kEventCommandSet, kCompositeCommand);
+    auto packet = std::make_unique<JDWPMessage>(0, JEventSet::CmdSet, JEventSet::Cmd_Composite);
     packet->data = {JSuspendPolicy::NONE, 0, 0, 0, 1, JEventKind::VM_DISCONNECTED, 0, 0, 0, 0};
     packet->length = kHeaderSize + static_cast<int32_t>(packet->data.size());
     packet->local = true;

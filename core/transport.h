@@ -3,11 +3,11 @@
 
 #include <atomic>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 
 #include "core/accept_connector.h"
+#include "core/event_set_queue.h"
 #include "core/id_sizes.h"
 #include "core/message_queue.h"
 #include "core/object_map.h"
@@ -27,6 +27,8 @@ struct VMLink {
     std::atomic<bool> connected{false};
     // Set once when the connection is given up; ends every queue wait.
     std::shared_ptr<platform::ManualResetEvent> stop = std::make_shared<platform::ManualResetEvent>();
+    // The event sets on their way to the host (JEventQueue), which host threads wait on.
+    std::shared_ptr<EventSetQueue> eventSets = std::make_shared<EventSetQueue>(stop);
     // Signalled when a reply is filed or the connection is lost: waiters look at the map again.
     platform::EventCount replyEvent;
     JObjectMap<std::unique_ptr<JDWPMessage>> replies;
@@ -36,11 +38,17 @@ struct VMLink {
     // owner is set; Dispose clears the owner under it, so no event reaches a destroyed virtual machine.
     std::recursive_mutex ownerLock;
     JVirtualMachine* owner = nullptr;
-    // Called on the dispatcher thread, under the owner lock, before an event packet is decoded.
-    std::function<void(JVirtualMachine*, const JDWPMessage&)> eventObserver;
 
-    // Taken while a mirror that the registry shares fetches a lazy fact (core/facts_lock.h).
-    std::recursive_mutex factsLock;
+    // What was dropped of what the debuggee sent: commands other than event sets, and event sets that
+    // could not be decoded.
+    std::atomic<int64_t> droppedCommands{0};
+    std::atomic<int64_t> droppedEventSets{0};
+
+    // Taken while a mirror that the registry shares fetches a lazy fact (core/shared_mirror_lock.h), and by
+    // Dispose.
+    std::recursive_mutex sharedMirrorLock;
+    // Set by Dispose under the facts lock, before the mirrors are destroyed.
+    bool disposed = false;
 
     // Event packets that arrived before the ID sizes were announced, in arrival order: their IDs cannot be
     // read yet. The dispatcher alone touches them.
@@ -67,9 +75,8 @@ struct Transport {
     static constexpr std::chrono::milliseconds kThreadWait{1000};
 
     static Transport& Of(JVirtualMachine& vm);
-    // Starts a virtual machine made on a connection opened elsewhere as Accept starts its own: the event
-    // queue, the request manager and the three threads. The workload benchmarks connect to a listening
-    // debuggee this way.
+    // Starts a virtual machine made on a new connection (Accept, Attach): the event queue, the request
+    // manager and the three threads.
     static int32_t StartUp(JVirtualMachine* vm);
     // Hands an event packet to the virtual machine's decoder.
     static void Dispatch(JVirtualMachine* vm, std::unique_ptr<JDWPMessage> packet);

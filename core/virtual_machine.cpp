@@ -5,9 +5,11 @@
 #include "core/command.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
+#include "core/text.h"
 #include "core/transport.h"
-#include "structure/type_registry.h"
+#include "core/type_registry.h"
 #include "zjdwp/constants.h"
+#include "zjdwp/event_requests.h"
 #include "zjdwp/events.h"
 
 using namespace zjdwp;
@@ -15,7 +17,7 @@ using namespace zjdwp;
 JVirtualMachine::JVirtualMachine(JVMAcceptConnector* connection)
     : JMirror(this),
       m_transport(std::make_unique<Transport>(connection)),
-      m_registry(std::make_unique<TypeRegistry>(&m_transport->link->idSizes)) {}
+      m_registry(std::make_unique<TypeRegistry>(this, &m_transport->link->idSizes)) {}
 
 JVirtualMachine::~JVirtualMachine() {
     std::free(m_vmName);
@@ -31,7 +33,7 @@ JVirtualMachine::~JVirtualMachine() {
 
 int32_t JVirtualMachine::Initialize() {
     return Guarded([&] {
-        m_eventQueue = new JEventQueue(this, m_transport->link->stop);
+        m_eventQueue = new JEventQueue(this, m_transport->link->eventSets);
         m_eventRequestManager = new JEventRequestManager(this);
         m_transport->Start(this);
         return JResult::SUCCESS;
@@ -45,6 +47,14 @@ void JVirtualMachine::AnnouncedIDSizes(int32_t* field, int32_t* method, int32_t*
     *object = ObjectIDSize();
     *refType = RefTypIDSize();
     *frame = FrameIDSize();
+}
+
+int64_t JVirtualMachine::DroppedCommands() const {
+    return m_transport->link->droppedCommands.load(std::memory_order_relaxed);
+}
+
+int64_t JVirtualMachine::DroppedEventSets() const {
+    return m_transport->link->droppedEventSets.load(std::memory_order_relaxed);
 }
 
 bool JVirtualMachine::IsConnected() const {
@@ -82,14 +92,23 @@ int32_t JVirtualMachine::Version() {
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = command.ExecuteWithReply(&reply)) return result;
         JDWPReader in(this, reply.get());
+        wchar_t* read[3] = {};
+        in.ReadString(&read[0]);
+        OwnedText description(read[0]);
+        in.SkipInt();  // JDWP major version
+        in.SkipInt();  // JDWP minor version
+        in.ReadString(&read[1]);
+        OwnedText vmVersion(read[1]);
+        in.ReadString(&read[2]);
+        OwnedText vmName(read[2]);
+        // A reply cut short is no answer: the texts stay as they were.
+        if (int32_t result = in.Result()) return result;
         std::free(m_description);
         std::free(m_vmVersion);
         std::free(m_vmName);
-        in.ReadString(&m_description);
-        in.SkipInt();  // JDWP major version
-        in.SkipInt();  // JDWP minor version
-        in.ReadString(&m_vmVersion);
-        in.ReadString(&m_vmName);
+        m_description = description.release();
+        m_vmVersion = vmVersion.release();
+        m_vmName = vmName.release();
         return JResult::SUCCESS;
     });
 }
@@ -104,7 +123,11 @@ int32_t JVirtualMachine::Capabilities() {
                                 &m_canGetBytecodes,           &m_canGetSyntheticAttribute,
                                 &m_canGetOwnedMonitorInfo,    &m_canGetCurrentContendedMonitor,
                                 &m_canGetMonitorInfo};
-        for (bool* capability : capabilities) in.ReadBoolean(capability);
+        bool read[7] = {};
+        for (bool& capability : read) in.ReadBoolean(&capability);
+        // A reply cut short claims nothing.
+        if (int32_t result = in.Result()) return result;
+        for (size_t i = 0; i < 7; ++i) *capabilities[i] = read[i];
         return JResult::SUCCESS;
     });
 }
@@ -123,7 +146,37 @@ int32_t JVirtualMachine::JDispose() {
     return result;
 }
 
+// Host threads may still wait in the library: they all return VM_DEAD, and nothing they touch is freed under
+// them. Commands hold the link; event-queue waits hold the queue and are let go before the queue goes; a
+// fetch under way ends (failing, the connection being lost) before the mirrors go, and one that starts later
+// finds the connection disposed.
 void JVirtualMachine::Dispose() {
+    const std::shared_ptr<VMLink> link = m_transport->link;
+    // First: the set of a connection closing under the host (its VM_DISCONNECTED) must not reach a waiter.
+    link->eventSets->Close();
     m_transport->Shutdown();
+    std::lock_guard<std::recursive_mutex> hold(link->sharedMirrorLock);
+    link->disposed = true;
     delete this;
+}
+
+// --- The request manager's request-ID map; a virtual machine that was never initialised has no manager and
+// so no requests ---
+
+int32_t JVirtualMachine::AddToEvtReqMap(int32_t id, JEventRequest* request) const {
+    if (!m_eventRequestManager) return JDWPError::INTERNAL;
+    return m_eventRequestManager->AddToReqIDMap(id, request);
+}
+
+bool JVirtualMachine::FindFromEvtReqMap(int32_t id, JEventRequest** request) const {
+    if (!m_eventRequestManager) {
+        *request = nullptr;
+        return false;
+    }
+    return m_eventRequestManager->FindRequestFromIDMap(id, request);
+}
+
+int32_t JVirtualMachine::RemoveFromEvtReqMap(int32_t id) const {
+    if (!m_eventRequestManager) return JResult::SUCCESS;
+    return m_eventRequestManager->RemoveRequestFromIDMap(id);
 }

@@ -4,8 +4,8 @@
 #include "core/command.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
+#include "core/text.h"
 #include "core/transport.h"
-#include "structure/ascii_text.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/threads.h"
 #include "zjdwp/types.h"
@@ -40,10 +40,6 @@ bool IsListedKind(uint8_t kind) {
 
 }  // namespace
 
-int32_t JMirror::Resume() const {
-    return m_vm->Resume();
-}
-
 int32_t JVirtualMachine::Suspend() {
     return Guarded([&] { return JDWPCommand(this, CmdSet, Cmd_Suspend).Execute(); });
 }
@@ -55,7 +51,7 @@ int32_t JVirtualMachine::Resume() {
 int32_t JVirtualMachine::Exit(int32_t exitCode) {
     const int32_t result = Guarded([&] {
         JDWPCommand command(this, CmdSet, Cmd_Exit);
-        if (int32_t written = command.Writer()->WriteInt(exitCode)) return written;
+        command.Writer()->WriteInt(exitCode);
         return command.Execute();
     });
     // Whether or not the debuggee answered, it is going away.
@@ -66,7 +62,7 @@ int32_t JVirtualMachine::Exit(int32_t exitCode) {
 int32_t JVirtualMachine::CreateString(const wchar_t* text, JStringReference** string) {
     return Guarded([&] {
         JDWPCommand command(this, CmdSet, Cmd_CreateString);
-        if (int32_t result = command.Writer()->WriteString(text)) return result;
+        command.Writer()->WriteString(text);
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = command.ExecuteWithReply(&reply)) return result;
         JDWPReader in(this, reply.get());
@@ -84,16 +80,16 @@ int32_t JVirtualMachine::AllThreads(JThreadReferenceList** threads) {
         if (int32_t result = JDWPCommand(this, CmdSet, Cmd_AllThreads).ExecuteWithReply(&reply))
             return result;
         JDWPReader in(this, reply.get());
-        int32_t count = 0;
-        if (int32_t result = in.ReadInt(&count)) return result;
         std::unique_ptr<JThreadReferenceList, DisposeThreads> built(new JThreadReferenceList(false));
-        for (int32_t i = 0; i < count; ++i) {
+        const int32_t read = in.ReadList([&] {
             uint8_t id[8] = {};
             if (int32_t result = in.ReadObjectID(id)) return result;
             std::unique_ptr<JThreadReference, DisposeThread> thread(new JThreadReference(this, id));
             built->push_back(thread.get());
             thread.release();
-        }
+            return JResult::SUCCESS;
+        });
+        if (read != JResult::SUCCESS) return read;
         *threads = built.release();
         return JResult::SUCCESS;
     });
@@ -128,25 +124,26 @@ int32_t JVirtualMachine::AllClasses(JReferenceTypeList** types) {
         if (int32_t result = JDWPCommand(this, CmdSet, Cmd_AllClasses).ExecuteWithReply(&reply))
             return result;
         JDWPReader in(this, reply.get());
-        int32_t count = 0;
-        if (int32_t result = in.ReadInt(&count)) return result;
         // The mirrors stay registered whatever happens to the list.
         auto units = std::make_unique<JReferenceTypeList>(false);
-        for (int32_t i = 0; i < count; ++i) {
+        const int32_t read = in.ReadList([&] {
             ClassEntry entry;
             if (int32_t result = ReadClassEntry(in, &entry)) return result;
-            if (!IsZemloSignature(entry.signature.get())) continue;
+            if (!IsZemloSignature(entry.signature.get())) return JResult::SUCCESS;
             const uint8_t kind = GetZemloTypeEnum(entry.signature.get());
             JType* type = nullptr;
             const int32_t result =
                 GetTypeByID(kind, entry.tag, entry.id, entry.signature.release(), entry.status, &type);
             // The registry mirrors no interfaces; one in the debuggee must not hide every unit from the host.
-            if (result == JDWPError::NOT_IMPLEMENTED && entry.tag == JTypeTag::INTERFACE) continue;
+            if (result == JDWPError::NOT_IMPLEMENTED && entry.tag == JTypeTag::INTERFACE)
+                return JResult::SUCCESS;
             if (result != JResult::SUCCESS) return result;
             // A registered mirror of another kind is no unit to list.
             JReferenceType* unit = dynamic_cast<JReferenceType*>(type);
             if (IsListedKind(kind) && unit) units->push_back(unit);
-        }
+            return JResult::SUCCESS;
+        });
+        if (read != JResult::SUCCESS) return read;
         *types = units.release();
         return JResult::SUCCESS;
     });
@@ -158,7 +155,7 @@ namespace {
 int32_t AskClassesBySignature(JVirtualMachine* vm, const wchar_t* signature,
                               std::unique_ptr<JDWPMessage>* reply) {
     JDWPCommand command(vm, JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassesBySignature);
-    if (int32_t result = command.Writer()->WriteString(signature)) return result;
+    command.Writer()->WriteString(signature);
     return command.ExecuteWithReply(reply);
 }
 
@@ -170,10 +167,8 @@ int32_t JVirtualMachine::ClassesBySignature(const wchar_t* signature, JReference
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = AskClassesBySignature(this, signature, &reply)) return result;
         JDWPReader in(this, reply.get());
-        int32_t count = 0;
-        if (int32_t result = in.ReadInt(&count)) return result;
         auto found = std::make_unique<JReferenceTypeList>(false);
-        for (int32_t i = 0; i < count; ++i) {
+        const int32_t read = in.ReadList([&] {
             uint8_t tag = 0;
             uint8_t id[8] = {};
             in.ReadByte(&tag);
@@ -183,7 +178,9 @@ int32_t JVirtualMachine::ClassesBySignature(const wchar_t* signature, JReference
             JReferenceType* type = nullptr;
             if (int32_t result = GetRefTypeByID(tag, id, &type)) return result;
             found->push_back(type);
-        }
+            return JResult::SUCCESS;
+        });
+        if (read != JResult::SUCCESS) return read;
         *types = found.release();
         return JResult::SUCCESS;
     });
@@ -198,8 +195,8 @@ int32_t JVirtualMachine::TypeBySignature(const wchar_t* signature, JType** type)
         if (int32_t result = AskClassesBySignature(this, signature, &reply)) return result;
         JDWPReader in(this, reply.get());
         int32_t count = 0;
-        if (int32_t result = in.ReadInt(&count)) return result;
-        if (count <= 0) return JDWPError::ILLEGAL_ARGUMENT;
+        if (int32_t result = in.ReadCount(&count)) return result;
+        if (count == 0) return JDWPError::ILLEGAL_ARGUMENT;
         // Only the first class is taken; its status and the other classes are not read.
         uint8_t tag = 0;
         uint8_t id[8] = {};

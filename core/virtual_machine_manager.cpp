@@ -17,7 +17,8 @@ JVirtualMachineManager* JBootstrap::s_pVMManager = nullptr;
 
 namespace {
 constexpr int32_t kListeningKind = 1;
-}
+constexpr int32_t kAttachingKind = 2;
+}  // namespace
 
 JVirtualMachineManager::JVirtualMachineManager() {
     JMirror::AllocWCharStr(&m_version, Version);
@@ -25,6 +26,7 @@ JVirtualMachineManager::JVirtualMachineManager() {
 
 JVirtualMachineManager::~JVirtualMachineManager() {
     std::free(m_version);
+    delete m_attachingConnectors;
     delete m_listeningConnectors;
     delete m_allConnectors;
 }
@@ -32,13 +34,19 @@ JVirtualMachineManager::~JVirtualMachineManager() {
 int32_t JVirtualMachineManager::Initialize() {
     if (!m_version) return JDWPError::OUT_OF_MEMORY;
     if (!platform::StartSocketLibrary()) return JDWPError::TRANSPORT_INIT;
-    const int32_t result = Guarded([this] {
+    const int32_t result = zjdwp::Guarded([&] {
+        // The list of all owns the connectors; the other two only point at them.
         m_allConnectors = new JList<JConnector>(true);
         m_listeningConnectors = new JList<JListeningConnector>(false);
+        m_attachingConnectors = new JList<JAttachingConnector>(false);
         std::unique_ptr<JListeningConnector> listening(new JListeningConnector(kListeningKind));
         m_allConnectors->push_back(listening.get());
-        JListeningConnector* owned = listening.release();  // the list of all connectors owns it now
-        m_listeningConnectors->push_back(owned);
+        JListeningConnector* listener = listening.release();
+        std::unique_ptr<JAttachingConnector> attaching(new JAttachingConnector(kAttachingKind));
+        m_allConnectors->push_back(attaching.get());
+        JAttachingConnector* attacher = attaching.release();
+        m_listeningConnectors->push_back(listener);
+        m_attachingConnectors->push_back(attacher);
         return JResult::SUCCESS;
     });
     // The manager that failed is destroyed: the socket library is not its to hold.

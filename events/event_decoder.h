@@ -7,8 +7,9 @@
 
 #include "core/packet.h"
 #include "core/packet_reader.h"
+#include "core/type_registry.h"
 #include "zjdwp/events.h"
-#include "zjdwp/mirror.h"
+#include "zjdwp/virtual_machine.h"
 
 namespace zjdwp {
 
@@ -18,12 +19,16 @@ struct EventSetDisposer {
 };
 using EventSetPtr = std::unique_ptr<JEventSet, EventSetDisposer>;
 
-class EventDecoder : public JMirror {
+class EventDecoder {
   public:
     // Every event of the packet in one set, or the first failure and nothing: the events of a packet are
     // delivered all together or not at all. On the way the type registry follows class prepare and unload,
     // and a VM_DEATH counts the connection lost.
     static int32_t Decode(JVirtualMachine* vm, const JDWPMessage& packet, EventSetPtr* set);
+    // Resumes what an event set that cannot be decoded suspended: nothing for NONE, the thread of its first
+    // readable event for EVENT_THREAD (the whole debuggee when none can be read), the debuggee for ALL.
+    // Nothing waits for the reply: this runs on the dispatcher.
+    static void ResumeDropped(JVirtualMachine* vm, const JDWPMessage& packet);
 
   private:
     struct EventDisposer {
@@ -31,9 +36,12 @@ class EventDecoder : public JMirror {
     };
     using EventPtr = std::unique_ptr<JEvent, EventDisposer>;
 
-    EventDecoder(JVirtualMachine* vm, const JDWPMessage& packet) : JMirror(vm), m_in(this, &packet) {}
+    EventDecoder(JVirtualMachine* vm, const JDWPMessage& packet)
+        : m_vm(vm), m_registry(TypeRegistry::Of(*vm)), m_in(vm, &packet) {}
 
-    int32_t ReadEvents(int32_t count, JEventSet* set);
+    int32_t ReadEvents(JEventSet* set);
+    // The thread of the packet's first event, after the suspend policy; false when it cannot be read.
+    static bool ReadFirstThread(JDWPReader& in, uint8_t* threadID);
     int32_t ReadEvent(EventPtr* event);
     // The payload of one kind; INVALID_EVENT_TYPE (102) for a kind that cannot be decoded.
     int32_t ReadPayload(uint8_t kind, int32_t requestID, EventPtr* event);
@@ -60,18 +68,17 @@ class EventDecoder : public JMirror {
         uint8_t objectID[8] = {};
     };
     int32_t ReadFieldPayload(FieldPayload* payload);
-    // A value as wide as its tag makes it: nothing for void, 1 to 8 bytes for primitives, an object ID for
-    // objects; INVALID_TAG (500) for a tag whose width is not known, which leaves the rest unreadable.
-    int32_t ReadValue(uint8_t tag, uint8_t* value);
 
     // --- Keeping the registry in step ---
     // Registers a prepared type unless it is known already. Interfaces are not mirrored, and a built-in
     // kind's mirror reads its pseudo-class's fields, which cannot be asked for here: both are left alone.
     int32_t RegisterPrepared(uint8_t typeTag, const uint8_t* typeID, const wchar_t* signature,
-                             int32_t status) const;
-    // Removes and destroys the mirror registered under the signature, if any.
-    void ForgetUnloaded(const wchar_t* signature) const;
+                             int32_t status);
+    // Takes the mirror registered under the signature, if any, out of the look-ups.
+    void ForgetUnloaded(const wchar_t* signature);
 
+    JVirtualMachine* m_vm;
+    TypeRegistry& m_registry;
     JDWPReader m_in;
     bool m_vmDied = false;
 };

@@ -2,8 +2,10 @@
 #include <memory>
 #include <utility>
 
+#include "core/signatures.h"
+#include "core/text.h"
+#include "core/transport.h"
 #include "events/event_decoder.h"
-#include "structure/ascii_text.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/events.h"
 #include "zjdwp/type_enum.h"
@@ -19,43 +21,6 @@ Location ReadLocation(JDWPReader& in) {
     JDWPLocation* read = nullptr;
     in.ReadLocation(&read);
     return Location(read);
-}
-
-bool IsObjectTag(uint8_t tag) {
-    switch (tag) {
-        case JTag::OBJECT:
-        case JTag::ARRAY:
-        case JTag::STRING:
-        case JTag::THREAD:
-        case JTag::THREAD_GROUP:
-        case JTag::CLASS_LOADER:
-        case JTag::CLASS_OBJECT:
-            return true;
-        default:
-            return false;
-    }
-}
-
-// How many bytes a primitive value of the tag takes on the wire; -1 for a tag that names none.
-int32_t PrimitiveWidth(uint8_t tag) {
-    switch (tag) {
-        case JTag::TAG_VOID:
-            return 0;
-        case JTag::BYTE:
-        case JTag::BOOLEAN:
-            return 1;
-        case JTag::CHAR:
-        case JTag::SHORT:
-            return 2;
-        case JTag::INT:
-        case JTag::FLOAT:
-            return 4;
-        case JTag::LONG:
-        case JTag::DOUBLE:
-            return 8;
-        default:
-            return -1;
-    }
 }
 
 }  // namespace
@@ -127,7 +92,8 @@ int32_t EventDecoder::ReadException(int32_t requestID, EventPtr* event) {
     Location catchLocation = ReadLocation(m_in);
     if (int32_t result = m_in.Result()) return result;
     // The all-zero location stands for none: nothing catches the exception.
-    if (!IsValidJDWPLocation(catchLocation.get())) catchLocation.reset();
+    if (catchLocation && IsNoLocation(*catchLocation, Transport::Of(*m_vm).link->idSizes))
+        catchLocation.reset();
     event->reset(new JExceptionEvent(m_vm, requestID, threadID, std::move(location), exceptionTag,
                                      exceptionID, std::move(catchLocation)));
     return JResult::SUCCESS;
@@ -143,15 +109,6 @@ int32_t EventDecoder::ReadFieldPayload(FieldPayload* payload) {
     return m_in.Result();
 }
 
-int32_t EventDecoder::ReadValue(uint8_t tag, uint8_t* value) {
-    if (IsObjectTag(tag)) return m_in.ReadObjectID(value);
-    const int32_t width = PrimitiveWidth(tag);
-    if (width < 0) return JDWPError::INVALID_TAG;
-    // Kept as it came, big-endian in the leading bytes.
-    for (int32_t i = 0; i < width; ++i) m_in.ReadByte(&value[i]);
-    return m_in.Result();
-}
-
 int32_t EventDecoder::ReadFieldAccess(int32_t requestID, EventPtr* event) {
     FieldPayload read;
     if (int32_t result = ReadFieldPayload(&read)) return result;
@@ -162,14 +119,13 @@ int32_t EventDecoder::ReadFieldAccess(int32_t requestID, EventPtr* event) {
 
 int32_t EventDecoder::ReadFieldModification(int32_t requestID, EventPtr* event) {
     FieldPayload read;
-    uint8_t valueTag = 0;
-    uint8_t value[8] = {};
+    WireValue value;
     if (int32_t result = ReadFieldPayload(&read)) return result;
-    if (int32_t result = m_in.ReadByte(&valueTag)) return result;
-    if (int32_t result = ReadValue(valueTag, value)) return result;
+    // A value of a tag of no known width leaves the rest unreadable: INVALID_TAG.
+    if (int32_t result = m_in.ReadTaggedValue(&value)) return result;
     event->reset(new JFieldModificationEvent(m_vm, requestID, read.threadID, std::move(read.location),
                                              read.typeTag, read.typeID, read.fieldID, read.objectTag,
-                                             read.objectID, valueTag, value));
+                                             read.objectID, value));
     return JResult::SUCCESS;
 }
 
@@ -197,7 +153,7 @@ int32_t EventDecoder::ReadClassUnload(int32_t requestID, EventPtr* event) {
     if (int32_t result = m_in.ReadString(&read)) return result;
     OwnedText signature(read);
     wchar_t* name = nullptr;
-    if (int32_t result = GetTypeNameFromSignature(signature.get(), &name)) return result;
+    if (int32_t result = DisplayName(signature.get(), &name)) return result;
     OwnedText typeName(name);
     ForgetUnloaded(signature.get());
     event->reset(new JClassUnloadEvent(m_vm, requestID, JEvent::OwnedText(signature.release()),
@@ -208,26 +164,20 @@ int32_t EventDecoder::ReadClassUnload(int32_t requestID, EventPtr* event) {
 // --- The registry ---
 
 int32_t EventDecoder::RegisterPrepared(uint8_t typeTag, const uint8_t* typeID, const wchar_t* signature,
-                                       int32_t status) const {
+                                       int32_t status) {
     JType* known = nullptr;
-    if (FindTypeByID(typeID, &known)) return JResult::SUCCESS;
+    if (m_registry.Find(typeID, &known)) return JResult::SUCCESS;
     // The host's ReferenceType of the event registers a built-in kind on its own thread.
-    if (typeTag == JTypeTag::INTERFACE || JTypeEnum::IsBuiltIn(GetZemloTypeEnum(signature)))
+    if (typeTag == JTypeTag::INTERFACE || JTypeEnum::IsBuiltIn(KindOfSignature(signature)))
         return JResult::SUCCESS;
     wchar_t* copy = nullptr;
-    if (int32_t result = AllocWCharStr(&copy, signature)) return result;
+    if (int32_t result = JMirror::AllocWCharStr(&copy, signature)) return result;
     JReferenceType* registered = nullptr;
-    return GetRefTypeByID(typeTag, typeID, copy, status, &registered);
+    return m_registry.ReferenceType(typeTag, typeID, OwnedText(copy), status, &registered);
 }
 
-void EventDecoder::ForgetUnloaded(const wchar_t* signature) const {
-    JType* type = nullptr;
-    if (!FindTypeBySignature(signature, &type)) return;
-    // The mirror is destroyed only once the registry has let it go.
-    if (RemoveType(type) != JResult::SUCCESS) return;
-    JType* still = nullptr;
-    if (FindTypeByID(type->RefTypeID(), &still) && still == type) return;
-    std::unique_ptr<JType> gone(type);
+void EventDecoder::ForgetUnloaded(const wchar_t* signature) {
+    m_registry.Unload(signature);
 }
 
 }  // namespace zjdwp

@@ -5,6 +5,7 @@
 #include "core/command.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
+#include "core/shared_mirror_lock.h"
 #include "events/event_request_modifier.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/event_requests.h"
@@ -21,8 +22,8 @@ int32_t WritePattern(JDWPWriter* out, const ModifierInfo& modifier) {
 }  // namespace
 
 int32_t JEventRequest::Enable() {
-    if (m_enabled) return JResult::SUCCESS;
-    return Guarded([&] {
+    return UnderSharedMirrorLock(this, [&] {
+        if (m_enabled) return JResult::SUCCESS;
         JDWPCommand command(this, CmdSet, Cmd_Set);
         JDWPWriter* out = command.Writer();
         out->SetEventKind(m_eventKind);
@@ -32,8 +33,8 @@ int32_t JEventRequest::Enable() {
             if (int32_t result = WriteModifier(&command, modifier.get())) return result;
         // The count applies to the events that passed every other filter, so it goes last.
         if (m_count != -1) {
-            if (int32_t result = out->WriteByte(ModKind::Count)) return result;
-            if (int32_t result = out->WriteInt(m_count)) return result;
+            out->WriteByte(ModKind::Count);
+            out->WriteInt(m_count);
         }
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = command.ExecuteWithReply(&reply)) return result;
@@ -52,8 +53,8 @@ int32_t JEventRequest::Enable() {
 }
 
 int32_t JEventRequest::Disable() {
-    if (!m_enabled) return JResult::SUCCESS;
-    return Guarded([&] {
+    return UnderSharedMirrorLock(this, [&] {
+        if (!m_enabled) return JResult::SUCCESS;
         if (int32_t result = SendClear(m_requestID)) return result;
         m_enabled = false;
         RemoveFromEvtReqMap(m_requestID);
@@ -64,8 +65,8 @@ int32_t JEventRequest::Disable() {
 int32_t JEventRequest::SendClear(int32_t requestID) const {
     return Guarded([&] {
         JDWPCommand command(this, CmdSet, Cmd_Clear);
-        if (int32_t result = command.Writer()->WriteByte(m_eventKind)) return result;
-        if (int32_t result = command.Writer()->WriteInt(requestID)) return result;
+        command.Writer()->WriteByte(m_eventKind);
+        command.Writer()->WriteInt(requestID);
         return command.Execute();
     });
 }
@@ -74,7 +75,7 @@ int32_t JEventRequest::WriteModifier(JDWPCommand* command, const ModifierInfo* m
     JDWPWriter* out = command->Writer();
     const uint8_t kind = modifier->modKind;
     if (kind < ModKind::ThreadOnly || kind > ModKind::Step) return JDWPError::INTERNAL;
-    if (int32_t result = out->WriteByte(kind)) return result;
+    out->WriteByte(kind);
     const ModifierInfo::Payload& payload = modifier->payload;
     switch (kind) {
         case ModKind::ThreadOnly:
@@ -92,24 +93,23 @@ int32_t JEventRequest::WriteModifier(JDWPCommand* command, const ModifierInfo* m
             break;
         case ModKind::ExceptionOnly:
             if (const auto* exception = std::get_if<ExceptionModifier>(&payload)) {
-                int32_t result = out->WriteRefTypID(exception->typeID);
-                if (!result) result = out->WriteByte(exception->caught ? 1 : 0);
-                if (!result) result = out->WriteByte(exception->uncaught ? 1 : 0);
-                return result;
+                out->WriteRefTypID(exception->typeID);
+                out->WriteByte(exception->caught ? 1 : 0);
+                out->WriteByte(exception->uncaught ? 1 : 0);
+                return out->Result();
             }
             break;
         case ModKind::FieldOnly:
             if (const auto* field = std::get_if<FieldModifier>(&payload)) {
-                int32_t result = out->WriteRefTypID(field->typeID);
-                return result ? result : out->WriteFieldID(field->fieldID);
+                out->WriteRefTypID(field->typeID);
+                return out->WriteFieldID(field->fieldID);
             }
             break;
         case ModKind::Step:
             if (const auto* step = std::get_if<StepModifier>(&payload)) {
-                int32_t result = out->WriteObjectID(step->threadID);
-                if (!result) result = out->WriteInt(step->size);
-                if (!result) result = out->WriteInt(step->depth);
-                return result;
+                out->WriteObjectID(step->threadID);
+                out->WriteInt(step->size);
+                return out->WriteInt(step->depth);
             }
             break;
     }

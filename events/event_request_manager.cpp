@@ -4,6 +4,7 @@
 
 #include "core/guarded.h"
 #include "core/object_map.h"
+#include "core/shared_mirror_lock.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/event_requests.h"
 
@@ -53,7 +54,8 @@ template <class Request, class Make>
 int32_t JEventRequestManager::Create(Request** request, Make make) {
     if (!request) return JDWPError::ILLEGAL_ARGUMENT;
     *request = nullptr;
-    return Guarded([&] {
+    // The event thread of a host may create requests while another thread does.
+    return UnderSharedMirrorLock(this, [&] {
         Request* made = make();
         std::vector<JEventRequest*>* list = ListOf(made->EventKind());
         if (!list) {
@@ -124,14 +126,16 @@ int32_t JEventRequestManager::CreateThreadDeathRequest(JThreadDeathRequest** req
 }
 
 int32_t JEventRequestManager::DeleteEventRequest(JEventRequest* request) {
-    // Found by address before it is touched: a request of another manager, or one deleted already, must be
-    // neither disabled nor freed here.
-    std::vector<JEventRequest*>* list = ListHolding(request);
-    if (!list) return JDWPError::ILLEGAL_ARGUMENT;
-    if (int32_t result = request->Disable()) return result;
-    list->erase(std::remove(list->begin(), list->end(), request), list->end());
-    delete request;
-    return JResult::SUCCESS;
+    return UnderSharedMirrorLock(this, [&] {
+        // Found by address before it is touched: a request of another manager, or one deleted already, must
+        // be neither disabled nor freed here.
+        std::vector<JEventRequest*>* list = ListHolding(request);
+        if (!list) return JDWPError::ILLEGAL_ARGUMENT;
+        if (int32_t result = request->Disable()) return result;
+        list->erase(std::remove(list->begin(), list->end(), request), list->end());
+        delete request;
+        return JResult::SUCCESS;
+    });
 }
 
 int32_t JEventRequestManager::DeleteEventRequests(const std::list<JEventRequest*>& requests) {
@@ -141,14 +145,16 @@ int32_t JEventRequestManager::DeleteEventRequests(const std::list<JEventRequest*
 }
 
 int32_t JEventRequestManager::DeleteAllBreakpoints() {
-    std::vector<JEventRequest*>& breakpoints = *ListOf(JEventKind::BREAKPOINT);
-    while (!breakpoints.empty()) {
-        JEventRequest* request = breakpoints.front();
-        if (int32_t result = request->Disable()) return result;
-        breakpoints.erase(breakpoints.begin());
-        delete request;
-    }
-    return JResult::SUCCESS;
+    return UnderSharedMirrorLock(this, [&] {
+        std::vector<JEventRequest*>& breakpoints = *ListOf(JEventKind::BREAKPOINT);
+        while (!breakpoints.empty()) {
+            JEventRequest* request = breakpoints.front();
+            if (int32_t result = request->Disable()) return result;
+            breakpoints.erase(breakpoints.begin());
+            delete request;
+        }
+        return JResult::SUCCESS;
+    });
 }
 
 int32_t JEventRequestManager::AddToReqIDMap(int32_t id, JEventRequest* request) {

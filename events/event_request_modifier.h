@@ -5,23 +5,14 @@
 #include <string>
 #include <variant>
 
+#include "zjdwp/constants.h"
 #include "zjdwp/wire.h"
 
 namespace zjdwp {
 
-// JDWP modKinds. Count lives in the request itself and is always written last; Conditional (2) and
-// InstanceOnly (11) are never sent.
-namespace ModKind {
-inline constexpr uint8_t Count = 1;
-inline constexpr uint8_t ThreadOnly = 3;
-inline constexpr uint8_t ClassOnly = 4;
-inline constexpr uint8_t ClassMatch = 5;
-inline constexpr uint8_t ClassExclude = 6;
-inline constexpr uint8_t LocationOnly = 7;
-inline constexpr uint8_t ExceptionOnly = 8;
-inline constexpr uint8_t FieldOnly = 9;
-inline constexpr uint8_t Step = 10;
-}  // namespace ModKind
+// Count lives in the request itself and is always written last; Conditional and InstanceOnly are never
+// sent.
+using ModKind = JModifierKind;
 
 // IDs keep 8 bytes, of which the announced width is written; the rest stays zero.
 

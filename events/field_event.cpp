@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/wire_value.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/events.h"
 #include "zjdwp/type_components.h"
@@ -17,23 +18,6 @@ bool IsAllZero(const uint8_t* id, int32_t size) {
     for (int32_t i = 0; i < size && i < 8; ++i)
         if (id[i] != 0) return false;
     return true;
-}
-
-bool IsPrimitiveTag(uint8_t tag) {
-    switch (tag) {
-        case JTag::BYTE:
-        case JTag::BOOLEAN:
-        case JTag::CHAR:
-        case JTag::SHORT:
-        case JTag::INT:
-        case JTag::FLOAT:
-        case JTag::LONG:
-        case JTag::DOUBLE:
-        case JTag::TAG_VOID:
-            return true;
-        default:
-            return false;
-    }
 }
 
 struct DisposeValue {
@@ -118,18 +102,19 @@ JFieldModificationEvent::JFieldModificationEvent(JVirtualMachine* vm, int32_t re
                                                  const uint8_t* threadID,
                                                  std::unique_ptr<JDWPLocation> location, uint8_t typeTag,
                                                  const uint8_t* typeID, const uint8_t* fieldID,
-                                                 uint8_t objectTag, const uint8_t* objectID, uint8_t valueTag,
-                                                 const uint8_t* value)
+                                                 uint8_t objectTag, const uint8_t* objectID,
+                                                 const WireValue& value)
     : JFieldEvent(vm, JEventKind::FIELD_MODIFICATION, requestID, threadID, std::move(location), typeTag,
                   typeID, fieldID, objectTag, objectID),
-      m_valueTag(valueTag) {
-    std::copy(value, value + sizeof m_value, m_value);
+      m_valueTag(value.tag),
+      m_valueBits(value.bits) {
+    std::copy(value.objectID, value.objectID + sizeof m_value, m_value);
 }
 
 int32_t JFieldModificationEvent::ValueToBe(JValue** value) const {
     *value = nullptr;
     // Only objects are mirrored as values; nothing is asked for a primitive.
-    if (IsPrimitiveTag(m_valueTag)) return JDWPError::NOT_IMPLEMENTED;
+    if (!IsObjectTag(m_valueTag)) return JDWPError::NOT_IMPLEMENTED;
     JReferenceType* declaring = nullptr;
     JField* field = nullptr;
     if (int32_t result = Resolve(&declaring, &field)) return result;

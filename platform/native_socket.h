@@ -58,8 +58,9 @@ void SetWake(Socket wake);
 void CloseWake(Socket wake);
 
 enum class Direction { Read, Write };
-// Waits until the socket is ready in that direction (or has failed) or the wake-up is set; false when the
-// wait itself fails.
-bool WaitReady(Socket socket, Direction direction, Socket wake);
+enum class Readiness { Ready, TimedOut, Failed };
+// Waits until the socket is ready in that direction (or has failed) or the wake-up is set, at most `limit`
+// milliseconds (below 0: no limit); Failed when the wait itself fails.
+Readiness WaitReady(Socket socket, Direction direction, Socket wake, int limit);
 
 }  // namespace zjdwp::platform::native

@@ -1,5 +1,6 @@
 #include "platform/socket.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -44,7 +45,8 @@ bool Again(SocketHandle socket, native::Direction direction) {
         case native::Failure::Retry:
             return true;
         case native::Failure::WouldBlock:
-            return native::WaitReady(socket->socket, direction, socket->wake);
+            return native::WaitReady(socket->socket, direction, socket->wake, -1) !=
+                   native::Readiness::Failed;
         case native::Failure::Fatal:
             break;
     }
@@ -53,6 +55,25 @@ bool Again(SocketHandle socket, native::Direction direction) {
 
 const sockaddr* AddressOf(const SocketAddress& address) {
     return reinterpret_cast<const sockaddr*>(address.storage);
+}
+
+// Milliseconds for a wait of the system: the limit, within what an int holds; below 0 for none.
+int WaitLimit(std::chrono::milliseconds limit) {
+    constexpr std::chrono::milliseconds::rep kMost = 1 << 30;
+    return static_cast<int>(std::min(limit.count(), kMost));
+}
+
+bool ConnectWaiting(SocketHandle socket, const SocketAddress& address, int limit) {
+    if (IsShut(socket)) return false;
+    if (native::StartConnect(socket->socket, AddressOf(address), static_cast<socklen_t>(address.length)))
+        return true;
+    // An interrupted connect goes on by itself as one that would block does: wait for either's outcome.
+    if (native::LastFailure() == native::Failure::Fatal) return false;
+    if (native::WaitReady(socket->socket, native::Direction::Write, socket->wake, limit) !=
+            native::Readiness::Ready ||
+        IsShut(socket))
+        return false;
+    return native::ConnectSucceeded(socket->socket);
 }
 
 }  // namespace
@@ -126,14 +147,25 @@ SocketHandle Accept(SocketHandle listener) {
 }
 
 bool Connect(SocketHandle socket, const SocketAddress& address) {
-    if (IsShut(socket)) return false;
-    if (native::StartConnect(socket->socket, AddressOf(address), static_cast<socklen_t>(address.length)))
-        return true;
-    // An interrupted connect goes on by itself as one that would block does: wait for either's outcome.
-    if (native::LastFailure() == native::Failure::Fatal) return false;
-    if (!native::WaitReady(socket->socket, native::Direction::Write, socket->wake) || IsShut(socket))
-        return false;
-    return native::ConnectSucceeded(socket->socket);
+    return ConnectWaiting(socket, address, -1);
+}
+
+bool ConnectWithin(SocketHandle socket, const SocketAddress& address, std::chrono::milliseconds limit) {
+    return ConnectWaiting(socket, address, WaitLimit(std::max(limit, std::chrono::milliseconds(0))));
+}
+
+int WaitReadable(SocketHandle socket, std::chrono::milliseconds limit) {
+    if (IsShut(socket)) return 1;  // a receive answers at once
+    switch (native::WaitReady(socket->socket, native::Direction::Read, socket->wake,
+                              WaitLimit(std::max(limit, std::chrono::milliseconds(0))))) {
+        case native::Readiness::Ready:
+            return 1;
+        case native::Readiness::TimedOut:
+            return 0;
+        case native::Readiness::Failed:
+            break;
+    }
+    return -1;
 }
 
 bool SendAll(SocketHandle socket, const void* bytes, size_t count) {

@@ -8,6 +8,7 @@
 // the system has reused for another socket.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -53,9 +54,14 @@ bool Bind(SocketHandle socket, const SocketAddress& address);
 bool Listen(SocketHandle socket, int backlog);
 // Waits until a peer connects; kInvalidSocket on failure or once the listener is shut down.
 SocketHandle Accept(SocketHandle listener);
-// Connects to a resolved address (the test debuggee and the benchmark client use it); false when refused,
-// failed or shut down meanwhile.
+// Connects to a resolved address, as long as the system tries; false when refused, failed or shut down
+// meanwhile.
 bool Connect(SocketHandle socket, const SocketAddress& address);
+// Connects, giving up once the limit has passed.
+bool ConnectWithin(SocketHandle socket, const SocketAddress& address, std::chrono::milliseconds limit);
+// Waits until the socket has bytes to read, the peer closed it or it was shut down: 1 then, 0 when the limit
+// passed first, -1 on a socket error.
+int WaitReadable(SocketHandle socket, std::chrono::milliseconds limit);
 
 // Writes every byte, however the system splits it; false on a socket error or once shut down.
 bool SendAll(SocketHandle socket, const void* bytes, size_t count);

@@ -46,25 +46,16 @@ bool ManualResetEvent::WaitFor(std::chrono::milliseconds limit) {
     return m_changed.wait_for(hold, limit, [this] { return IsSet(); });
 }
 
-// Registers a waitable with a stop event for the duration of one wait.
-class StopListener {
-  public:
-    StopListener(ManualResetEvent& stop, Waitable& listener) : m_stop(stop), m_listener(listener) {
-        std::lock_guard<std::mutex> hold(m_stop.m_mutex);
-        m_stop.m_listeners.push_back(&m_listener);
-    }
-    ~StopListener() {
-        std::lock_guard<std::mutex> hold(m_stop.m_mutex);
-        auto& listeners = m_stop.m_listeners;
-        listeners.erase(std::find(listeners.begin(), listeners.end(), &m_listener));
-    }
-    StopListener(const StopListener&) = delete;
-    StopListener& operator=(const StopListener&) = delete;
+StopListener::StopListener(ManualResetEvent& stop, Waitable& listener) : m_stop(stop), m_listener(listener) {
+    std::lock_guard<std::mutex> hold(m_stop.m_mutex);
+    m_stop.m_listeners.push_back(&m_listener);
+}
 
-  private:
-    ManualResetEvent& m_stop;
-    Waitable& m_listener;
-};
+StopListener::~StopListener() {
+    std::lock_guard<std::mutex> hold(m_stop.m_mutex);
+    auto& listeners = m_stop.m_listeners;
+    listeners.erase(std::find(listeners.begin(), listeners.end(), &m_listener));
+}
 
 void Semaphore::Release() {
     {

@@ -46,6 +46,19 @@ class ManualResetEvent : public Waitable {
     std::vector<Waitable*> m_listeners;  // guarded by m_mutex
 };
 
+// Registers a waitable with a stop event for the duration of one wait: Set of the stop event then wakes it.
+class StopListener {
+  public:
+    StopListener(ManualResetEvent& stop, Waitable& listener);
+    ~StopListener();
+    StopListener(const StopListener&) = delete;
+    StopListener& operator=(const StopListener&) = delete;
+
+  private:
+    ManualResetEvent& m_stop;
+    Waitable& m_listener;
+};
+
 // A semaphore whose count never exceeds 1.
 class Semaphore : public Waitable {
   public:

@@ -3,32 +3,13 @@
 #include "core/command.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
-#include "runtime/value_list_builder.h"
+#include "core/value_list_builder.h"
+#include "core/wire_value.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/types.h"
 #include "zjdwp/values.h"
 
 using namespace zjdwp;
-
-namespace {
-
-// Regions of these tags hold tagged object IDs; any other region holds untagged primitives.
-bool HoldsObjects(uint8_t regionTag) {
-    switch (regionTag) {
-        case JTag::OBJECT:
-        case JTag::ARRAY:
-        case JTag::STRING:
-        case JTag::THREAD:
-        case JTag::THREAD_GROUP:
-        case JTag::CLASS_LOADER:
-        case JTag::CLASS_OBJECT:
-            return true;
-        default:
-            return false;
-    }
-}
-
-}  // namespace
 
 JArrayReference::JArrayReference(JVirtualMachine* vm, uint8_t tag, uint8_t kind, const uint8_t* objectID)
     : JObjectReference(vm, tag, kind, objectID) {}
@@ -38,7 +19,7 @@ int32_t JArrayReference::Length(int32_t* length) const {
     if (IsNullObject()) return JDWPError::INVALID_OBJECT;
     return Guarded([&] {
         JDWPCommand command(this, CmdSet, Cmd_Length);
-        if (int32_t result = command.Writer()->WriteObjectID(m_objectID)) return result;
+        command.Writer()->WriteObjectID(m_objectID);
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = command.ExecuteWithReply(&reply)) return result;
         JDWPReader in(this, reply.get());
@@ -54,9 +35,9 @@ int32_t JArrayReference::SendGetValues(int32_t first, int32_t length,
     if (IsNullObject()) return JDWPError::INVALID_OBJECT;
     JDWPCommand command(this, CmdSet, Cmd_GetValues);
     JDWPWriter* out = command.Writer();
-    if (int32_t result = out->WriteObjectID(m_objectID)) return result;
-    if (int32_t result = out->WriteInt(first)) return result;
-    if (int32_t result = out->WriteInt(length)) return result;
+    out->WriteObjectID(m_objectID);
+    out->WriteInt(first);
+    out->WriteInt(length);
     return command.ExecuteWithReply(reply);
 }
 
@@ -68,14 +49,11 @@ int32_t JArrayReference::GetValues(int32_t first, int32_t length, JValueList** v
         if (int32_t result = SendGetValues(first, length, &reply)) return result;
         JDWPReader in(this, reply.get());
         uint8_t regionTag = 0;
-        int32_t count = 0;
-        in.ReadByte(&regionTag);
-        in.ReadInt(&count);
-        if (in.Result()) return in.Result();
+        if (int32_t result = in.ReadByte(&regionTag)) return result;
         // Elements of a primitive type are no objects: an empty list would hide them.
-        if (!HoldsObjects(regionTag)) return JDWPError::NOT_IMPLEMENTED;
+        if (!IsObjectTag(regionTag)) return JDWPError::NOT_IMPLEMENTED;
         ValueListBuilder built;
-        for (int32_t i = 0; i < count; ++i) {
+        const int32_t read = in.ReadList([&] {
             uint8_t tag = 0;
             uint8_t objectID[8] = {};
             if (int32_t result = in.ReadTaggedObjectID(&tag, objectID)) return result;
@@ -83,7 +61,9 @@ int32_t JArrayReference::GetValues(int32_t first, int32_t length, JValueList** v
             if (int32_t result = CreateObjectValue(tag, JTypeEnum::REFERENCE, objectID, &value))
                 return result;
             built.Append(value);
-        }
+            return JResult::SUCCESS;
+        });
+        if (read != JResult::SUCCESS) return read;
         *values = built.Release();
         return JResult::SUCCESS;
     });
@@ -120,10 +100,10 @@ int32_t JArrayReference::SetValue(int32_t index, const JValue* value) const {
     return Guarded([&] {
         JDWPCommand command(this, CmdSet, Cmd_SetValues);
         JDWPWriter* out = command.Writer();
-        if (int32_t result = out->WriteObjectID(m_objectID)) return result;
-        if (int32_t result = out->WriteInt(index)) return result;
-        if (int32_t result = out->WriteInt(1)) return result;
-        if (int32_t result = out->WriteObjectID(value->ObjectID())) return result;
+        out->WriteObjectID(m_objectID);
+        out->WriteInt(index);
+        out->WriteInt(1);
+        out->WriteObjectID(value->ObjectID());
         return command.Execute();
     });
 }

@@ -18,7 +18,7 @@ int32_t JClassObjectReference::ReflectedType(JReferenceType** type) const {
     uint8_t id[8] = {};
     const int32_t read = Guarded([&] {
         JDWPCommand command(this, CmdSet, Cmd_ReflectedType);
-        if (int32_t result = command.Writer()->WriteObjectID(m_objectID)) return result;
+        command.Writer()->WriteObjectID(m_objectID);
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = command.ExecuteWithReply(&reply)) return result;
         JDWPReader in(this, reply.get());

@@ -1,9 +1,10 @@
 #include <memory>
 
 #include "core/command.h"
+#include "core/declared_values.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
-#include "runtime/declared_values.h"
+#include "runtime/object_field.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/type_components.h"
 #include "zjdwp/types.h"
@@ -34,10 +35,9 @@ int32_t JObjectReference::SendGetValues(const JFieldList& fields, std::unique_pt
     if (IsNullObject()) return JDWPError::INVALID_OBJECT;
     JDWPCommand command(this, CmdSet, Cmd_GetValues);
     JDWPWriter* out = command.Writer();
-    if (int32_t result = out->WriteObjectID(m_objectID)) return result;
-    if (int32_t result = out->WriteInt(static_cast<int32_t>(fields.size()))) return result;
-    for (const JField* field : fields)
-        if (int32_t result = out->WriteFieldID(field->FieldID())) return result;
+    out->WriteObjectID(m_objectID);
+    out->WriteInt(static_cast<int32_t>(fields.size()));
+    for (const JField* field : fields) out->WriteFieldID(field->FieldID());
     return command.ExecuteWithReply(reply);
 }
 
@@ -69,33 +69,23 @@ int32_t JObjectReference::SetValue(JField* field, const JValue* value) const {
     if (!field || !value) return JDWPError::ILLEGAL_ARGUMENT;
     if (IsNullObject()) return JDWPError::INVALID_OBJECT;
     return Guarded([&] {
-        JDWPCommand command(this, CmdSet, Cmd_SetValues);
-        JDWPWriter* out = command.Writer();
-        if (int32_t result = out->WriteObjectID(m_objectID)) return result;
-        if (int32_t result = out->WriteInt(1)) return result;
-        if (int32_t result = out->WriteFieldID(field->FieldID())) return result;
-        if (int32_t result = out->WriteObjectID(value->ObjectID())) return result;
-        return command.Execute();
+        WireValue written;
+        written.tag = value->Tag();
+        CopyObjectID(written.objectID, value->ObjectID());
+        return SetObjectField(this, m_objectID, field->FieldID(), written);
     });
 }
 
 int32_t JObjectReference::GetBooleanValue(JField* field, bool* value) const {
     if (!field) return JDWPError::ILLEGAL_ARGUMENT;
     return Guarded([&] {
-        JFieldList one(false);
-        one.push_back(field);
-        std::unique_ptr<JDWPMessage> reply;
-        if (int32_t result = SendGetValues(one, &reply)) return result;
-        JDWPReader in(this, reply.get());
-        int32_t count = 0;
-        uint8_t tag = 0;
-        if (int32_t result = in.ReadInt(&count)) return result;
-        if (count <= 0) return JDWPError::INTERNAL;
-        if (int32_t result = in.ReadByte(&tag)) return result;
-        if (tag != JTag::BOOLEAN) return JDWPError::INVALID_TAG;
-        uint8_t byte = 0;
-        if (int32_t result = in.ReadByte(&byte)) return result;
-        *value = byte != 0;
-        return JResult::SUCCESS;
+        if (IsNullObject()) return JDWPError::INVALID_OBJECT;
+        return GetObjectField(this, m_objectID, field->FieldID(), [&](JDWPReader& in) {
+            WireValue read;
+            if (int32_t result = in.ReadTaggedValue(&read)) return result;
+            if (read.tag != JTag::BOOLEAN) return JDWPError::INVALID_TAG;
+            *value = read.bits != 0;
+            return JResult::SUCCESS;
+        });
     });
 }

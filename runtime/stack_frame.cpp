@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "core/command.h"
+#include "core/declared_values.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
-#include "runtime/declared_values.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/locations.h"
 #include "zjdwp/threads.h"
@@ -61,16 +61,16 @@ int32_t JStackFrame::FrameMethod(JMethod** method) const {
     });
 }
 
-int32_t JStackFrame::WriteFrame(JDWPWriter* out) const {
-    if (int32_t result = out->WriteObjectID(m_threadID)) return result;
-    return out->WriteFrameID(m_frameID);
+void JStackFrame::WriteFrame(JDWPWriter* out) const {
+    out->WriteObjectID(m_threadID);
+    out->WriteFrameID(m_frameID);
 }
 
 int32_t JStackFrame::ThisObject(JObjectReference** object) const {
     *object = nullptr;
     return Guarded([&] {
         JDWPCommand command(this, CmdSet, Cmd_ThisObject);
-        if (int32_t result = WriteFrame(command.Writer())) return result;
+        WriteFrame(command.Writer());
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = command.ExecuteWithReply(&reply)) return result;
         JDWPReader in(this, reply.get());
@@ -103,12 +103,12 @@ int32_t JStackFrame::SendGetValues(const JLocalVariableList& variables,
                                    std::unique_ptr<JDWPMessage>* reply) const {
     JDWPCommand command(this, CmdSet, Cmd_GetValues);
     JDWPWriter* out = command.Writer();
-    if (int32_t result = WriteFrame(out)) return result;
-    if (int32_t result = out->WriteInt(static_cast<int32_t>(variables.size()))) return result;
+    WriteFrame(out);
+    out->WriteInt(static_cast<int32_t>(variables.size()));
     // Every slot is asked for as an object, whatever the variable's signature.
     for (const JLocalVariable* variable : variables) {
-        if (int32_t result = out->WriteInt(variable->m_slot)) return result;
-        if (int32_t result = out->WriteByte(JTag::OBJECT)) return result;
+        out->WriteInt(variable->m_slot);
+        out->WriteByte(JTag::OBJECT);
     }
     return command.ExecuteWithReply(reply);
 }
@@ -143,11 +143,11 @@ int32_t JStackFrame::SetValue(JLocalVariable* variable, const JValue* value) con
     return Guarded([&] {
         JDWPCommand command(this, CmdSet, Cmd_SetValues);
         JDWPWriter* out = command.Writer();
-        if (int32_t result = WriteFrame(out)) return result;
-        if (int32_t result = out->WriteInt(1)) return result;
-        if (int32_t result = out->WriteInt(variable->m_slot)) return result;
-        if (int32_t result = out->WriteByte(value->Tag())) return result;
-        if (int32_t result = out->WriteObjectID(value->ObjectID())) return result;
+        WriteFrame(out);
+        out->WriteInt(1);
+        out->WriteInt(variable->m_slot);
+        out->WriteByte(value->Tag());
+        out->WriteObjectID(value->ObjectID());
         return command.Execute();
     });
 }

@@ -16,7 +16,7 @@ int32_t JStringReference::Value(wchar_t** text) const {
     if (IsNullObject()) return JDWPError::INVALID_OBJECT;
     return Guarded([&] {
         JDWPCommand command(this, CmdSet, Cmd_Value);
-        if (int32_t result = command.Writer()->WriteObjectID(m_objectID)) return result;
+        command.Writer()->WriteObjectID(m_objectID);
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = command.ExecuteWithReply(&reply)) return result;
         JDWPReader in(this, reply.get());

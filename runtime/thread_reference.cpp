@@ -27,7 +27,7 @@ int32_t JThreadReference::ID(uint32_t* id) const {
 
 int32_t JThreadReference::Ask(uint8_t command, std::unique_ptr<JDWPMessage>* reply) const {
     JDWPCommand ask(this, CmdSet, command);
-    if (int32_t result = ask.Writer()->WriteObjectID(m_threadID)) return result;
+    ask.Writer()->WriteObjectID(m_threadID);
     return reply ? ask.ExecuteWithReply(reply) : ask.Execute();
 }
 

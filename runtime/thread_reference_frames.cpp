@@ -33,9 +33,9 @@ using FrameListPtr = std::unique_ptr<JStackFrameList, DisposeFrames>;
 int32_t JThreadReference::AskFrames(std::unique_ptr<JDWPMessage>* reply) const {
     JDWPCommand ask(this, CmdSet, Cmd_Frames);
     JDWPWriter* out = ask.Writer();
-    if (int32_t result = out->WriteObjectID(m_threadID)) return result;
-    if (int32_t result = out->WriteInt(kFromTop)) return result;
-    if (int32_t result = out->WriteInt(kWholeStack)) return result;
+    out->WriteObjectID(m_threadID);
+    out->WriteInt(kFromTop);
+    out->WriteInt(kWholeStack);
     return ask.ExecuteWithReply(reply);
 }
 
@@ -62,16 +62,16 @@ int32_t JThreadReference::Frames(JStackFrameList** frames) const {
         if (int32_t result = AskFrames(&reply)) return result;
         *frames = nullptr;
         JDWPReader in(this, reply.get());
-        int32_t count = 0;
-        // A reply without its count is broken, not a thread without frames.
-        if (int32_t result = in.ReadInt(&count)) return result;
         FrameListPtr built(new JStackFrameList(false));
-        for (int32_t i = 0; i < count; ++i) {
+        // A reply without its count is broken, not a thread without frames.
+        const int32_t read = in.ReadList([&] {
             FramePtr frame;
             if (int32_t result = ReadFrame(in, m_vm, m_threadID, &frame)) return result;
             built->push_back(frame.get());
             frame.release();
-        }
+            return JResult::SUCCESS;
+        });
+        if (read != JResult::SUCCESS) return read;
         *frames = built.release();
         return JResult::SUCCESS;
     });
@@ -84,8 +84,8 @@ int32_t JThreadReference::TopFrame(JStackFrame** frame) const {
         if (int32_t result = AskFrames(&reply)) return result;
         JDWPReader in(this, reply.get());
         int32_t count = 0;
-        if (int32_t result = in.ReadInt(&count)) return result;
-        if (count <= 0) return JResult::SUCCESS;
+        if (int32_t result = in.ReadCount(&count)) return result;
+        if (count == 0) return JResult::SUCCESS;
         FramePtr top;
         if (int32_t result = ReadFrame(in, m_vm, m_threadID, &top)) return result;
         *frame = top.release();

@@ -20,10 +20,10 @@ bool JValue::IsNullObject() const {
 int32_t JValue::Type(JType** type) {
     *type = nullptr;
     if (IsNullObject()) return JDWPError::INVALID_OBJECT;
-    if (!m_typeFetched) {
+    if (!m_typeKnown) {
         const int32_t fetched = Guarded([&] {
             JDWPCommand command(this, JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType);
-            if (int32_t result = command.Writer()->WriteObjectID(m_objectID)) return result;
+            command.Writer()->WriteObjectID(m_objectID);
             std::unique_ptr<JDWPMessage> reply;
             if (int32_t result = command.ExecuteWithReply(&reply)) return result;
             JDWPReader in(this, reply.get());
@@ -38,7 +38,7 @@ int32_t JValue::Type(JType** type) {
             return JResult::SUCCESS;
         });
         if (fetched != JResult::SUCCESS) return fetched;
-        m_typeFetched = true;
+        m_typeKnown = true;
     }
     return GetTypeByID(m_valueKind, m_refTypeTag, m_refTypeID, type);
 }

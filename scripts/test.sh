@@ -20,6 +20,10 @@ run() {
     cmake --build "$dir" -j "$jobs"
     echo "=== $name tests"
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    # The races with Dispose and the lying peers once more on one CPU, where a waiting thread runs only
+    # after the thread that disposes has gone ahead.
+    taskset -c 0 "$dir/tests/zjdwp_faults_tests" --gtest_brief=1 \
+        --gtest_filter='DisposeBesideWaits.*:ClassUnload.*:LyingDebuggee.*:Dispose*'
 }
 
 run normal "" RelWithDebInfo

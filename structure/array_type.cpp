@@ -1,9 +1,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "core/facts_lock.h"
+#include "core/fetch_once.h"
 #include "core/guarded.h"
-#include "structure/ascii_text.h"
+#include "core/text.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/types.h"
 
@@ -31,8 +31,10 @@ int32_t JArrayType::Create(JVirtualMachine* vm, const uint8_t* refTypeID, JArray
 }
 
 int32_t JArrayType::InitElementInfo() {
-    zjdwp::FactsLock facts(this);
-    if (m_elementInfoKnown) return JResult::SUCCESS;
+    return FetchOnce(this, m_elementInfoKnown, [&] { return ReadElementInfo(); });
+}
+
+int32_t JArrayType::ReadElementInfo() {
     if (!m_signature || m_signature[0] != L'[') return JDWPError::INTERNAL;
     JType* element = nullptr;
     if (int32_t result = GetTypeBySignature(m_signature + 1, &element)) return result;
@@ -48,7 +50,6 @@ int32_t JArrayType::InitElementInfo() {
     m_elementTypeTag = element->TypeTag();
     m_elementZemloKind = element->ZemloKind();
     CopyRefTypID(m_elementTypeID, element->RefTypeID());
-    m_elementInfoKnown = true;
     return JResult::SUCCESS;
 }
 

@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "core/command.h"
+#include "core/fetch_once.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
 #include "zjdwp/constants.h"
@@ -28,16 +29,13 @@ int32_t JClassType::Create(JVirtualMachine* vm, const uint8_t* refTypeID, JClass
 
 int32_t JClassType::SuperClass(JClassType** superclass) {
     *superclass = nullptr;
-    if (!m_superclassKnown) {
-        const int32_t read = Guarded([&] {
-            std::unique_ptr<JDWPMessage> reply;
-            if (int32_t result = AskAboutType(CmdSet, Cmd_SuperClass, &reply)) return result;
-            JDWPReader in(this, reply.get());
-            return in.ReadRefTypID(m_superclassID);
-        });
-        if (read != JResult::SUCCESS) return read;
-        m_superclassKnown = true;
-    }
+    const int32_t known = FetchOnce(this, m_superclassKnown, [&] {
+        std::unique_ptr<JDWPMessage> reply;
+        if (int32_t result = AskAboutType(CmdSet, Cmd_SuperClass, &reply)) return result;
+        JDWPReader in(this, reply.get());
+        return in.ReadRefTypID(m_superclassID);
+    });
+    if (known != JResult::SUCCESS) return known;
     JReferenceType* found = nullptr;
     if (int32_t result = GetRefTypeByID(JTypeTag::CLASS, m_superclassID, &found)) return result;
     // An ID registered for a type of another kind is no superclass.
@@ -47,13 +45,14 @@ int32_t JClassType::SuperClass(JClassType** superclass) {
 
 int32_t JClassType::SetValue(JField* field, JValue* value) {
     if (!field || !value) return JDWPError::ILLEGAL_ARGUMENT;
+    if (IsUnloaded()) return JDWPError::INVALID_CLASS;
     return Guarded([&] {
         JDWPCommand command(this, CmdSet, Cmd_SetValues);
         JDWPWriter* out = command.Writer();
-        if (int32_t result = out->WriteRefTypID(m_refTypeID)) return result;
-        if (int32_t result = out->WriteInt(1)) return result;
-        if (int32_t result = out->WriteFieldID(field->FieldID())) return result;
-        if (int32_t result = out->WriteObjectID(value->ObjectID())) return result;
+        out->WriteRefTypID(m_refTypeID);
+        out->WriteInt(1);
+        out->WriteFieldID(field->FieldID());
+        out->WriteObjectID(value->ObjectID());
         return command.Execute();
     });
 }

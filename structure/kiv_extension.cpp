@@ -18,11 +18,12 @@ constexpr uint8_t kSourceFlags = 0;
 
 int32_t JKivExtension::GetSourceCode(const JReferenceType* type, wchar_t** text) {
     *text = nullptr;
+    if (type->IsUnloaded()) return JDWPError::INVALID_CLASS;
     return Guarded([&] {
         JDWPCommand command(type, CmdSet, Cmd_SourceCode);
         JDWPWriter* out = command.Writer();
-        if (int32_t result = out->WriteRefTypID(type->RefTypeID())) return result;
-        if (int32_t result = out->WriteByte(kSourceFlags)) return result;
+        out->WriteRefTypID(type->RefTypeID());
+        out->WriteByte(kSourceFlags);
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = command.ExecuteWithReply(&reply)) return result;
         // The reply repeats a byte and a type ID and carries one more text before the source.

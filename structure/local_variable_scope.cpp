@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "structure/ascii_text.h"
+#include "core/text.h"
 
 namespace zjdwp {
 

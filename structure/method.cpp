@@ -5,6 +5,7 @@
 #include "zjdwp/constants.h"
 #include "zjdwp/locations.h"
 #include "zjdwp/type_components.h"
+#include "zjdwp/types.h"
 
 using namespace zjdwp;
 
@@ -18,10 +19,11 @@ JMethod::JMethod(JVirtualMachine* vm, uint8_t declaringTypeTag, const uint8_t* d
 JMethod::~JMethod() = default;
 
 int32_t JMethod::AskAboutMethod(uint8_t command, std::unique_ptr<JDWPMessage>* reply) const {
+    if (m_declaringType && m_declaringType->IsUnloaded()) return JDWPError::INVALID_CLASS;
     JDWPCommand ask(this, CmdSet, command);
     JDWPWriter* out = ask.Writer();
-    if (int32_t result = out->WriteRefTypID(m_declaringTypeID)) return result;
-    if (int32_t result = out->WriteMethodID(m_methodID)) return result;
+    out->WriteRefTypID(m_declaringTypeID);
+    out->WriteMethodID(m_methodID);
     return ask.ExecuteWithReply(reply);
 }
 

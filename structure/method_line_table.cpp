@@ -1,6 +1,6 @@
 #include <memory>
 
-#include "core/facts_lock.h"
+#include "core/fetch_once.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
 #include "zjdwp/constants.h"
@@ -11,11 +11,9 @@
 using namespace zjdwp;
 
 int32_t JMethod::InitLineTable() {
-    zjdwp::FactsLock facts(this);
     JReferenceType* declaringType = nullptr;
     if (int32_t result = DeclaringType(&declaringType)) return result;
-    if (m_lineTableLoaded) return JResult::SUCCESS;
-    return Guarded([&] {
+    return FetchOnce(this, m_lineTableKnown, [&] {
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = AskAboutMethod(Cmd_LineTable, &reply)) return result;
         JDWPReader in(this, reply.get());
@@ -27,14 +25,11 @@ int32_t JMethod::InitLineTable() {
 int32_t JMethod::ReadLineTable(JDWPReader& in) {
     int64_t start = -1;
     int64_t end = -1;
-    int32_t count = -1;
     in.ReadLong(&start);
     in.ReadLong(&end);
-    in.ReadInt(&count);
-    if (in.Result()) return in.Result();
     auto locations = std::make_unique<JLocationList>(true);
     auto lines = std::make_unique<JLineNumberList>();
-    for (int32_t i = 0; i < count; ++i) {
+    const int32_t read = in.ReadList([&] {
         int64_t codeIndex = 0;
         int32_t line = 0;
         in.ReadLong(&codeIndex);
@@ -45,14 +40,16 @@ int32_t JMethod::ReadLineTable(JDWPReader& in) {
         locations->push_back(location.get());
         location.release();
         lines->push_back(line);
-    }
+        return JResult::SUCCESS;
+    });
+    if (read != JResult::SUCCESS) return read;
+    const int32_t count = static_cast<int32_t>(lines->size());
     m_startCodeIndex = start;
     m_endCodeIndex = end;
     m_lineCount = count;
     m_hasLineInfo = !locations->empty();
     m_lineLocations = std::move(locations);
     m_lineNumbers = std::move(lines);
-    m_lineTableLoaded = true;
     return JResult::SUCCESS;
 }
 

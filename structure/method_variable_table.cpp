@@ -1,10 +1,10 @@
 #include <cwchar>
 #include <memory>
 
-#include "core/facts_lock.h"
+#include "core/fetch_once.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
-#include "structure/ascii_text.h"
+#include "core/text.h"
 #include "structure/local_variable_scope.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/locations.h"
@@ -21,11 +21,9 @@ constexpr const wchar_t* kReturnEntry = L"_return";
 }  // namespace
 
 int32_t JMethod::InitVariableTable() {
-    zjdwp::FactsLock facts(this);
     JReferenceType* declaringType = nullptr;
     if (int32_t result = DeclaringType(&declaringType)) return result;
-    if (m_variableTableLoaded) return JResult::SUCCESS;
-    return Guarded([&] {
+    return FetchOnce(this, m_variableTableKnown, [&] {
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = AskAboutMethod(Cmd_VariableTable, &reply)) return result;
         JDWPReader in(this, reply.get());
@@ -37,14 +35,13 @@ int32_t JMethod::InitVariableTable() {
 // aside, so that a reply cut short leaves the method as it was.
 int32_t JMethod::ReadVariableTable(JDWPReader& in) {
     int32_t argumentCount = 0;
-    int32_t count = 0;
-    in.ReadInt(&argumentCount);
-    in.ReadInt(&count);
-    if (in.Result()) return in.Result();
+    if (int32_t result = in.ReadInt(&argumentCount)) return result;
     auto variables = std::make_unique<JLocalVariableList>(true);
     std::unique_ptr<JLocalVariable> returnVariable;
     int32_t arguments = 0;
-    for (int32_t i = 0; i < count; ++i) {
+    int32_t count = 0;
+    const int32_t read = in.ReadList([&] {
+        ++count;
         int64_t codeIndex = 0;
         wchar_t* name = nullptr;
         wchar_t* signature = nullptr;
@@ -70,12 +67,13 @@ int32_t JMethod::ReadVariableTable(JDWPReader& in) {
             variables->push_back(variable.get());
             variable.release();
         }
-    }
+        return JResult::SUCCESS;
+    });
+    if (read != JResult::SUCCESS) return read;
     m_argumentCount = argumentCount;
     m_slotCount = count;
     m_variables = std::move(variables);
     m_returnVariable = std::move(returnVariable);
-    m_variableTableLoaded = true;
     return JResult::SUCCESS;
 }
 

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "core/command.h"
-#include "core/facts_lock.h"
+#include "core/fetch_once.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
-#include "structure/ascii_text.h"
+#include "core/text.h"
 #include "structure/modifiers.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/type_components.h"
@@ -26,17 +26,16 @@ JReferenceType::~JReferenceType() {
 
 int32_t JReferenceType::AskAboutType(uint8_t commandSet, uint8_t command,
                                      std::unique_ptr<JDWPMessage>* reply) const {
+    if (IsUnloaded()) return JDWPError::INVALID_CLASS;
     JDWPCommand ask(this, commandSet, command);
-    if (int32_t result = ask.Writer()->WriteRefTypID(m_refTypeID)) return result;
+    ask.Writer()->WriteRefTypID(m_refTypeID);
     return ask.ExecuteWithReply(reply);
 }
 
 // --- Lazy facts ---
 
 int32_t JReferenceType::InitSignature() {
-    zjdwp::FactsLock facts(this);
-    if (m_signatureKnown) return JResult::SUCCESS;
-    return Guarded([&] {
+    return FetchOnce(this, m_signatureKnown, [&] {
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = AskAboutType(CmdSet, Cmd_Signature, &reply)) return result;
         JDWPReader in(this, reply.get());
@@ -45,14 +44,12 @@ int32_t JReferenceType::InitSignature() {
         std::free(m_signature);
         m_signature = signature;
         m_zemloKind = GetZemloTypeEnum(signature);
-        m_signatureKnown = true;
         return JResult::SUCCESS;
     });
 }
 
 int32_t JReferenceType::InitStatus() {
-    zjdwp::FactsLock facts(this);
-    return Guarded([&] {
+    return UnderSharedMirrorLock(this, [&] {
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = AskAboutType(CmdSet, Cmd_Status, &reply)) return result;
         JDWPReader in(this, reply.get());
@@ -64,22 +61,16 @@ int32_t JReferenceType::InitStatus() {
 }
 
 int32_t JReferenceType::InitModifiers() {
-    zjdwp::FactsLock facts(this);
-    if (m_modifiersKnown) return JResult::SUCCESS;
-    return Guarded([&] {
+    return FetchOnce(this, m_modifiersKnown, [&] {
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = AskAboutType(CmdSet, Cmd_Modifiers, &reply)) return result;
         JDWPReader in(this, reply.get());
-        if (int32_t result = in.ReadInt(&m_modifiers)) return result;
-        m_modifiersKnown = true;
-        return JResult::SUCCESS;
+        return in.ReadInt(&m_modifiers);
     });
 }
 
 int32_t JReferenceType::InitSourceName() {
-    zjdwp::FactsLock facts(this);
-    if (m_sourceNameKnown) return JResult::SUCCESS;
-    return Guarded([&] {
+    return FetchOnce(this, m_sourceNameKnown, [&] {
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = AskAboutType(CmdSet, Cmd_SourceFile, &reply)) return result;
         JDWPReader in(this, reply.get());
@@ -87,26 +78,19 @@ int32_t JReferenceType::InitSourceName() {
         if (int32_t result = in.ReadString(&name)) return result;
         std::free(m_sourceName);
         m_sourceName = name;
-        m_sourceNameKnown = true;
         return JResult::SUCCESS;
     });
 }
 
 int32_t JReferenceType::InitFields() {
-    zjdwp::FactsLock facts(this);
-    if (m_fieldsKnown) return JResult::SUCCESS;
-    return Guarded([&] {
+    return FetchOnce(this, m_fieldsKnown, [&] {
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = AskAboutType(CmdSet, Cmd_Fields, &reply)) return result;
         JDWPReader in(this, reply.get());
-        int32_t count = 0;
-        if (int32_t result = in.ReadInt(&count)) return result;
         // Owns the fields read so far, so a reply cut short leaves nothing behind.
         auto fields = std::make_unique<JFieldList>(true);
-        for (int32_t i = 0; i < count; ++i)
-            if (int32_t result = ReadField(in, fields.get())) return result;
+        if (int32_t result = in.ReadList([&] { return ReadField(in, fields.get()); })) return result;
         m_fields = std::move(fields);
-        m_fieldsKnown = true;
         return JResult::SUCCESS;
     });
 }

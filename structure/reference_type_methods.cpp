@@ -1,9 +1,9 @@
 #include <memory>
 
-#include "core/facts_lock.h"
+#include "core/fetch_once.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
-#include "structure/ascii_text.h"
+#include "core/text.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/locations.h"
 #include "zjdwp/type_components.h"
@@ -27,26 +27,21 @@ int32_t JReferenceType::ReadMethod(JDWPReader& in, JMethodList* methods) const {
                                                 ownedSignature.get(), modifiers));
     ownedName.release();
     ownedSignature.release();
+    method->m_declaringType = this;
     methods->push_back(method.get());
     method.release();
     return JResult::SUCCESS;
 }
 
 int32_t JReferenceType::InitMethods() {
-    zjdwp::FactsLock facts(this);
-    if (m_methodsKnown) return JResult::SUCCESS;
-    return Guarded([&] {
+    return FetchOnce(this, m_methodsKnown, [&] {
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = AskAboutType(CmdSet, Cmd_Methods, &reply)) return result;
         JDWPReader in(this, reply.get());
-        int32_t count = 0;
-        if (int32_t result = in.ReadInt(&count)) return result;
         // Owns the methods read so far, so a reply cut short leaves nothing behind.
         auto methods = std::make_unique<JMethodList>(true);
-        for (int32_t i = 0; i < count; ++i)
-            if (int32_t result = ReadMethod(in, methods.get())) return result;
+        if (int32_t result = in.ReadList([&] { return ReadMethod(in, methods.get()); })) return result;
         m_methods = std::move(methods);
-        m_methodsKnown = true;
         return JResult::SUCCESS;
     });
 }
@@ -77,7 +72,10 @@ int32_t JReferenceType::MethodByID(const uint8_t* methodID, JMethod** method) {
 // A method whose line table cannot be had adds nothing. The list is kept only when every method's table
 // was had: a table that failed for a passing reason (a lost reply) is asked for again next time.
 int32_t JReferenceType::InitLineLocations() {
-    zjdwp::FactsLock facts(this);
+    return UnderSharedMirrorLock(this, [&] { return ReadLineLocations(); });
+}
+
+int32_t JReferenceType::ReadLineLocations() {
     if (m_lineLocationsKnown) return JResult::SUCCESS;
     if (int32_t result = InitMethods()) return result;
     return Guarded([&] {

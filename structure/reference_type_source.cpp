@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "core/facts_lock.h"
+#include "core/fetch_once.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/source.h"
 #include "zjdwp/types.h"
@@ -10,11 +10,10 @@ void JReferenceType::FreeSourceText::operator()(wchar_t* text) const {
 }
 
 int32_t JReferenceType::InitSourceCode() {
-    zjdwp::FactsLock facts(this);
-    if (m_sourceCodeKnown) return JResult::SUCCESS;
-    wchar_t* text = nullptr;
-    if (int32_t result = JKivExtension::GetSourceCode(this, &text)) return result;
-    m_sourceCode.reset(text);
-    m_sourceCodeKnown = true;
-    return JResult::SUCCESS;
+    return zjdwp::FetchOnce(this, m_sourceCodeKnown, [&] {
+        wchar_t* text = nullptr;
+        if (int32_t result = JKivExtension::GetSourceCode(this, &text)) return result;
+        m_sourceCode.reset(text);
+        return JResult::SUCCESS;
+    });
 }

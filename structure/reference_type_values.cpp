@@ -1,9 +1,9 @@
 #include <memory>
 
 #include "core/command.h"
+#include "core/declared_values.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
-#include "runtime/declared_values.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/type_components.h"
 #include "zjdwp/types.h"
@@ -12,12 +12,12 @@
 using namespace zjdwp;
 
 int32_t JReferenceType::SendGetValues(const JFieldList& fields, std::unique_ptr<JDWPMessage>* reply) const {
+    if (IsUnloaded()) return JDWPError::INVALID_CLASS;
     JDWPCommand command(this, CmdSet, Cmd_GetValues);
     JDWPWriter* out = command.Writer();
-    if (int32_t result = out->WriteRefTypID(m_refTypeID)) return result;
-    if (int32_t result = out->WriteInt(static_cast<int32_t>(fields.size()))) return result;
-    for (const JField* field : fields)
-        if (int32_t result = out->WriteFieldID(field->FieldID())) return result;
+    out->WriteRefTypID(m_refTypeID);
+    out->WriteInt(static_cast<int32_t>(fields.size()));
+    for (const JField* field : fields) out->WriteFieldID(field->FieldID());
     return command.ExecuteWithReply(reply);
 }
 
@@ -51,11 +51,9 @@ int32_t JReferenceType::NestedTypes(JReferenceTypeList** types) {
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = AskAboutType(CmdSet, Cmd_NestedTypes, &reply)) return result;
         JDWPReader in(this, reply.get());
-        int32_t count = 0;
-        if (int32_t result = in.ReadInt(&count)) return result;
         // The mirrors stay registered whatever happens to the list.
         auto list = std::make_unique<JReferenceTypeList>(false);
-        for (int32_t i = 0; i < count; ++i) {
+        const int32_t read = in.ReadList([&] {
             uint8_t tag = 0;
             uint8_t id[8] = {};
             in.ReadByte(&tag);
@@ -64,7 +62,9 @@ int32_t JReferenceType::NestedTypes(JReferenceTypeList** types) {
             JReferenceType* nested = nullptr;
             if (int32_t result = GetRefTypeByID(tag, id, &nested)) return result;
             list->push_back(nested);
-        }
+            return JResult::SUCCESS;
+        });
+        if (read != JResult::SUCCESS) return read;
         *types = list.release();
         return JResult::SUCCESS;
     });

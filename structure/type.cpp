@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "core/packet_reader.h"
-#include "structure/ascii_text.h"
+#include "core/text.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/type_components.h"
 #include "zjdwp/types.h"
@@ -39,6 +39,7 @@ int32_t JType::ReadField(JDWPReader& in, JFieldList* fields) const {
         new JField(m_vm, m_typeTag, m_refTypeID, fieldID, ownedName.get(), ownedSignature.get(), modifiers));
     ownedName.release();
     ownedSignature.release();
+    field->m_declaringType = this;
     fields->push_back(field.get());
     field.release();
     return JResult::SUCCESS;

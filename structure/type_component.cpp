@@ -3,6 +3,7 @@
 #include "structure/modifiers.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/type_components.h"
+#include "zjdwp/types.h"
 
 using namespace zjdwp;
 
@@ -52,5 +53,8 @@ int32_t JTypeComponent::IsStatic(bool* answer) {
 }
 
 int32_t JTypeComponent::DeclaringType(JReferenceType** type) const {
-    return GetRefTypeByID(m_declaringTypeTag, m_declaringTypeID, type);
+    if (!m_declaringType) return GetRefTypeByID(m_declaringTypeTag, m_declaringTypeID, type);
+    // The mirror is the registry's, which never hands out a const one.
+    *type = dynamic_cast<JReferenceType*>(const_cast<JType*>(m_declaringType));
+    return *type ? JResult::SUCCESS : JDWPError::INVALID_CLASS;
 }

@@ -3,9 +3,10 @@
 #include <memory>
 
 #include "core/command.h"
+#include "core/fetch_once.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
-#include "structure/ascii_text.h"
+#include "core/text.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/type_components.h"
 #include "zjdwp/zemlo_types.h"
@@ -48,21 +49,16 @@ int32_t JZemloType::Status(int32_t* status) const {
 // --- The pseudo-class's fields ---
 
 int32_t JZemloType::InitFields() {
-    if (m_fieldsLoaded) return JResult::SUCCESS;
-    return Guarded([&] {
+    return FetchOnce(this, m_fieldsKnown, [&] {
         JDWPCommand command(this, JReferenceType::CmdSet, JReferenceType::Cmd_Fields);
-        if (int32_t result = command.Writer()->WriteRefTypID(m_refTypeID)) return result;
+        command.Writer()->WriteRefTypID(m_refTypeID);
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = command.ExecuteWithReply(&reply)) return result;
         JDWPReader in(this, reply.get());
-        int32_t count = 0;
-        if (int32_t result = in.ReadInt(&count)) return result;
         // Owns what was read so far, so a reply cut short leaves nothing behind.
         auto fields = std::make_unique<JFieldList>(true);
-        for (int32_t i = 0; i < count; ++i)
-            if (int32_t result = ReadField(in, fields.get())) return result;
+        if (int32_t result = in.ReadList([&] { return ReadField(in, fields.get()); })) return result;
         m_fields = std::move(fields);
-        m_fieldsLoaded = true;
         return JResult::SUCCESS;
     });
 }

@@ -4,6 +4,7 @@
 #include "core/command.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
+#include "runtime/object_field.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/type_components.h"
 #include "zjdwp/zemlo_values.h"
@@ -47,38 +48,31 @@ int32_t JZemloValue::GetKivType(JZemloType** type) {
 
 int32_t JZemloValue::ReadField(const JField* field, uint8_t tag, Width width, int64_t* value) const {
     return Guarded([&] {
-        JDWPCommand command(this, JObjectReference::CmdSet, JObjectReference::Cmd_GetValues);
-        JDWPWriter* out = command.Writer();
-        if (int32_t result = out->WriteObjectID(m_objectID)) return result;
-        if (int32_t result = out->WriteInt(1)) return result;
-        if (int32_t result = out->WriteFieldID(field->FieldID())) return result;
-        std::unique_ptr<JDWPMessage> reply;
-        if (int32_t result = command.ExecuteWithReply(&reply)) return result;
-        JDWPReader in(this, reply.get());
-        int32_t count = 0;
-        uint8_t replyTag = 0;
-        uint8_t byte = 0;
-        int32_t word = 0;
-        int64_t wide = 0;
-        in.ReadInt(&count);  // one value was asked for: the count says nothing more
-        in.ReadByte(&replyTag);
-        switch (width) {
-            case Width::Byte:
-                in.ReadByte(&byte);
-                wide = byte;
-                break;
-            case Width::Int:
-                in.ReadInt(&word);
-                wide = word;
-                break;
-            case Width::Long:
-                in.ReadLong(&wide);
-                break;
-        }
-        if (in.Result()) return in.Result();
-        if (replyTag != tag) return JDWPError::INTERNAL;
-        *value = wide;
-        return JResult::SUCCESS;
+        return GetObjectField(this, m_objectID, field->FieldID(), [&](JDWPReader& in) {
+            uint8_t replyTag = 0;
+            uint8_t byte = 0;
+            int32_t word = 0;
+            int64_t wide = 0;
+            in.ReadByte(&replyTag);
+            // The width is the fact's own: the large objects tag every fact INT.
+            switch (width) {
+                case Width::Byte:
+                    in.ReadByte(&byte);
+                    wide = byte;
+                    break;
+                case Width::Int:
+                    in.ReadInt(&word);
+                    wide = word;
+                    break;
+                case Width::Long:
+                    in.ReadLong(&wide);
+                    break;
+            }
+            if (in.Result()) return in.Result();
+            if (replyTag != tag) return JDWPError::INTERNAL;
+            *value = wide;
+            return JResult::SUCCESS;
+        });
     });
 }
 
@@ -92,7 +86,7 @@ int32_t JZemloValue::ReadAttribute(const wchar_t* name, uint8_t tag, Width width
 }
 
 int32_t JZemloValue::InitCanBeNull() {
-    if (m_canBeNull.loaded) return JResult::SUCCESS;
+    if (m_canBeNull.known) return JResult::SUCCESS;
     JZemloType* type = nullptr;
     if (int32_t result = GetKivType(&type)) return result;
     const JField* field = type->GetCanBeNullField();
@@ -100,7 +94,7 @@ int32_t JZemloValue::InitCanBeNull() {
     int64_t read = 0;
     if (int32_t result = ReadField(field, JTag::BOOLEAN, Width::Byte, &read)) return result;
     m_canBeNull.value = read != 0;
-    m_canBeNull.loaded = true;
+    m_canBeNull.known = true;
     return JResult::SUCCESS;
 }
 

@@ -6,8 +6,9 @@
 #include "core/command.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
+#include "core/text.h"
 #include "core/utf8.h"
-#include "structure/ascii_text.h"
+#include "runtime/object_field.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/type_components.h"
 #include "zjdwp/virtual_machine.h"
@@ -36,22 +37,13 @@ using StringPtr = std::unique_ptr<JStringReference, DisposeString>;
 int32_t JZemloValue::ReadValueObject(JZemloType* type, uint8_t* objectID) {
     const JField* field = type->GetValueField();
     if (!field) return JDWPError::INVALID_FIELDID;
-    JDWPCommand command(this, JObjectReference::CmdSet, JObjectReference::Cmd_GetValues);
-    JDWPWriter* out = command.Writer();
-    if (int32_t result = out->WriteObjectID(m_objectID)) return result;
-    if (int32_t result = out->WriteInt(1)) return result;
-    if (int32_t result = out->WriteFieldID(field->FieldID())) return result;
-    std::unique_ptr<JDWPMessage> reply;
-    if (int32_t result = command.ExecuteWithReply(&reply)) return result;
-    JDWPReader in(this, reply.get());
-    int32_t count = 0;
-    uint8_t tag = 0;
-    in.ReadInt(&count);
-    in.ReadTaggedObjectID(&tag, objectID);
-    if (in.Result()) return in.Result();
-    // A null reference may come tagged as any object: it is the value's null, not a broken reply.
-    if (!IsObjectIDValid(objectID)) return JResult::VALUE_NOT_INITIALIZED;
-    return tag == JTag::STRING ? JResult::SUCCESS : JDWPError::INTERNAL;
+    return GetObjectField(this, m_objectID, field->FieldID(), [&](JDWPReader& in) {
+        uint8_t tag = 0;
+        if (int32_t result = in.ReadTaggedObjectID(&tag, objectID)) return result;
+        // A null reference may come tagged as any object: it is the value's null, not a broken reply.
+        if (!IsObjectIDValid(objectID)) return JResult::VALUE_NOT_INITIALIZED;
+        return tag == JTag::STRING ? JResult::SUCCESS : JDWPError::INTERNAL;
+    });
 }
 
 int32_t JZemloValue::FormatDisplayValue(uint8_t kind, wchar_t** text) {
@@ -107,14 +99,10 @@ int32_t JZemloValue::CreateStringRef(JZemloType* type, const wchar_t* text, JStr
 int32_t JZemloValue::WriteValueObject(JZemloType* type, const uint8_t* objectID) {
     const JField* field = type->GetValueField();
     if (!field) return JDWPError::INVALID_FIELDID;
-    JDWPCommand command(this, JObjectReference::CmdSet, JObjectReference::Cmd_SetValues);
-    JDWPWriter* out = command.Writer();
-    if (int32_t result = out->WriteObjectID(m_objectID)) return result;
-    if (int32_t result = out->WriteInt(1)) return result;
-    if (int32_t result = out->WriteFieldID(field->FieldID())) return result;
-    // SetValues takes its values untagged: the field's type says what they are.
-    if (int32_t result = out->WriteObjectID(objectID)) return result;
-    return command.Execute();
+    WireValue string;
+    string.tag = JTag::STRING;
+    CopyObjectID(string.objectID, objectID);
+    return SetObjectField(this, m_objectID, field->FieldID(), string);
 }
 
 int32_t JZemloValue::SetValue(const wchar_t* text) {

@@ -9,11 +9,11 @@
 using namespace zjdwp;
 
 int32_t JZemloValue::InitValueTypeName() {
-    if (m_valueTypeNameLoaded) return JResult::SUCCESS;
+    if (m_valueTypeNameKnown) return JResult::SUCCESS;
     JZemloType* type = nullptr;
     if (int32_t result = GetKivType(&type)) return result;
     if (int32_t result = AllocWCharStr(&m_valueTypeName, type->ZemloTypeName())) return result;
-    m_valueTypeNameLoaded = true;
+    m_valueTypeNameKnown = true;
     return JResult::SUCCESS;
 }
 

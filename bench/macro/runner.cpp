@@ -19,6 +19,7 @@
 #include "bench/macro/counting_relay.h"
 #include "platform/process.h"
 #include "platform/socket.h"
+#include "tests/support/free_port.h"
 
 namespace {
 
@@ -127,17 +128,6 @@ int32_t StopLine(const std::string& source) {
     for (int32_t line = 1; std::getline(in, text); ++line)
         if (text.find(kStopMarker) != std::string::npos) return line;
     return 0;
-}
-
-uint16_t FreePort() {
-    platform::SocketAddress address;
-    if (!platform::ResolveNumeric("127.0.0.1", 0, &address)) return 0;
-    const platform::SocketHandle socket = platform::OpenStreamSocket(address.family);
-    std::string host;
-    uint16_t port = 0;
-    if (!platform::Bind(socket, address) || !platform::BoundName(socket, &host, &port)) port = 0;
-    platform::Close(socket);
-    return port;
 }
 
 // The debuggee with its agent listening in server mode, each debugger after the one before; null when it
@@ -394,7 +384,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no stop marker in %s\n", options.source.c_str());
         return 1;
     }
-    const uint16_t port = FreePort();
+    const uint16_t port = zjdwp::test::FreePort();
     auto debuggee = StartDebuggee(options, port);
     if (!debuggee) return 1;
     std::ostringstream check, table, memory, footprint, listed;

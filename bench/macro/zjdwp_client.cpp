@@ -1,41 +1,22 @@
-// The zjdwp client. It connects to the debuggee's listening agent itself, exchanges the handshake and hands
-// the socket to the start-up that the listening connector's Accept runs; from there on everything is the
-// library's own path (its three threads, queues, framing and reply matching) behind the public interface.
+// The zjdwp client. It attaches to the debuggee's listening agent through the library's attaching connector;
+// everything is the library's own path (its three threads, queues, framing and reply matching) behind the
+// public interface, but for the transport-only round trips, which use the command class and the reader.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/macro/measure.h"
-#include "core/accept_connector.h"
 #include "core/command.h"
 #include "core/packet_reader.h"
-#include "core/ref_counted.h"
-#include "core/transport.h"
-#include "platform/socket.h"
 #include "zjdwp/zjdwp.h"
 
 namespace {
 
-constexpr char kHandshake[] = "JDWP-Handshake";
-constexpr size_t kHandshakeLength = 14;
 constexpr int kThreads = 8;
-
-bool Handshake(zjdwp::platform::SocketHandle socket) {
-    if (!zjdwp::platform::SendAll(socket, kHandshake, kHandshakeLength)) return false;
-    char answer[kHandshakeLength];
-    size_t got = 0;
-    while (got < kHandshakeLength) {
-        const long count = zjdwp::platform::Receive(socket, answer + got, kHandshakeLength - got);
-        if (count <= 0) return false;
-        got += static_cast<size_t>(count);
-    }
-    return std::memcmp(answer, kHandshake, kHandshakeLength) == 0;
-}
 
 struct Detach {
     void operator()(JVirtualMachine* vm) const {
@@ -50,32 +31,14 @@ struct DisposeValue {
 };
 using ValuePtr = std::unique_ptr<JValue, DisposeValue>;
 
-// Connected, started and past InitVM; null when any step fails.
+// Attached, started and past InitVM; null when any step fails.
 VmPtr Attach(uint16_t port) {
-    namespace platform = zjdwp::platform;
-    platform::SocketAddress address;
-    if (!platform::ResolveNumeric("127.0.0.1", port, &address)) return nullptr;
-    platform::SocketHandle socket = platform::kInvalidSocket;
-    const auto deadline = bench::Clock::now() + bench::kConnectLimit;
-    for (;;) {
-        socket = platform::OpenStreamSocket(address.family);
-        if (socket == platform::kInvalidSocket) return nullptr;
-        if (platform::Connect(socket, address)) break;
-        platform::Close(socket);
-        if (bench::Clock::now() > deadline) return nullptr;
-        std::this_thread::sleep_for(bench::kConnectPause);
-    }
-    if (!Handshake(socket)) {
-        platform::Close(socket);
-        return nullptr;
-    }
-    platform::SetNoDelay(socket);
-    zjdwp::Ref<JVMAcceptConnector> connection(new JVMAcceptConnector(socket));
-    auto* vm = new JVirtualMachine(connection.get());
-    if (zjdwp::Transport::StartUp(vm) != JResult::SUCCESS) {
-        vm->Dispose();
-        return nullptr;
-    }
+    JVirtualMachineManager* manager = nullptr;
+    if (JBootstrap::VirtualMachineManager(&manager) != JResult::SUCCESS) return nullptr;
+    JAttachingConnector* attacher = (*manager->m_attachingConnectors)[0];
+    const int64_t limit = std::chrono::duration_cast<std::chrono::milliseconds>(bench::kConnectLimit).count();
+    JVirtualMachine* vm = nullptr;
+    if (attacher->Attach(L"127.0.0.1", port, limit, limit, &vm) != JResult::SUCCESS) return nullptr;
     VmPtr attached(vm);
     if (attached->InitVM() != JResult::SUCCESS) return nullptr;
     return attached;

@@ -1,5 +1,13 @@
-// The host's way in: the manager, its listening connector, and Accept, which yields a connected
+// The host's way in: the manager, its connectors, and Accept or Attach, which yield a connected
 // JVirtualMachine.
+//
+// Threads. Any number of host threads may use one virtual machine at once: each command waits for its own
+// reply. Dispose may be called while other host threads wait in the library (in a command, in
+// JEventQueue::WaitForVMEvent or Remove, in a mirror's fetch): each of them returns VM_DEAD (112), and
+// nothing it touches is freed under it. Once it has returned, and once Dispose has returned, nothing of the
+// virtual machine may be used any more: not the virtual machine, nor its queue, requests, types, methods
+// and fields, nor the values, frames, threads and event sets it handed out. Calls that do not wait must not
+// overlap Dispose.
 #pragma once
 
 #include <cstdint>
@@ -83,6 +91,24 @@ class ZJDWP_API JListeningConnector : public JConnector {
     int32_t StartListening(const char* address, uint16_t port, uint16_t* outPort);
 };
 
+// Connects to a debuggee that listens (a JVM started with server=y, a simulated Zemlo server started with
+// --listen), one virtual machine per connection.
+class ZJDWP_API JAttachingConnector : public JConnector {
+  public:
+    // Connects to a numeric IPv4 or IPv6 address and port (host names are refused), exchanges the handshake
+    // and starts the virtual machine as Accept does; call InitVM next. A refused connection is tried again
+    // until connectTimeout milliseconds have passed (0 or below: one try, as long as the system tries); the
+    // debuggee must answer the handshake within handshakeTimeout milliseconds (0 or below: no limit).
+    // TRANSPORT_ERROR when no connection is made; m_address, m_port and m_family then name the address
+    // tried.
+    int32_t Attach(const wchar_t* address, uint16_t port, int64_t connectTimeout, int64_t handshakeTimeout,
+                   JVirtualMachine** vm);
+
+  private:
+    friend class JVirtualMachineManager;
+    explicit JAttachingConnector(int32_t kind) : JConnector(kind) {}
+};
+
 // One per process, made by JBootstrap; lives until the process ends.
 class ZJDWP_API JVirtualMachineManager {
   public:
@@ -94,6 +120,7 @@ class ZJDWP_API JVirtualMachineManager {
     wchar_t* m_version = nullptr;
     JList<JConnector>* m_allConnectors = nullptr;                 // owns the connectors
     JList<JListeningConnector>* m_listeningConnectors = nullptr;  // the listening ones among them
+    JList<JAttachingConnector>* m_attachingConnectors = nullptr;  // the attaching ones among them
 
   private:
     friend class JBootstrap;

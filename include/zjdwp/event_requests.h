@@ -10,6 +10,7 @@
 #include "zjdwp/export.h"
 #include "zjdwp/locations.h"
 #include "zjdwp/mirror.h"
+#include "zjdwp/protocol.h"
 #include "zjdwp/wire.h"
 
 class JDWPCommand;
@@ -29,11 +30,7 @@ class JObjectMap;
 // and takes the ID out again. A disabled request can be enabled again and gets a new ID.
 class ZJDWP_API JEventRequest : public JMirror {
   public:
-    // Command set 15, EventRequest.
-    static constexpr uint8_t CmdSet = 15;
-    static constexpr uint8_t Cmd_Set = 1;
-    static constexpr uint8_t Cmd_Clear = 2;
-    static constexpr uint8_t Cmd_ClearAllBreakpoints = 3;
+    ZJDWP_COMMAND_SET(EventRequest, ZJDWP_EVENT_REQUEST_COMMANDS)
 
     JEventRequest(const JEventRequest&) = delete;
     JEventRequest& operator=(const JEventRequest&) = delete;

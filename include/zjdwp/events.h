@@ -14,6 +14,7 @@
 #include "zjdwp/export.h"
 #include "zjdwp/locations.h"
 #include "zjdwp/mirror.h"
+#include "zjdwp/protocol.h"
 #include "zjdwp/wire.h"
 
 class JEvent;
@@ -28,10 +29,10 @@ class JThreadReference;
 class JValue;
 
 namespace zjdwp {
-template <class T>
-class JBlockingQueue;
 class EventDecoder;
+class EventSetQueue;
 struct Transport;
+struct WireValue;
 namespace platform {
 class ManualResetEvent;
 }
@@ -40,7 +41,8 @@ class ManualResetEvent;
 // The virtual machine's single queue of event sets, oldest first. Read it from JVirtualMachine::m_eventQueue.
 // Once the connection is given up (Invalidate, JDispose, Exit, Dispose) every wait answers VM_DEAD (112),
 // even with sets still queued. A lost connection alone does not end it: its VM_DISCONNECTED set can be
-// taken out.
+// taken out. Any number of host threads may wait at once; a thread waiting when Dispose is called returns
+// VM_DEAD before Dispose returns.
 class ZJDWP_API JEventQueue : public JMirror {
   public:
     JEventQueue(const JEventQueue&) = delete;
@@ -50,12 +52,15 @@ class ZJDWP_API JEventQueue : public JMirror {
     int32_t WaitForVMEvent();
     // The oldest set, which then belongs to the caller; NOT_FOUND (41) and null when none is queued.
     int32_t RemoveNoWait(JEventSet** set);
+    // Waits for the oldest set and takes it out: at most timeout milliseconds (0 or below: no limit), then
+    // NOT_FOUND (41) and null; VM_DEAD once the connection is given up.
+    int32_t Remove(int64_t timeout, JEventSet** set);
 
   private:
     friend class JVirtualMachine;
     friend struct zjdwp::Transport;
 
-    JEventQueue(JVirtualMachine* vm, std::shared_ptr<zjdwp::platform::ManualResetEvent> stopEvent);
+    JEventQueue(JVirtualMachine* vm, std::shared_ptr<zjdwp::EventSetQueue> queue);
     ~JEventQueue() override;
 
     // The decoder's: queues the set, or answers VM_DEAD and leaves it with the caller.
@@ -63,12 +68,16 @@ class ZJDWP_API JEventQueue : public JMirror {
     // Disposes of every queued set and its events, whether or not the connection was given up.
     void DisposeAllEvents();
 
-    std::unique_ptr<zjdwp::JBlockingQueue<JEventSet*>> m_queue;
+    // Held by every waiting thread as well: Dispose destroys this object, never the queue under a wait.
+    std::shared_ptr<zjdwp::EventSetQueue> m_queue;
 };
 
 // One composite event packet: its events in packet order. Belongs to the host once taken from the queue.
 class ZJDWP_API JEventSet : public JMirror {
   public:
+    // The debuggee sends every set as one Event.Composite command.
+    ZJDWP_COMMAND_SET(Event, ZJDWP_EVENT_COMMANDS)
+
     JEventSet(const JEventSet&) = delete;
     JEventSet& operator=(const JEventSet&) = delete;
 
@@ -295,15 +304,15 @@ class ZJDWP_API JFieldModificationEvent : public JFieldEvent {
 
   private:
     friend class zjdwp::EventDecoder;
-    // The value is kept as it came, in the width of its tag.
     JFieldModificationEvent(JVirtualMachine* vm, int32_t requestID, const uint8_t* threadID,
                             std::unique_ptr<JDWPLocation> location, uint8_t typeTag, const uint8_t* typeID,
                             const uint8_t* fieldID, uint8_t objectTag, const uint8_t* objectID,
-                            uint8_t valueTag, const uint8_t* value);
+                            const zjdwp::WireValue& value);
     ~JFieldModificationEvent() override = default;
 
     uint8_t m_valueTag;
-    uint8_t m_value[8] = {};
+    uint8_t m_value[8] = {};   // the object ID of an object value
+    uint64_t m_valueBits = 0;  // a primitive value's bits
 };
 
 // A type was prepared; the decoder registered it unless it is an interface or a built-in kind.
@@ -333,7 +342,8 @@ class ZJDWP_API JClassPrepareEvent : public JEvent {
     int32_t m_status;  // JClassStatus bits
 };
 
-// A type was unloaded; its mirror is gone from the registry.
+// A type was unloaded; its mirror is gone from the registry's look-ups (it lives on, IsUnloaded, until the
+// virtual machine is disposed).
 class ZJDWP_API JClassUnloadEvent : public JEvent {
   public:
     void Dispose() override;

@@ -17,7 +17,7 @@ struct JDWPMessage;
 
 namespace zjdwp {
 struct IdSizes;
-struct TypeRegistry;
+class TypeRegistry;
 }  // namespace zjdwp
 
 class ZJDWP_API JMirror {
@@ -155,8 +155,6 @@ class ZJDWP_API JMirror {
   private:
     const zjdwp::IdSizes* Sizes() const;
     zjdwp::TypeRegistry& Registry() const;
-    // A mirror of a reference type registered for *type.
-    int32_t RegisterRefType(JType* type, JReferenceType** registered) const;
     static void CopyID(uint8_t* to, const uint8_t* from, int32_t size);
     static bool IsEqualID(const uint8_t* a, const uint8_t* b, int32_t size);
 };

@@ -4,15 +4,15 @@
 #include <cstdint>
 
 #include "zjdwp/export.h"
+#include "zjdwp/protocol.h"
 
 class JReferenceType;
 
 // No instances: the command set's constants and the calls that send it.
 class ZJDWP_API JKivExtension {
   public:
-    // Command set 128, the debuggee's own.
-    static constexpr uint8_t CmdSet = 128;
-    static constexpr uint8_t Cmd_SourceCode = 3;
+    // The debuggee's own command set.
+    ZJDWP_COMMAND_SET(Kiv, ZJDWP_KIV_COMMANDS)
 
     JKivExtension() = delete;
 

@@ -8,6 +8,7 @@
 #include "zjdwp/list.h"
 #include "zjdwp/locations.h"
 #include "zjdwp/mirror.h"
+#include "zjdwp/protocol.h"
 #include "zjdwp/types.h"
 #include "zjdwp/wire.h"
 
@@ -24,11 +25,7 @@ using JStackFrameList = JList<JStackFrame>;
 // written by slot, every slot as an object: the values of Zemlo's built-in kinds are objects.
 class ZJDWP_API JStackFrame : public JMirror, public JILocatable {
   public:
-    // Command set 16, StackFrame.
-    static constexpr uint8_t CmdSet = 16;
-    static constexpr uint8_t Cmd_GetValues = 1;
-    static constexpr uint8_t Cmd_SetValues = 2;
-    static constexpr uint8_t Cmd_ThisObject = 3;
+    ZJDWP_COMMAND_SET(StackFrame, ZJDWP_STACK_FRAME_COMMANDS)
 
     // Copies both IDs at their announced widths and adopts the location record, which must not be null.
     JStackFrame(JVirtualMachine* vm, const uint8_t* frameID, JDWPLocation* location, const uint8_t* threadID);
@@ -80,7 +77,7 @@ class ZJDWP_API JStackFrame : public JMirror, public JILocatable {
     // The method the frame stands in, found through a location of the frame's record.
     int32_t FrameMethod(JMethod** method) const;
     // The thread ID, then the frame ID: how every StackFrame command begins.
-    int32_t WriteFrame(JDWPWriter* out) const;
+    void WriteFrame(JDWPWriter* out) const;
     int32_t SendGetValues(const JLocalVariableList& variables, std::unique_ptr<JDWPMessage>* reply) const;
 
     uint8_t m_frameID[8] = {};

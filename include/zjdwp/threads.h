@@ -7,6 +7,7 @@
 #include "zjdwp/export.h"
 #include "zjdwp/list.h"
 #include "zjdwp/mirror.h"
+#include "zjdwp/protocol.h"
 #include "zjdwp/stack_frame.h"
 
 class JThreadReference;
@@ -18,20 +19,7 @@ using JThreadReferenceList = JList<JThreadReference>;
 // mirrors denote the same thread when their IDs are equal.
 class ZJDWP_API JThreadReference : public JMirror {
   public:
-    // Command set 11, ThreadReference.
-    static constexpr uint8_t CmdSet = 11;
-    static constexpr uint8_t Cmd_Name = 1;
-    static constexpr uint8_t Cmd_Suspend = 2;
-    static constexpr uint8_t Cmd_Resume = 3;
-    static constexpr uint8_t Cmd_Status = 4;
-    static constexpr uint8_t Cmd_ThreadGroup = 5;
-    static constexpr uint8_t Cmd_Frames = 6;
-    static constexpr uint8_t Cmd_FrameCount = 7;
-    static constexpr uint8_t Cmd_OwnedMonitors = 8;
-    static constexpr uint8_t Cmd_CurrentContendedMonitor = 9;
-    static constexpr uint8_t Cmd_Stop = 10;
-    static constexpr uint8_t Cmd_Interrupt = 11;
-    static constexpr uint8_t Cmd_SuspendCount = 12;
+    ZJDWP_COMMAND_SET(ThreadReference, ZJDWP_THREAD_REFERENCE_COMMANDS)
 
     // Copies the thread ID at the announced object ID width.
     JThreadReference(JVirtualMachine* vm, const uint8_t* threadID);

@@ -10,6 +10,7 @@
 #include "zjdwp/list.h"
 #include "zjdwp/locations.h"
 #include "zjdwp/mirror.h"
+#include "zjdwp/protocol.h"
 
 class JDWPReader;
 class JReferenceType;
@@ -45,12 +46,14 @@ class ZJDWP_API JTypeComponent : public JIAccessible, public JMirror {
     int32_t m_modifiers;
     uint8_t m_declaringTypeTag;
     uint8_t m_declaringTypeID[8] = {};
+    // The mirror that made the component and owns it; it outlives the component, an unloaded one too.
+    const JType* m_declaringType = nullptr;
 };
 
 class ZJDWP_API JField : public JTypeComponent {
   public:
-    // Command set 8, Field (none of its commands is sent).
-    static constexpr uint8_t CmdSet = 8;
+    // None of its commands is sent.
+    ZJDWP_COMMAND_SET(Field, ZJDWP_FIELD_COMMANDS)
 
     // The field's type, resolved through the debuggee by its signature.
     int32_t Type(JType** type) const;
@@ -81,11 +84,7 @@ using JMethodList = JList<JMethod>;
 // fetches its line table and its variable table once each, the first time one is needed.
 class ZJDWP_API JMethod : public JTypeComponent, public JILocatable {
   public:
-    // Command set 6, Method.
-    static constexpr uint8_t CmdSet = 6;
-    static constexpr uint8_t Cmd_LineTable = 1;
-    static constexpr uint8_t Cmd_VariableTable = 2;
-    static constexpr uint8_t Cmd_ByteCodes = 3;
+    ZJDWP_COMMAND_SET(Method, ZJDWP_METHOD_COMMANDS)
 
     // A new location of the method's first code index, which the caller releases with Dispose.
     int32_t Location(JLocation** location) override;
@@ -143,14 +142,14 @@ class ZJDWP_API JMethod : public JTypeComponent, public JILocatable {
                            JLocalVariable** variable) const;
 
     uint8_t m_methodID[8] = {};
-    bool m_lineTableLoaded = false;
+    bool m_lineTableKnown = false;
     bool m_hasLineInfo = false;
     std::unique_ptr<JLocationList> m_lineLocations;  // owns its locations
     int64_t m_startCodeIndex = -1;
     int64_t m_endCodeIndex = -1;
     int32_t m_lineCount = -1;
     std::unique_ptr<JLineNumberList> m_lineNumbers;  // parallel to m_lineLocations
-    bool m_variableTableLoaded = false;
+    bool m_variableTableKnown = false;
     std::unique_ptr<JLocalVariableList> m_variables;  // owns its variables; without the return entry
     std::unique_ptr<JLocalVariable> m_returnVariable;
     int32_t m_argumentCount = -1;

@@ -3,39 +3,21 @@
 
 #include <cstdint>
 
+#include "zjdwp/builtin_kinds.h"
 #include "zjdwp/export.h"
 
-// REFERENCE is every signature that names no built-in kind; OPAQUETYPE is handled like REFERENCE.
+// REFERENCE is every signature that names no built-in kind; OPAQUETYPE is handled like REFERENCE. The
+// built-in kinds, 1 to 26, are the rows of ZJDWP_BUILTIN_KINDS.
 struct ZJDWP_API JTypeEnum {
     static constexpr uint8_t REFERENCE = 0;
-    static constexpr uint8_t BINARY_DOUBLE = 1;
-    static constexpr uint8_t BINARY_FLOAT = 2;
-    static constexpr uint8_t KIVINTEGER = 3;
-    static constexpr uint8_t BOOLEAN = 4;
-    static constexpr uint8_t NUMBER = 5;
-    static constexpr uint8_t FLOAT = 6;
-    static constexpr uint8_t CHAR = 7;
-    static constexpr uint8_t NCHAR = 8;
-    static constexpr uint8_t VARCHAR2 = 9;
-    static constexpr uint8_t NVARCHAR2 = 10;
-    static constexpr uint8_t LONG = 11;
-    static constexpr uint8_t LONGRAW = 12;
-    static constexpr uint8_t MLSLABEL = 13;
-    static constexpr uint8_t RAW = 14;
-    static constexpr uint8_t UROWID = 15;
-    static constexpr uint8_t ROWID = 16;
-    static constexpr uint8_t DATE = 17;
-    static constexpr uint8_t TIMESTAMP = 18;
-    static constexpr uint8_t TIMESTAMPLTZ = 19;
-    static constexpr uint8_t TIMESTAMPTZ = 20;
-    static constexpr uint8_t INTERVALDS = 21;
-    static constexpr uint8_t INTERVALYM = 22;
-    static constexpr uint8_t BFILE = 23;
-    static constexpr uint8_t BLOB = 24;
-    static constexpr uint8_t CLOB = 25;
-    static constexpr uint8_t NCLOB = 26;
+#define ZJDWP_KIND_CONSTANT(kind, value, stem, name, attributes, typeBase, valueBase) \
+    static constexpr uint8_t kind = value;
+    ZJDWP_BUILTIN_KINDS(ZJDWP_KIND_CONSTANT)
+#undef ZJDWP_KIND_CONSTANT
     static constexpr uint8_t OPAQUETYPE = 27;
 
     // A built-in kind, made by the Zemlo value layer; REFERENCE and OPAQUETYPE are ordinary objects.
-    static constexpr bool IsBuiltIn(uint8_t kind) { return kind != REFERENCE && kind != OPAQUETYPE; }
+    static constexpr bool IsBuiltIn(uint8_t kind) {
+        return kind != REFERENCE && kind != OPAQUETYPE;
+    }
 };

@@ -1,7 +1,9 @@
-// Type mirrors: the types the debuggee names by reference type ID, one mirror per ID for the life of the
-// connection. They belong to the virtual machine's type registry; their Dispose does nothing.
+// Type mirrors: the types the debuggee names by reference type ID, one mirror per ID while the class is
+// loaded. They belong to the virtual machine's type registry and live until it is disposed, an unloaded
+// class's mirror included; their Dispose does nothing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -9,6 +11,7 @@
 #include "zjdwp/export.h"
 #include "zjdwp/list.h"
 #include "zjdwp/mirror.h"
+#include "zjdwp/protocol.h"
 #include "zjdwp/type_enum.h"
 
 class JClassObjectReference;
@@ -44,6 +47,10 @@ class ZJDWP_API JType : public JMirror {
 
     uint8_t TypeTag() const { return m_typeTag; }
     uint8_t ZemloKind() const { return m_zemloKind; }
+    // True once the debuggee unloaded the class: the mirror stays readable (what it fetched, it keeps) until
+    // the virtual machine is disposed, but everything that would ask the debuggee answers INVALID_CLASS (21)
+    // and sends nothing. A class prepared later under the same signature gets a new mirror.
+    bool IsUnloaded() const { return m_unloaded.load(std::memory_order_acquire); }
     bool IsZemlo() const { return m_isZemlo; }
     const uint8_t* RefTypeID() const { return m_refTypeID; }
 
@@ -66,25 +73,16 @@ class ZJDWP_API JType : public JMirror {
 
   private:
     friend struct std::default_delete<JType>;
+    friend class zjdwp::TypeRegistry;
+
+    std::atomic<bool> m_unloaded{false};
 };
 
 // A class or array type of the debuggee, in practice a Zemlo program unit. Every fact but the status is
 // asked for once, the first time it is needed, and kept.
 class ZJDWP_API JReferenceType : public JType, public JIAccessible {
   public:
-    // Command set 2, ReferenceType.
-    static constexpr uint8_t CmdSet = 2;
-    static constexpr uint8_t Cmd_Signature = 1;
-    static constexpr uint8_t Cmd_ClassLoader = 2;
-    static constexpr uint8_t Cmd_Modifiers = 3;
-    static constexpr uint8_t Cmd_Fields = 4;
-    static constexpr uint8_t Cmd_Methods = 5;
-    static constexpr uint8_t Cmd_GetValues = 6;
-    static constexpr uint8_t Cmd_SourceFile = 7;
-    static constexpr uint8_t Cmd_NestedTypes = 8;
-    static constexpr uint8_t Cmd_Status = 9;
-    static constexpr uint8_t Cmd_Interfaces = 10;
-    static constexpr uint8_t Cmd_ClassObject = 11;
+    ZJDWP_COMMAND_SET(ReferenceType, ZJDWP_REFERENCE_TYPE_COMMANDS)
 
     // The modifier bits; 0 on failure.
     int32_t Modifiers(int32_t* modifiers) override;
@@ -155,6 +153,7 @@ class ZJDWP_API JReferenceType : public JType, public JIAccessible {
     int32_t InitMethods();
     int32_t ReadMethod(JDWPReader& in, JMethodList* methods) const;
     int32_t InitLineLocations();
+    int32_t ReadLineLocations();
     int32_t TestModifier(int32_t bit, bool* answer);
     int32_t SendGetValues(const JFieldList& fields, std::unique_ptr<JDWPMessage>* reply) const;
 
@@ -176,12 +175,7 @@ class ZJDWP_API JReferenceType : public JType, public JIAccessible {
 // A type of tag CLASS.
 class ZJDWP_API JClassType : public JReferenceType {
   public:
-    // Command set 3, ClassType.
-    static constexpr uint8_t CmdSet = 3;
-    static constexpr uint8_t Cmd_SuperClass = 1;
-    static constexpr uint8_t Cmd_SetValues = 2;
-    static constexpr uint8_t Cmd_InvokeMethod = 3;
-    static constexpr uint8_t Cmd_NewInstance = 4;
+    ZJDWP_COMMAND_SET(ClassType, ZJDWP_CLASS_TYPE_COMMANDS)
 
     // The superclass's mirror; its ID is asked for once.
     int32_t SuperClass(JClassType** superclass);
@@ -190,7 +184,7 @@ class ZJDWP_API JClassType : public JReferenceType {
     void Dispose() override {}
 
   private:
-    friend class JMirror;
+    friend class zjdwp::TypeRegistry;
 
     // Builds the mirror and reads its signature and status; *type belongs to the caller on SUCCESS.
     static int32_t Create(JVirtualMachine* vm, const uint8_t* refTypeID, JClassType** type);
@@ -204,9 +198,7 @@ class ZJDWP_API JClassType : public JReferenceType {
 // A type of tag ARRAY; its element type is found through its signature.
 class ZJDWP_API JArrayType : public JReferenceType {
   public:
-    // Command set 4, ArrayType.
-    static constexpr uint8_t CmdSet = 4;
-    static constexpr uint8_t Cmd_NewInstance = 1;
+    ZJDWP_COMMAND_SET(ArrayType, ZJDWP_ARRAY_TYPE_COMMANDS)
 
     // Copies that the caller frees.
     int32_t ElementSignature(wchar_t** signature);
@@ -215,13 +207,14 @@ class ZJDWP_API JArrayType : public JReferenceType {
     void Dispose() override {}
 
   private:
-    friend class JMirror;
+    friend class zjdwp::TypeRegistry;
 
     static int32_t Create(JVirtualMachine* vm, const uint8_t* refTypeID, JArrayType** type);
     JArrayType(JVirtualMachine* vm, const uint8_t* refTypeID, wchar_t* signature, int32_t status);
     ~JArrayType() override;
 
     int32_t InitElementInfo();
+    int32_t ReadElementInfo();
 
     bool m_elementInfoKnown = false;
     wchar_t* m_elementSignature = nullptr;

@@ -8,8 +8,13 @@
 #include "zjdwp/export.h"
 #include "zjdwp/list.h"
 #include "zjdwp/mirror.h"
+#include "zjdwp/protocol.h"
 #include "zjdwp/type_enum.h"
 #include "zjdwp/types.h"
+
+namespace zjdwp {
+class ValueFactory;
+}  // namespace zjdwp
 
 class ZJDWP_API JValue : public JMirror {
   public:
@@ -41,7 +46,7 @@ class ZJDWP_API JValue : public JMirror {
     uint8_t m_valueKind = JTypeEnum::REFERENCE;  // set by the subclass
     bool m_isZemlo = false;                      // set by the subclass
     uint8_t m_objectID[8] = {};
-    bool m_typeFetched = false;
+    bool m_typeKnown = false;
     uint8_t m_refTypeTag = 0;
     uint8_t m_refTypeID[8] = {};
 
@@ -53,16 +58,7 @@ class ZJDWP_API JValue : public JMirror {
 // An object of the debuggee: an ordinary reference (kind REFERENCE) or an opaque object (OPAQUETYPE).
 class ZJDWP_API JObjectReference : public JValue {
   public:
-    // Command set 9, ObjectReference.
-    static constexpr uint8_t CmdSet = 9;
-    static constexpr uint8_t Cmd_ReferenceType = 1;
-    static constexpr uint8_t Cmd_GetValues = 2;
-    static constexpr uint8_t Cmd_SetValues = 3;
-    static constexpr uint8_t Cmd_MonitorInfo = 4;
-    static constexpr uint8_t Cmd_InvokeMethod = 5;
-    static constexpr uint8_t Cmd_DisableCollection = 6;
-    static constexpr uint8_t Cmd_EnableCollection = 7;
-    static constexpr uint8_t Cmd_IsCollected = 8;
+    ZJDWP_COMMAND_SET(ObjectReference, ZJDWP_OBJECT_REFERENCE_COMMANDS)
 
     // The registry's mirror of the object's class (Type).
     int32_t ReferenceType(JReferenceType** type);
@@ -80,7 +76,7 @@ class ZJDWP_API JObjectReference : public JValue {
     void Dispose() override;
 
   protected:
-    friend class JMirror;
+    friend class zjdwp::ValueFactory;
 
     JObjectReference(JVirtualMachine* vm, uint8_t tag, uint8_t kind, const uint8_t* objectID);
     ~JObjectReference() override = default;
@@ -91,15 +87,13 @@ class ZJDWP_API JObjectReference : public JValue {
 
 class ZJDWP_API JStringReference : public JObjectReference {
   public:
-    // Command set 10, StringReference.
-    static constexpr uint8_t CmdSet = 10;
-    static constexpr uint8_t Cmd_Value = 1;
+    ZJDWP_COMMAND_SET(StringReference, ZJDWP_STRING_REFERENCE_COMMANDS)
 
     // The string's text, a new text that the caller frees.
     int32_t Value(wchar_t** text) const;
 
   private:
-    friend class JMirror;
+    friend class zjdwp::ValueFactory;
     friend class JVirtualMachine;
 
     JStringReference(JVirtualMachine* vm, const uint8_t* objectID);
@@ -108,11 +102,7 @@ class ZJDWP_API JStringReference : public JObjectReference {
 
 class ZJDWP_API JArrayReference : public JObjectReference {
   public:
-    // Command set 13, ArrayReference.
-    static constexpr uint8_t CmdSet = 13;
-    static constexpr uint8_t Cmd_Length = 1;
-    static constexpr uint8_t Cmd_GetValues = 2;
-    static constexpr uint8_t Cmd_SetValues = 3;
+    ZJDWP_COMMAND_SET(ArrayReference, ZJDWP_ARRAY_REFERENCE_COMMANDS)
     static constexpr int32_t LENGTH = 1;
     static constexpr int32_t GETVALUES = 2;
     static constexpr int32_t SETVALUES = 3;
@@ -138,7 +128,7 @@ class ZJDWP_API JArrayReference : public JObjectReference {
     int32_t Type(JArrayType** type);
 
   protected:
-    friend class JMirror;
+    friend class zjdwp::ValueFactory;
 
     JArrayReference(JVirtualMachine* vm, uint8_t tag, uint8_t kind, const uint8_t* objectID);
     ~JArrayReference() override = default;
@@ -150,15 +140,13 @@ class ZJDWP_API JArrayReference : public JObjectReference {
 // The class object of a reference type.
 class ZJDWP_API JClassObjectReference : public JObjectReference {
   public:
-    // Command set 17, ClassObjectReference.
-    static constexpr uint8_t CmdSet = 17;
-    static constexpr uint8_t Cmd_ReflectedType = 1;
+    ZJDWP_COMMAND_SET(ClassObjectReference, ZJDWP_CLASS_OBJECT_REFERENCE_COMMANDS)
 
     // The registry's mirror of the type this object stands for.
     int32_t ReflectedType(JReferenceType** type) const;
 
   private:
-    friend class JMirror;
+    friend class zjdwp::ValueFactory;
     friend class JReferenceType;
 
     JClassObjectReference(JVirtualMachine* vm, const uint8_t* objectID);

@@ -6,6 +6,7 @@
 
 #include "zjdwp/export.h"
 #include "zjdwp/mirror.h"
+#include "zjdwp/protocol.h"
 #include "zjdwp/threads.h"
 #include "zjdwp/types.h"
 
@@ -17,31 +18,14 @@ class JVMAcceptConnector;
 
 namespace zjdwp {
 struct Transport;
-struct TypeRegistry;
+class TypeRegistry;
 }  // namespace zjdwp
 
 // Made by JListeningConnector::Accept with its transport threads already running. Call InitVM once before
 // any other command; end with JDispose (or Exit) and then Dispose, which destroys the object.
 class ZJDWP_API JVirtualMachine : public JMirror {
   public:
-    // Command set 1, VirtualMachine.
-    static constexpr uint8_t CmdSet = 1;
-    static constexpr uint8_t Cmd_Version = 1;
-    static constexpr uint8_t Cmd_ClassesBySignature = 2;
-    static constexpr uint8_t Cmd_AllClasses = 3;
-    static constexpr uint8_t Cmd_AllThreads = 4;
-    static constexpr uint8_t Cmd_TopLevelThreadGroups = 5;
-    static constexpr uint8_t Cmd_Dispose = 6;
-    static constexpr uint8_t Cmd_IDSizes = 7;
-    static constexpr uint8_t Cmd_Suspend = 8;
-    static constexpr uint8_t Cmd_Resume = 9;
-    static constexpr uint8_t Cmd_Exit = 10;
-    static constexpr uint8_t Cmd_CreateString = 11;
-    static constexpr uint8_t Cmd_Capabilities = 12;
-    static constexpr uint8_t Cmd_ClassPaths = 13;
-    static constexpr uint8_t Cmd_DisposeObjects = 14;
-    static constexpr uint8_t Cmd_HoldEvents = 15;
-    static constexpr uint8_t Cmd_ReleaseEvents = 16;
+    ZJDWP_COMMAND_SET(VirtualMachine, ZJDWP_VIRTUAL_MACHINE_COMMANDS)
 
     // Takes a reference to the connection (when there is one).
     explicit JVirtualMachine(JVMAcceptConnector* connection);
@@ -56,7 +40,8 @@ class ZJDWP_API JVirtualMachine : public JMirror {
     int32_t Invalidate();
     // Sends VirtualMachine.Dispose, waits for its reply, then gives the connection up.
     int32_t JDispose();
-    // Closes the connection, waits up to 1000 ms for each transport thread and destroys this object.
+    // Closes the connection, waits up to 1000 ms for each transport thread and destroys this object. Host
+    // threads waiting in the library meanwhile return VM_DEAD first (see connection.h).
     void Dispose();
 
     // --- The debuggee as a whole ---
@@ -84,6 +69,14 @@ class ZJDWP_API JVirtualMachine : public JMirror {
     void AnnouncedIDSizes(int32_t* field, int32_t* method, int32_t* object, int32_t* refType,
                           int32_t* frame) const;
 
+    // --- What the library dropped of what the debuggee sent, counted since the connection began ---
+
+    // Commands other than the event sets a debuggee sends (Event.Composite): never taken for events.
+    int64_t DroppedCommands() const;
+    // Event sets that could not be decoded (an unknown event kind, a packet cut short); the library resumed
+    // what each had suspended, by its suspend policy.
+    int64_t DroppedEventSets() const;
+
     bool m_canWatchFieldModification = false;
     bool m_canWatchFieldAccess = false;
     bool m_canGetBytecodes = false;
@@ -102,8 +95,8 @@ class ZJDWP_API JVirtualMachine : public JMirror {
 
   private:
     friend class JMirror;
-    friend class JListeningConnector;
     friend struct zjdwp::Transport;
+    friend class zjdwp::TypeRegistry;
 
     ~JVirtualMachine() override;
 

@@ -61,7 +61,7 @@ class ZJDWP_API JZemloType : public JType {
     int32_t FindValueFields();
 
     wchar_t* m_typeName = nullptr;  // malloc'd
-    bool m_fieldsLoaded = false;
+    bool m_fieldsKnown = false;
     std::unique_ptr<JFieldList> m_fields;  // owns its fields
     JField* m_valueField = nullptr;        // elements of m_fields
     JField* m_canBeNullField = nullptr;
@@ -154,7 +154,7 @@ class JZemloKindType : public Base, public Attributes {
     void Dispose() override {}
 
   private:
-    friend class JMirror;
+    friend class zjdwp::TypeRegistry;
 
     JZemloKindType(JVirtualMachine* vm, uint8_t typeTag, const uint8_t* refTypeID, int32_t status)
         : Base(vm, typeTag, refTypeID, Self::ZemloSignature, status) {
@@ -175,161 +175,14 @@ class JZemloKindType : public Base, public Attributes {
     }
 };
 
-// --- The kinds: class, JTypeEnum value, attribute fields, pseudo-class signature ---
+// --- The kinds, one class per row of ZJDWP_BUILTIN_KINDS: JZemloNumberType for NUMBER, ... ---
 
-class ZJDWP_API JZemloBinaryDoubleType final
-    : public JZemloKindType<JZemloBinaryDoubleType, JTypeEnum::BINARY_DOUBLE, JZemloNoAttributes> {
-  public:
-    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/BINARY_DOUBLE;";
-    using JZemloKindType::JZemloKindType;
-};
-class ZJDWP_API JZemloBinaryFloatType final
-    : public JZemloKindType<JZemloBinaryFloatType, JTypeEnum::BINARY_FLOAT, JZemloNoAttributes> {
-  public:
-    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/BINARY_FLOAT;";
-    using JZemloKindType::JZemloKindType;
-};
-class ZJDWP_API JZemloKivIntegerType final
-    : public JZemloKindType<JZemloKivIntegerType, JTypeEnum::KIVINTEGER, JZemloKivIntegerAttributes> {
-  public:
-    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/KIV_INTEGER;";
-    using JZemloKindType::JZemloKindType;
-};
-class ZJDWP_API JZemloBooleanType final
-    : public JZemloKindType<JZemloBooleanType, JTypeEnum::BOOLEAN, JZemloNoAttributes> {
-  public:
-    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/BOOLEAN;";
-    using JZemloKindType::JZemloKindType;
-};
-class ZJDWP_API JZemloNumberType final
-    : public JZemloKindType<JZemloNumberType, JTypeEnum::NUMBER, JZemloNumberAttributes> {
-  public:
-    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/NUMBER;";
-    using JZemloKindType::JZemloKindType;
-};
-class ZJDWP_API JZemloFloatType final
-    : public JZemloKindType<JZemloFloatType, JTypeEnum::FLOAT, JZemloFloatAttributes> {
-  public:
-    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/FLOAT;";
-    using JZemloKindType::JZemloKindType;
-};
-class ZJDWP_API JZemloCharType final
-    : public JZemloKindType<JZemloCharType, JTypeEnum::CHAR, JZemloLengthAttributes> {
-  public:
-    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/CHAR;";
-    using JZemloKindType::JZemloKindType;
-};
-class ZJDWP_API JZemloNCharType final
-    : public JZemloKindType<JZemloNCharType, JTypeEnum::NCHAR, JZemloLengthAttributes> {
-  public:
-    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/NCHAR;";
-    using JZemloKindType::JZemloKindType;
-};
-class ZJDWP_API JZemloVarChar2Type final
-    : public JZemloKindType<JZemloVarChar2Type, JTypeEnum::VARCHAR2, JZemloMaxLengthAttributes> {
-  public:
-    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/VARCHAR2;";
-    using JZemloKindType::JZemloKindType;
-};
-class ZJDWP_API JZemloNVarChar2Type final
-    : public JZemloKindType<JZemloNVarChar2Type, JTypeEnum::NVARCHAR2, JZemloMaxLengthAttributes> {
-  public:
-    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/NVARCHAR2;";
-    using JZemloKindType::JZemloKindType;
-};
-class ZJDWP_API JZemloLongType final
-    : public JZemloKindType<JZemloLongType, JTypeEnum::LONG, JZemloMaxLengthAttributes> {
-  public:
-    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/LONG;";
-    using JZemloKindType::JZemloKindType;
-};
-class ZJDWP_API JZemloLongRawType final
-    : public JZemloKindType<JZemloLongRawType, JTypeEnum::LONGRAW, JZemloMaxLengthAttributes> {
-  public:
-    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/LONGRAW;";
-    using JZemloKindType::JZemloKindType;
-};
-class ZJDWP_API JZemloMlsLabelType final
-    : public JZemloKindType<JZemloMlsLabelType, JTypeEnum::MLSLABEL, JZemloMaxLengthAttributes> {
-  public:
-    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/MLSLABEL;";
-    using JZemloKindType::JZemloKindType;
-};
-class ZJDWP_API JZemloRawType final
-    : public JZemloKindType<JZemloRawType, JTypeEnum::RAW, JZemloMaxLengthAttributes> {
-  public:
-    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/RAW;";
-    using JZemloKindType::JZemloKindType;
-};
-class ZJDWP_API JZemloURowIdType final
-    : public JZemloKindType<JZemloURowIdType, JTypeEnum::UROWID, JZemloMaxLengthAttributes> {
-  public:
-    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/UROWID;";
-    using JZemloKindType::JZemloKindType;
-};
-class ZJDWP_API JZemloRowIdType final
-    : public JZemloKindType<JZemloRowIdType, JTypeEnum::ROWID, JZemloMaxLengthAttributes> {
-  public:
-    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/ROWID;";
-    using JZemloKindType::JZemloKindType;
-};
-class ZJDWP_API JZemloDateType final
-    : public JZemloKindType<JZemloDateType, JTypeEnum::DATE, JZemloNoAttributes> {
-  public:
-    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/DATE;";
-    using JZemloKindType::JZemloKindType;
-};
-class ZJDWP_API JZemloTimeStampType final
-    : public JZemloKindType<JZemloTimeStampType, JTypeEnum::TIMESTAMP, JZemloTimeStampAttributes> {
-  public:
-    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/TIMESTAMP;";
-    using JZemloKindType::JZemloKindType;
-};
-class ZJDWP_API JZemloTimeStampLTZType final
-    : public JZemloKindType<JZemloTimeStampLTZType, JTypeEnum::TIMESTAMPLTZ, JZemloTimeStampAttributes> {
-  public:
-    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/TIMESTAMP_WITH_LOCAL_TIMEZONE;";
-    using JZemloKindType::JZemloKindType;
-};
-class ZJDWP_API JZemloTimeStampTZType final
-    : public JZemloKindType<JZemloTimeStampTZType, JTypeEnum::TIMESTAMPTZ, JZemloTimeStampAttributes> {
-  public:
-    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/TIMESTAMP_WITH_TIMEZONE;";
-    using JZemloKindType::JZemloKindType;
-};
-class ZJDWP_API JZemloIntervalDSType final
-    : public JZemloKindType<JZemloIntervalDSType, JTypeEnum::INTERVALDS, JZemloIntervalDSAttributes> {
-  public:
-    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/INTERVAL_DAY_TO_SECOND;";
-    using JZemloKindType::JZemloKindType;
-};
-class ZJDWP_API JZemloIntervalYMType final
-    : public JZemloKindType<JZemloIntervalYMType, JTypeEnum::INTERVALYM, JZemloIntervalYMAttributes> {
-  public:
-    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/INTERVAL_YEAR_TO_MONTH;";
-    using JZemloKindType::JZemloKindType;
-};
-class ZJDWP_API JZemloBFileType final
-    : public JZemloKindType<JZemloBFileType, JTypeEnum::BFILE, JZemloBFileAttributes, JZemloLobType> {
-  public:
-    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/BFILE;";
-    using JZemloKindType::JZemloKindType;
-};
-class ZJDWP_API JZemloBlobType final
-    : public JZemloKindType<JZemloBlobType, JTypeEnum::BLOB, JZemloBlobAttributes, JZemloLobType> {
-  public:
-    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/BLOB;";
-    using JZemloKindType::JZemloKindType;
-};
-class ZJDWP_API JZemloClobType final
-    : public JZemloKindType<JZemloClobType, JTypeEnum::CLOB, JZemloBlobAttributes, JZemloLobType> {
-  public:
-    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/CLOB;";
-    using JZemloKindType::JZemloKindType;
-};
-class ZJDWP_API JZemloNClobType final
-    : public JZemloKindType<JZemloNClobType, JTypeEnum::NCLOB, JZemloBlobAttributes, JZemloLobType> {
-  public:
-    static constexpr const wchar_t* ZemloSignature = L"L$Ruvano/Builtin/NCLOB;";
-    using JZemloKindType::JZemloKindType;
-};
+#define ZJDWP_KIND_TYPE_CLASS(kind, value, stem, name, attributes, typeBase, valueBase)      \
+    class ZJDWP_API JZemlo##stem##Type final                                                 \
+        : public JZemloKindType<JZemlo##stem##Type, JTypeEnum::kind, attributes, typeBase> { \
+      public:                                                                                \
+        static constexpr const wchar_t* ZemloSignature = ZJDWP_BUILTIN_SIGNATURE(name);      \
+        using JZemloKindType::JZemloKindType;                                                \
+    };
+ZJDWP_BUILTIN_KINDS(ZJDWP_KIND_TYPE_CLASS)
+#undef ZJDWP_KIND_TYPE_CLASS

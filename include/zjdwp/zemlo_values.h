@@ -21,7 +21,7 @@ class JStringReference;
 template <class T>
 struct JZemloAttribute {
     explicit JZemloAttribute(T initial) : value(initial) {}
-    bool loaded = false;
+    bool known = false;
     T value;
 };
 
@@ -65,11 +65,11 @@ class ZJDWP_API JZemloValue : public JValue {
     // of the width. INVALID_FIELDID (25), with nothing sent, when the type mirror has no such field.
     template <class T>
     int32_t LoadAttribute(JZemloAttribute<T>& attribute, const wchar_t* name, uint8_t tag, Width width) {
-        if (attribute.loaded) return JResult::SUCCESS;
+        if (attribute.known) return JResult::SUCCESS;
         int64_t read = 0;
         if (int32_t result = ReadAttribute(name, tag, width, &read)) return result;
         attribute.value = static_cast<T>(read);
-        attribute.loaded = true;
+        attribute.known = true;
         return JResult::SUCCESS;
     }
     // The scalar kinds' attributes: int32 fields tagged INT.
@@ -104,7 +104,7 @@ class ZJDWP_API JZemloValue : public JValue {
     int32_t ReadField(const JField* field, uint8_t tag, Width width, int64_t* value) const;
 
     JZemloAttribute<bool> m_canBeNull{false};
-    bool m_valueTypeNameLoaded = false;
+    bool m_valueTypeNameKnown = false;
     wchar_t* m_valueTypeName = nullptr;  // malloc'd
 };
 
@@ -122,7 +122,7 @@ class JZemloKindValue : public Base {
     ~JZemloKindValue() override = default;
 
   private:
-    friend class JMirror;
+    friend class zjdwp::ValueFactory;
 
     JZemloKindValue(JVirtualMachine* vm, const uint8_t* objectID) : Base(vm, objectID) {
         this->m_valueKind = Kind;
@@ -336,117 +336,12 @@ class ZJDWP_API JZemloLob : public JZemloValue {
     JZemloAttribute<bool> m_exists{false};
 };
 
-// --- The kinds: class, JTypeEnum value, base ---
+// --- The kinds, one class per row of ZJDWP_BUILTIN_KINDS: JZemloNumber for NUMBER, ... ---
 
-class ZJDWP_API JZemloBinaryDouble final : public JZemloKindValue<JTypeEnum::BINARY_DOUBLE> {
-    using JZemloKindValue::JZemloKindValue;
-    ~JZemloBinaryDouble() override = default;
-};
-class ZJDWP_API JZemloBinaryFloat final : public JZemloKindValue<JTypeEnum::BINARY_FLOAT> {
-    using JZemloKindValue::JZemloKindValue;
-    ~JZemloBinaryFloat() override = default;
-};
-class ZJDWP_API JZemloKivInteger final
-    : public JZemloKindValue<JTypeEnum::KIVINTEGER, JZemloKivIntegerValue> {
-    using JZemloKindValue::JZemloKindValue;
-    ~JZemloKivInteger() override = default;
-};
-class ZJDWP_API JZemloBoolean final : public JZemloKindValue<JTypeEnum::BOOLEAN> {
-    using JZemloKindValue::JZemloKindValue;
-    ~JZemloBoolean() override = default;
-};
-class ZJDWP_API JZemloNumber final : public JZemloKindValue<JTypeEnum::NUMBER, JZemloPrecisionScaleValue> {
-    using JZemloKindValue::JZemloKindValue;
-    ~JZemloNumber() override = default;
-};
-class ZJDWP_API JZemloFloat final : public JZemloKindValue<JTypeEnum::FLOAT, JZemloBinaryPrecisionValue> {
-    using JZemloKindValue::JZemloKindValue;
-    ~JZemloFloat() override = default;
-};
-class ZJDWP_API JZemloChar final : public JZemloKindValue<JTypeEnum::CHAR, JZemloLengthValue> {
-    using JZemloKindValue::JZemloKindValue;
-    ~JZemloChar() override = default;
-};
-class ZJDWP_API JZemloNChar final : public JZemloKindValue<JTypeEnum::NCHAR, JZemloLengthValue> {
-    using JZemloKindValue::JZemloKindValue;
-    ~JZemloNChar() override = default;
-};
-class ZJDWP_API JZemloVarChar2 final
-    : public JZemloKindValue<JTypeEnum::VARCHAR2, JZemloShownMaxLengthValue> {
-    using JZemloKindValue::JZemloKindValue;
-    ~JZemloVarChar2() override = default;
-};
-class ZJDWP_API JZemloNVarChar2 final
-    : public JZemloKindValue<JTypeEnum::NVARCHAR2, JZemloShownMaxLengthValue> {
-    using JZemloKindValue::JZemloKindValue;
-    ~JZemloNVarChar2() override = default;
-};
-class ZJDWP_API JZemloLong final : public JZemloKindValue<JTypeEnum::LONG, JZemloShownMaxLengthValue> {
-    using JZemloKindValue::JZemloKindValue;
-    ~JZemloLong() override = default;
-};
-class ZJDWP_API JZemloLongRaw final : public JZemloKindValue<JTypeEnum::LONGRAW, JZemloMaxLengthValue> {
-    using JZemloKindValue::JZemloKindValue;
-    ~JZemloLongRaw() override = default;
-};
-class ZJDWP_API JZemloMlsLabel final : public JZemloKindValue<JTypeEnum::MLSLABEL, JZemloMaxLengthValue> {
-    using JZemloKindValue::JZemloKindValue;
-    ~JZemloMlsLabel() override = default;
-};
-class ZJDWP_API JZemloRaw final : public JZemloKindValue<JTypeEnum::RAW, JZemloShownMaxLengthValue> {
-    using JZemloKindValue::JZemloKindValue;
-    ~JZemloRaw() override = default;
-};
-class ZJDWP_API JZemloURowId final : public JZemloKindValue<JTypeEnum::UROWID, JZemloMaxLengthValue> {
-    using JZemloKindValue::JZemloKindValue;
-    ~JZemloURowId() override = default;
-};
-class ZJDWP_API JZemloRowId final : public JZemloKindValue<JTypeEnum::ROWID, JZemloMaxLengthValue> {
-    using JZemloKindValue::JZemloKindValue;
-    ~JZemloRowId() override = default;
-};
-class ZJDWP_API JZemloDate final : public JZemloKindValue<JTypeEnum::DATE> {
-    using JZemloKindValue::JZemloKindValue;
-    ~JZemloDate() override = default;
-};
-class ZJDWP_API JZemloTimeStamp final
-    : public JZemloKindValue<JTypeEnum::TIMESTAMP, JZemloSecondsPrecisionValue> {
-    using JZemloKindValue::JZemloKindValue;
-    ~JZemloTimeStamp() override = default;
-};
-class ZJDWP_API JZemloTimeStampLTZ final
-    : public JZemloKindValue<JTypeEnum::TIMESTAMPLTZ, JZemloSecondsPrecisionValue> {
-    using JZemloKindValue::JZemloKindValue;
-    ~JZemloTimeStampLTZ() override = default;
-};
-class ZJDWP_API JZemloTimeStampTZ final
-    : public JZemloKindValue<JTypeEnum::TIMESTAMPTZ, JZemloSecondsPrecisionValue> {
-    using JZemloKindValue::JZemloKindValue;
-    ~JZemloTimeStampTZ() override = default;
-};
-class ZJDWP_API JZemloIntervalDS final
-    : public JZemloKindValue<JTypeEnum::INTERVALDS, JZemloDaysSecondsPrecisionValue> {
-    using JZemloKindValue::JZemloKindValue;
-    ~JZemloIntervalDS() override = default;
-};
-class ZJDWP_API JZemloIntervalYM final
-    : public JZemloKindValue<JTypeEnum::INTERVALYM, JZemloYearsPrecisionValue> {
-    using JZemloKindValue::JZemloKindValue;
-    ~JZemloIntervalYM() override = default;
-};
-class ZJDWP_API JZemloBFile final : public JZemloKindValue<JTypeEnum::BFILE, JZemloLob> {
-    using JZemloKindValue::JZemloKindValue;
-    ~JZemloBFile() override = default;
-};
-class ZJDWP_API JZemloBlob final : public JZemloKindValue<JTypeEnum::BLOB, JZemloLob> {
-    using JZemloKindValue::JZemloKindValue;
-    ~JZemloBlob() override = default;
-};
-class ZJDWP_API JZemloClob final : public JZemloKindValue<JTypeEnum::CLOB, JZemloLob> {
-    using JZemloKindValue::JZemloKindValue;
-    ~JZemloClob() override = default;
-};
-class ZJDWP_API JZemloNClob final : public JZemloKindValue<JTypeEnum::NCLOB, JZemloLob> {
-    using JZemloKindValue::JZemloKindValue;
-    ~JZemloNClob() override = default;
-};
+#define ZJDWP_KIND_VALUE_CLASS(kind, value, stem, name, attributes, typeBase, valueBase)      \
+    class ZJDWP_API JZemlo##stem final : public JZemloKindValue<JTypeEnum::kind, valueBase> { \
+        using JZemloKindValue::JZemloKindValue;                                               \
+        ~JZemlo##stem() override = default;                                                   \
+    };
+ZJDWP_BUILTIN_KINDS(ZJDWP_KIND_VALUE_CLASS)
+#undef ZJDWP_KIND_VALUE_CLASS

@@ -101,16 +101,20 @@ void CloseWake(Socket wake) {
     ::close(wake);
 }
 
-bool WaitReady(Socket socket, Direction direction, Socket wake) {
+Readiness WaitReady(Socket socket, Direction direction, Socket wake, int limit) {
     pollfd watched[2] = {};
     watched[0].fd = socket;
     watched[0].events = direction == Direction::Read ? POLLIN : POLLOUT;
     watched[1].fd = wake;
     watched[1].events = POLLIN;
+    // An interrupted wait starts again with the whole limit: a signal is rare, and the callers' own deadlines
+    // still hold.
     for (;;) {
         // Errors and hang-ups count as ready: the call that follows reports them.
-        if (::poll(watched, 2, -1) > 0) return true;
-        if (errno != EINTR) return false;
+        const int ready = ::poll(watched, 2, limit < 0 ? -1 : limit);
+        if (ready > 0) return Readiness::Ready;
+        if (ready == 0) return Readiness::TimedOut;
+        if (errno != EINTR) return Readiness::Failed;
     }
 }
 

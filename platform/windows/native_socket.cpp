@@ -149,7 +149,7 @@ void CloseWake(Socket wake) {
     closesocket(wake);
 }
 
-bool WaitReady(Socket socket, Direction direction, Socket wake) {
+Readiness WaitReady(Socket socket, Direction direction, Socket wake, int limit) {
     fd_set readable;
     fd_set writable;
     fd_set failed;
@@ -164,7 +164,9 @@ bool WaitReady(Socket socket, Direction direction, Socket wake) {
         FD_SET(socket, &writable);
         FD_SET(socket, &failed);
     }
-    return select(0, &readable, &writable, &failed, nullptr) > 0;
+    timeval most{limit / 1000, (limit % 1000) * 1000};
+    const int ready = select(0, &readable, &writable, &failed, limit < 0 ? nullptr : &most);
+    return ready > 0 ? Readiness::Ready : ready == 0 ? Readiness::TimedOut : Readiness::Failed;
 }
 
 }  // namespace zjdwp::platform::native

@@ -22,17 +22,20 @@ class ConnectionTest : public ::testing::Test {
     JListeningConnector* listener = nullptr;
 };
 
-TEST_F(ConnectionTest, TheManagerIsOneWithOneListeningConnector) {
+TEST_F(ConnectionTest, TheManagerIsOneWithOneListeningAndOneAttachingConnector) {
     JVirtualMachineManager* first = nullptr;
     JVirtualMachineManager* second = nullptr;
     ASSERT_EQ(JBootstrap::VirtualMachineManager(&first), JResult::SUCCESS);
     ASSERT_EQ(JBootstrap::VirtualMachineManager(&second), JResult::SUCCESS);
     EXPECT_EQ(first, second);
     EXPECT_STREQ(first->m_version, L"JPDA 1.3");
-    ASSERT_EQ(first->m_allConnectors->size(), 1u);
+    ASSERT_EQ(first->m_allConnectors->size(), 2u);
     ASSERT_EQ(first->m_listeningConnectors->size(), 1u);
+    ASSERT_EQ(first->m_attachingConnectors->size(), 1u);
     EXPECT_EQ((*first->m_allConnectors)[0], (*first->m_listeningConnectors)[0]);
+    EXPECT_EQ((*first->m_allConnectors)[1], (*first->m_attachingConnectors)[0]);
     EXPECT_EQ((*first->m_listeningConnectors)[0]->m_kind, 1);
+    EXPECT_EQ((*first->m_attachingConnectors)[0]->m_kind, 2);
 }
 
 TEST_F(ConnectionTest, ReportsTheBoundAddressAndPort) {

@@ -127,12 +127,28 @@ TEST_F(WriterTest, EventRequestSetReservesItsPrefix) {
 
 TEST_F(WriterTest, IdsOfUnknownWidthAreRefused) {
     test::OfflineVM fresh(-1, -1, 4, -1, -1);
+    const uint8_t id[8] = {};
+    JDWPMessage refused(1, 1, 1);
+    EXPECT_EQ(JDWPWriter(fresh.get(), &refused).WriteRefTypID(id), JDWPError::INTERNAL);
+    EXPECT_TRUE(refused.data.empty());
+    JDWPMessage object(2, 1, 1);
+    EXPECT_EQ(JDWPWriter(fresh.get(), &object).WriteObjectID(id), JResult::SUCCESS);
+    EXPECT_EQ(object.data.size(), 4u);  // objects default to 4 bytes
+}
+
+// After a failed write nothing more is appended, and every write answers the first failure.
+TEST_F(WriterTest, KeepsItsFirstFailure) {
+    test::OfflineVM fresh(-1, -1, 4, -1, -1);
     JDWPMessage packet(1, 1, 1);
     JDWPWriter out(fresh.get(), &packet);
     const uint8_t id[8] = {};
-    EXPECT_EQ(out.WriteRefTypID(id), JDWPError::INTERNAL);
-    EXPECT_EQ(out.WriteObjectID(id), JResult::SUCCESS);  // objects default to 4 bytes
-    EXPECT_EQ(packet.data.size(), 4u);
+    ASSERT_EQ(out.WriteInt(7), JResult::SUCCESS);
+    EXPECT_EQ(out.WriteString(L""), JDWPError::INTERNAL);
+    EXPECT_EQ(out.WriteObjectID(id), JDWPError::INTERNAL);
+    EXPECT_EQ(out.WriteByte(1), JDWPError::INTERNAL);
+    EXPECT_EQ(out.Result(), JDWPError::INTERNAL);
+    EXPECT_EQ(packet.data, (Bytes{0, 0, 0, 7}));
+    EXPECT_EQ(packet.length, kHeaderSize + 4);
 }
 
 class ReaderTest : public ::testing::Test {
@@ -182,9 +198,10 @@ TEST_F(ReaderTest, ShortPacketsFailWithoutConsuming) {
 
     JDWPMessage empty = PacketWith({});
     JDWPReader none(vm.get(), &empty);
+    // A failed read leaves its output as it was.
     bool flag = false;
     EXPECT_EQ(none.ReadBoolean(&flag), JDWPError::INTERNAL);
-    EXPECT_TRUE(flag);
+    EXPECT_FALSE(flag);
 }
 
 TEST_F(ReaderTest, StringsCutShortOrWithNegativeCountsFail) {

@@ -156,6 +156,19 @@ TEST(Replies, ErrorCodesPassThroughUnchanged) {
     }
 }
 
+// A command whose arguments could not be written answers the write's failure and sends nothing.
+TEST(Replies, ACommandWhoseWriteFailedIsNotSent) {
+    ConnectedVM connected;
+    JDWPCommand command(connected.vm, JVirtualMachine::CmdSet, JVirtualMachine::Cmd_CreateString);
+    command.Writer()->WriteString(L"");
+    command.Writer()->WriteInt(1);
+    EXPECT_EQ(command.Execute(), JDWPError::INTERNAL);
+    // Once a later command is answered, anything sent before it has been recorded.
+    EXPECT_EQ(JDWPCommand(connected.vm, JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Resume).Execute(),
+              JDWPError::NOT_IMPLEMENTED);
+    EXPECT_EQ(connected.fake.CountOf(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_CreateString), 0u);
+}
+
 // Every way of cutting the stream: the fake writes its replies in pieces of these sizes.
 TEST(Framing, RepliesSurviveEveryCutOfTheStream) {
     struct Case {
@@ -375,23 +388,26 @@ TEST(Dispose, WhileACommandWaitsOnASilentPeer) {
     EXPECT_TRUE(connected.fake.WaitForClosedByPeer());
 }
 
+// Dispose on one of the connection's own threads does not wait for that thread. The dispatcher is swapped
+// for a thread of the test's, which the transport then takes for its own.
 TEST(Dispose, FromTheDispatcherThread) {
     ConnectedVM connected;
+    Transport& transport = Transport::Of(*connected.vm);
+    std::promise<void> swapped;
     std::promise<void> disposed;
-    {
-        std::lock_guard<std::recursive_mutex> hold(connected.Link().ownerLock);
-        connected.Link().eventObserver = [&](JVirtualMachine* vm, const JDWPMessage&) {
-            vm->Dispose();
-            disposed.set_value();
-        };
-    }
     JVirtualMachine* vm = connected.vm;
     connected.vm = nullptr;  // disposed of on the dispatcher
-    (void)vm;
-    connected.fake.SendEvent(ByteBuilder().U8(0).I32(1).U8(JEventKind::VM_DISCONNECTED).I32(0));
+    platform::Thread real = std::move(transport.dispatcher);
+    transport.dispatcher = platform::Thread([vm, wait = swapped.get_future().share(), &disposed] {
+        wait.wait();
+        vm->Dispose();
+        disposed.set_value();
+    });
+    swapped.set_value();
     auto done = disposed.get_future();
     ASSERT_EQ(done.wait_for(kBound), std::future_status::ready);
     EXPECT_TRUE(connected.fake.WaitForClosedByPeer());
+    EXPECT_TRUE(real.JoinFor(kBound));
 }
 
 TEST(Dispose, PeerThatNeverReadsDoesNotHoldItUp) {

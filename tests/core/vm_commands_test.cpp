@@ -195,7 +195,8 @@ TEST_F(VmCommandsTest, AllThreadsThatCannotBeReadLeaveNothing) {
     };
     const Case cases[] = {
         {"no threads", Reply().I32(0).Bytes(), JResult::SUCCESS, true},
-        {"negative count", Reply().I32(-2).Bytes(), JResult::SUCCESS, true},
+        // A negative count is a broken reply, not an empty list.
+        {"negative count", Reply().I32(-2).Bytes(), JDWPError::INTERNAL, false},
         {"no count", {}, JDWPError::INTERNAL, false},
         {"cut inside the third ID", Reply().I32(3).ObjectID(1).ObjectID(2).Raw({0, 0}).Bytes(),
          JDWPError::INTERNAL, false},
@@ -291,13 +292,20 @@ TEST_F(VmCommandsTest, AllClassesRegistersBuiltInKindsWithoutListingThem) {
 TEST_F(VmCommandsTest, AllClassesWithoutUnitsIsAnEmptyList) {
     ByteBuilder ordinaryOnly = Reply().I32(1);
     AddClass(ordinaryOnly, JTypeTag::CLASS, 0x100, kOrdinary);
-    for (const ByteBuilder& reply : {Reply().I32(0), Reply().I32(-1), ordinaryOnly}) {
+    for (const ByteBuilder& reply : {Reply().I32(0), ordinaryOnly}) {
         Answer(kAllClasses, reply);
         JReferenceTypeList* units = nullptr;
         ASSERT_EQ(vm->AllClasses(&units), JResult::SUCCESS);
         ASSERT_NE(units, nullptr);
         EXPECT_TRUE(units->empty());
         delete units;
+    }
+    // A negative count is a broken reply, not an empty list.
+    {
+        Answer(kAllClasses, Reply().I32(-1));
+        JReferenceTypeList* units = nullptr;
+        EXPECT_EQ(vm->AllClasses(&units), JDWPError::INTERNAL);
+        EXPECT_EQ(units, nullptr);
     }
 }
 
@@ -404,7 +412,7 @@ TEST_F(VmCommandsTest, TypeBySignatureTakesTheFirstMatchOnly) {
         // Neither the status nor the further entries are read.
         {"first of two", Reply().I32(2).U8(1).RefTypeID(0x101).Raw({0}).Bytes(), JResult::SUCCESS},
         {"none", Reply().I32(0).Bytes(), JDWPError::ILLEGAL_ARGUMENT},
-        {"negative count", Reply().I32(-4).Bytes(), JDWPError::ILLEGAL_ARGUMENT},
+        {"negative count", Reply().I32(-4).Bytes(), JDWPError::INTERNAL},
         {"no count", {}, JDWPError::INTERNAL},
         {"ID cut", Reply().I32(1).U8(1).Raw({0, 0, 0}).Bytes(), JDWPError::INTERNAL},
     };

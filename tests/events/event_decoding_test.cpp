@@ -279,18 +279,21 @@ TEST_F(EventDecodingTest, EventsKeepPacketOrderAndTheirOwnRequestIDs) {
     EXPECT_EQ(events[1]->RequestID(), 12);
 }
 
-TEST_F(EventDecodingTest, ACountOfZeroOrBelowGivesAnEmptySet) {
-    for (int32_t count : {0, -1, -2147483647 - 1}) {
-        EventSetPtr set;
-        ASSERT_EQ(Decode(Body().U8(JSuspendPolicy::NONE).I32(count).Bytes(), &set), JResult::SUCCESS)
+TEST_F(EventDecodingTest, ACountOfZeroGivesAnEmptySetAndANegativeOneNone) {
+    EventSetPtr set;
+    ASSERT_EQ(Decode(Body().U8(JSuspendPolicy::NONE).I32(0).Bytes(), &set), JResult::SUCCESS);
+    ASSERT_NE(set, nullptr);
+    JEventIterator* iterator = nullptr;
+    ASSERT_EQ(set->EventIterator(&iterator), JResult::SUCCESS);
+    JEvent* event = reinterpret_cast<JEvent*>(this);
+    EXPECT_EQ(iterator->NextEvent(&event), JDWPError::NOT_FOUND);
+    EXPECT_EQ(event, nullptr);
+    iterator->Dispose();
+    // A negative count is a broken packet.
+    for (int32_t count : {-1, -2147483647 - 1}) {
+        EXPECT_EQ(Decode(Body().U8(JSuspendPolicy::NONE).I32(count).Bytes(), &set), JDWPError::INTERNAL)
             << count;
-        ASSERT_NE(set, nullptr);
-        JEventIterator* iterator = nullptr;
-        ASSERT_EQ(set->EventIterator(&iterator), JResult::SUCCESS);
-        JEvent* event = reinterpret_cast<JEvent*>(this);
-        EXPECT_EQ(iterator->NextEvent(&event), JDWPError::NOT_FOUND);
-        EXPECT_EQ(event, nullptr);
-        iterator->Dispose();
+        EXPECT_EQ(set, nullptr);
     }
 }
 

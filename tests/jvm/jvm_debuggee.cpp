@@ -43,8 +43,8 @@ std::string Describe(const std::optional<platform::ExitStatus>& status) {
 
 JvmDebuggee::JvmDebuggee(uint16_t port, const DebuggeeOptions& options)
     : m_argv{ZJDWP_JVM_JAVA,
-             "-agentlib:jdwp=transport=dt_socket,server=n,address=127.0.0.1:" + std::to_string(port) +
-                 ",suspend=" + (options.suspend ? "y" : "n"),
+             std::string("-agentlib:jdwp=transport=dt_socket,server=") + (options.listens ? "y" : "n") +
+                 ",address=127.0.0.1:" + std::to_string(port) + ",suspend=" + (options.suspend ? "y" : "n"),
              // A JVM whose agent crashes writes its report outside the test's folder.
              "-XX:ErrorFile=/tmp/zjdwp-jvm-crash-%p.log", "-cp", ZJDWP_JVM_CLASSES, options.mainClass} {
     m_process = platform::Process::Start(m_argv, &m_error);

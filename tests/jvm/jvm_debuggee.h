@@ -26,10 +26,12 @@ struct DebuggeeOptions {
     std::string mainClass = kServerClass;
     // suspend=y: the JVM stops all its threads after the handshake, before the main class is loaded.
     bool suspend = true;
+    // server=y: the agent listens on the port for the library to attach, instead of connecting to it.
+    bool listens = false;
 };
 
 // One JVM running the fixture classes, started with its agent in client mode (server=n) so that it
-// connects to 127.0.0.1:port. Killed when the object goes, if it still runs.
+// connects to 127.0.0.1:port, or listening there. Killed when the object goes, if it still runs.
 class JvmDebuggee {
   public:
     JvmDebuggee(uint16_t port, const DebuggeeOptions& options = {});

@@ -357,7 +357,7 @@ TEST_F(StackFrameTest, GetValuesRepliesThatEndTheWalk) {
     };
     const Case cases[] = {
         {"no values", Reply().I32(0), JResult::SUCCESS, 0},
-        {"negative count", Reply().I32(-1), JResult::SUCCESS, 0},
+        {"negative count", Reply().I32(-1), JDWPError::INTERNAL, 0},
         {"fewer values than variables", Reply().I32(1).U8('s').ObjectID(1), JResult::SUCCESS, 1},
         {"more values than variables",
          Reply().I32(4).U8('s').ObjectID(1).U8('[').ObjectID(2).U8('L').ObjectID(3).U8('L').ObjectID(4),

@@ -334,15 +334,17 @@ TEST_F(ThreadTest, FramesThatCannotBeReadLeaveNoList) {
 }
 
 TEST_F(ThreadTest, AStackWithoutFramesIsAnEmptyList) {
-    for (int32_t count : {0, -1}) {
-        SCOPED_TRACE(count);
-        Answer(kFrames, Reply().I32(count));
-        JStackFrameList* frames = nullptr;
-        ASSERT_EQ(thread->Frames(&frames), JResult::SUCCESS);
-        ASSERT_NE(frames, nullptr);
-        EXPECT_TRUE(frames->empty());
-        delete frames;
-    }
+    Answer(kFrames, Reply().I32(0));
+    JStackFrameList* frames = nullptr;
+    ASSERT_EQ(thread->Frames(&frames), JResult::SUCCESS);
+    ASSERT_NE(frames, nullptr);
+    EXPECT_TRUE(frames->empty());
+    delete frames;
+    // A negative count is a broken reply, not an empty stack.
+    Answer(kFrames, Reply().I32(-1));
+    frames = nullptr;
+    EXPECT_EQ(thread->Frames(&frames), JDWPError::INTERNAL);
+    EXPECT_EQ(frames, nullptr);
 }
 
 TEST_F(ThreadTest, TopFrameIsTheFirstEntryOrNone) {
@@ -362,7 +364,7 @@ TEST_F(ThreadTest, TopFrameIsTheFirstEntryOrNone) {
         {"two frames", two.Bytes(), JResult::SUCCESS, true},
         {"second cut", secondCut.Bytes(), JResult::SUCCESS, true},
         {"no frames", Reply().I32(0).Bytes(), JResult::SUCCESS, false},
-        {"negative count", Reply().I32(-1).Bytes(), JResult::SUCCESS, false},
+        {"negative count", Reply().I32(-1).Bytes(), JDWPError::INTERNAL, false},
         {"no count", {}, JDWPError::INTERNAL, false},
         {"first cut", firstCut.Bytes(), JDWPError::INTERNAL, false},
     };

@@ -279,11 +279,12 @@ TEST_F(ArrayTest, GetValueIsARangeOfOne) {
     EXPECT_EQ(ObjectIDOf(value), 0x41u);
     value->Dispose();
 
-    for (int32_t count : {0, -1}) {
+    for (auto [count, result] :
+         {std::pair{0, JDWPError::INVALID_INDEX}, std::pair{-1, JDWPError::INTERNAL}}) {
         SCOPED_TRACE(count);
         Answer(kArrayGetValues, Reply().U8(JTag::OBJECT).I32(count));
         value = reinterpret_cast<JValue*>(1);
-        EXPECT_EQ(array->GetValue(0, &value), JDWPError::INVALID_INDEX);
+        EXPECT_EQ(array->GetValue(0, &value), result);
         EXPECT_EQ(value, nullptr);
     }
     Refuse(kArrayGetValues, kInvalidIndex);

@@ -389,7 +389,7 @@ TEST_F(MethodTest, TablesCutShortLeaveNothingBehind) {
 }
 
 TEST_F(MethodTest, AnEmptyVariableTableIsKept) {
-    AnswerByMethod(fake, kVariableTable, {{kCalc, Always(ByteBuilder().I32(0).I32(-3))}});
+    AnswerByMethod(fake, kVariableTable, {{kCalc, Always(ByteBuilder().I32(0).I32(0))}});
     JMethod* calc = Calc();
     for (int round = 0; round < 2; ++round) {
         JLocalVariableList* variables = nullptr;

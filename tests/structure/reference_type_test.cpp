@@ -541,7 +541,7 @@ TEST_F(StaticValuesTest, RepliesThatEndTheWalk) {
     };
     const Case cases[] = {
         {"no values", ByteBuilder().I32(0), JResult::SUCCESS, 0},
-        {"negative count", ByteBuilder().I32(-3), JResult::SUCCESS, 0},
+        {"negative count", ByteBuilder().I32(-3), JDWPError::INTERNAL, 0},
         {"fewer values than fields", ByteBuilder().I32(1).U8(JTag::STRING).ObjectID(1), JResult::SUCCESS, 1},
         {"more values than fields",
          ByteBuilder().I32(4).U8('s').ObjectID(1).U8('L').ObjectID(2).U8('[').ObjectID(3).U8('L').ObjectID(4),

@@ -3,9 +3,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/builtin_kinds.h"
+#include "core/signatures.h"
 #include "tests/structure/mirror_probe.h"
 #include "tests/support/offline_vm.h"
-#include "values/builtin_kinds.h"
 #include "zjdwp/type_enum.h"
 #include "zjdwp/types.h"
 

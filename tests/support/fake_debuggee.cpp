@@ -37,6 +37,7 @@ FakeDebuggee::~FakeDebuggee() {
     Close();
     if (m_thread.joinable()) m_thread.join();
     platform::Close(m_socket);
+    platform::Close(m_listener);
 }
 
 void FakeDebuggee::Start(uint16_t port, Options options) {
@@ -57,11 +58,50 @@ void FakeDebuggee::Start(uint16_t port, Options options) {
     m_thread = std::thread(&FakeDebuggee::Run, this, address, std::move(options));
 }
 
+uint16_t FakeDebuggee::Listen(Options options) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_started) return 0;
+        m_started = true;
+        m_idSizes = options.idSizes;
+    }
+    platform::SocketAddress address;
+    std::string host;
+    uint16_t port = 0;
+    if (platform::ResolveNumeric(options.address, 0, &address))
+        m_listener = platform::OpenStreamSocket(address.family);
+    if (m_listener == platform::kInvalidSocket || !platform::Bind(m_listener, address) ||
+        !platform::Listen(m_listener, 1) || !platform::BoundName(m_listener, &host, &port)) {
+        MarkEnded(false);
+        return 0;
+    }
+    m_thread = std::thread(&FakeDebuggee::Serve, this, std::move(options));
+    return port;
+}
+
+void FakeDebuggee::Serve(Options options) {
+    const platform::SocketHandle accepted = platform::Accept(m_listener);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (accepted != platform::kInvalidSocket && !m_closing) m_socket = accepted;
+    }
+    if (m_socket == platform::kInvalidSocket) {
+        platform::Close(accepted);
+        MarkEnded(false);
+        return;
+    }
+    Converse(options);
+}
+
 void FakeDebuggee::Run(platform::SocketAddress address, Options options) {
     if (!platform::Connect(m_socket, address) || Closing()) {
         MarkEnded(false);
         return;
     }
+    Converse(options);
+}
+
+void FakeDebuggee::Converse(const Options& options) {
     platform::SetNoDelay(m_socket);
     if (options.closeBeforeHandshake) {
         platform::Shutdown(m_socket);
@@ -276,13 +316,17 @@ void FakeDebuggee::StopReading() {
 }
 
 void FakeDebuggee::Close() {
+    platform::SocketHandle socket = platform::kInvalidSocket;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_closing = true;
+        socket = m_socket;
     }
     m_changed.notify_all();
-    // Shutdown, not Close: the reader may still be inside Receive on this handle; it is freed after the join.
-    platform::Shutdown(m_socket);
+    // Shutdown, not Close: the reader may still be inside Receive or Accept on these handles; they are freed
+    // after the join.
+    platform::Shutdown(socket);
+    platform::Shutdown(m_listener);
 }
 
 bool FakeDebuggee::WaitForCommands(size_t count, std::chrono::milliseconds bound) {

@@ -88,6 +88,10 @@ class FakeDebuggee {
     // Connects in the background and does the handshake there, returning at once: the library's Accept runs
     // meanwhile on the test's thread. Only the first call counts.
     void Start(uint16_t port, Options options = {});
+    // The other way round, for the library's attaching connector: listens on the options' address at a port
+    // the system chooses and converses with the one debugger that connects, in the background. The port, or
+    // 0 when it cannot listen.
+    uint16_t Listen(Options options = {});
     // True once the library's handshake text matched and the fake has sent its answer (the configured one,
     // right or wrong); false at once when the connection ended before that, or when the bound passes.
     bool WaitHandshake(std::chrono::milliseconds bound = std::chrono::seconds(10));
@@ -129,6 +133,9 @@ class FakeDebuggee {
 
   private:
     void Run(platform::SocketAddress address, Options options);
+    void Serve(Options options);
+    // Everything after the connection is made: the handshake, then the packets.
+    void Converse(const Options& options);
     bool Handshake(const Options& options);
     void ReadPackets();
     void Respond(const RecordedCommand& command);
@@ -136,7 +143,8 @@ class FakeDebuggee {
     void MarkEnded(bool byPeer);
     bool WriteLocked(const std::vector<uint8_t>& bytes, const std::vector<size_t>& pieces);
 
-    platform::SocketHandle m_socket = platform::kInvalidSocket;  // set by Start before the thread exists
+    platform::SocketHandle m_socket = platform::kInvalidSocket;    // set by Start before the thread exists
+    platform::SocketHandle m_listener = platform::kInvalidSocket;  // set by Listen before the thread exists
     std::thread m_thread;
 
     // Guards everything below up to the write mutex.

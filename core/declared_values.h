@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/packet_reader.h"
-#include "runtime/value_list_builder.h"
+#include "core/value_list_builder.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/list.h"
 
@@ -29,7 +29,7 @@ template <class Declarer, class Create>
 int32_t ReadDeclaredValues(JDWPReader& in, const JList<Declarer>& declared, Create&& create,
                            JValueList** values) {
     int32_t count = 0;
-    if (int32_t result = in.ReadInt(&count)) return result;
+    if (int32_t result = in.ReadCount(&count)) return result;
     ValueListBuilder built;
     for (size_t i = 0; static_cast<int64_t>(i) < count && i < declared.size(); ++i) {
         uint8_t tag = 0;

@@ -1,11 +1,16 @@
+#include "core/signatures.h"
+
 #include <cstdlib>
 #include <cwchar>
 
-#include "structure/ascii_text.h"
+#include "core/builtin_kinds.h"
+#include "core/id_sizes.h"
+#include "core/text.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/mirror.h"
+#include "zjdwp/wire.h"
 
-using zjdwp::StartsWithFolded;
+namespace zjdwp {
 
 namespace {
 
@@ -46,7 +51,7 @@ const wchar_t* ShownPart(const wchar_t* signature) {
 
 }  // namespace
 
-int32_t JMirror::GetTypeNameFromSignature(const wchar_t* signature, wchar_t** name) {
+int32_t DisplayName(const wchar_t* signature, wchar_t** name) {
     if (!signature) return JDWPError::INVALID_STRING;
     *name = nullptr;
     const wchar_t* shown = ShownPart(signature);
@@ -60,13 +65,32 @@ int32_t JMirror::GetTypeNameFromSignature(const wchar_t* signature, wchar_t** na
     return JResult::SUCCESS;
 }
 
-bool JMirror::IsLocalType(const wchar_t* rest) {
+bool IsLocalUnit(const wchar_t* rest) {
     return NamesLocalUnit(rest);
 }
 
-bool JMirror::IsValidJDWPLocation(const JDWPLocation* location) const {
-    if (!location) return false;
-    static const uint8_t kNone[8] = {};
-    return !(IsEqualRefTypID(location->classID, kNone) && IsEqualMethodID(location->methodID, kNone) &&
-             location->index == 0);
+uint8_t KindOfSignature(const wchar_t* signature) {
+    // Every built-in kind's signature starts with the header: most signatures are told apart by it alone.
+    if (!signature || !StartsWithFolded(signature, JMirror::s_builtInTypeHdr)) return JTypeEnum::REFERENCE;
+    for (const BuiltInKind& entry : kBuiltInKinds)
+        if (StartsWithFolded(signature, entry.signature)) return entry.kind;
+    return JTypeEnum::REFERENCE;
 }
+
+const wchar_t* BuiltInSignature(uint8_t kind) {
+    for (const BuiltInKind& entry : kBuiltInKinds)
+        if (entry.kind == kind) return entry.signature;
+    return nullptr;
+}
+
+bool IsNoLocation(const JDWPLocation& location, const IdSizes& sizes) {
+    const auto allZero = [](const uint8_t* id, int32_t size) {
+        for (int32_t i = 0; i < size && i < kMaxIdSize; ++i)
+            if (id[i] != 0) return false;
+        return true;
+    };
+    return allZero(location.classID, sizes.refType.load(std::memory_order_relaxed)) &&
+           allZero(location.methodID, sizes.method.load(std::memory_order_relaxed)) && location.index == 0;
+}
+
+}  // namespace zjdwp
