@@ -53,6 +53,11 @@ int32_t StartVirtualMachine(platform::SocketHandle socket, std::chrono::millisec
         platform::Close(socket);
         return JResult::TRANSPORT_ERROR;
     }
+    return StartHandshakenVirtualMachine(socket, vm);
+}
+
+int32_t StartHandshakenVirtualMachine(platform::SocketHandle socket, JVirtualMachine** vm) {
+    *vm = nullptr;
     platform::SetNoDelay(socket);
     Ref<JVMAcceptConnector> connection;
     const int32_t made = Guarded([&] {

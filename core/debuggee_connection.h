@@ -25,5 +25,7 @@ bool ExchangeHandshake(platform::SocketHandle socket, std::chrono::milliseconds 
 // does not answer the handshake.
 int32_t StartVirtualMachine(platform::SocketHandle socket, std::chrono::milliseconds handshakeLimit,
                             JVirtualMachine** vm);
+// The same for a connection whose handshake is done.
+int32_t StartHandshakenVirtualMachine(platform::SocketHandle socket, JVirtualMachine** vm);
 
 }  // namespace zjdwp

@@ -198,6 +198,16 @@ std::basic_string<Unit> DecodeUtf8As(const unsigned char* bytes, size_t count) {
     return out;
 }
 
+template <class Unit>
+size_t WholeCharactersIn(const Unit* text, size_t length, size_t most) {
+    CheckUnit<Unit>();
+    if (length <= most) return length;
+    if (kUtf16<Unit> && most > 0 && IsHighSurrogate(ValueOf(text[most - 1])) &&
+        IsLowSurrogate(ValueOf(text[most])))
+        return most - 1;
+    return most;
+}
+
 template std::string EncodeUtf8As<char16_t>(const char16_t*, size_t);
 template std::string EncodeUtf8As<char32_t>(const char32_t*, size_t);
 template std::string EncodeUtf8As<wchar_t>(const wchar_t*, size_t);
@@ -207,5 +217,8 @@ template std::wstring DecodeUtf8As<wchar_t>(const unsigned char*, size_t);
 template size_t DecodeUtf8Into<char16_t>(const unsigned char*, size_t, char16_t*);
 template size_t DecodeUtf8Into<char32_t>(const unsigned char*, size_t, char32_t*);
 template size_t DecodeUtf8Into<wchar_t>(const unsigned char*, size_t, wchar_t*);
+template size_t WholeCharactersIn<char16_t>(const char16_t*, size_t, size_t);
+template size_t WholeCharactersIn<char32_t>(const char32_t*, size_t, size_t);
+template size_t WholeCharactersIn<wchar_t>(const wchar_t*, size_t, size_t);
 
 }  // namespace zjdwp

@@ -26,6 +26,13 @@ std::basic_string<Unit> DecodeUtf8As(const unsigned char* bytes, size_t count);
 template <class Unit>
 size_t DecodeUtf8Into(const unsigned char* bytes, size_t count, Unit* out);
 
+// How many of the first `most` units of a text of `length` units to keep so that a cut there does not part
+// the two halves of a surrogate pair (UTF-16 only; in UTF-32 every unit is a character): `most`, one less
+// when that would end between a pair, or `length` when the text is no longer. Instantiated for char16_t,
+// char32_t and wchar_t.
+template <class Unit>
+size_t WholeCharactersIn(const Unit* text, size_t length, size_t most);
+
 inline std::string EncodeUtf8(const wchar_t* text, size_t length) {
     return EncodeUtf8As(text, length);
 }

@@ -4,10 +4,12 @@
 #include <new>
 
 #include "core/guarded.h"
-
+#include "platform/socket.h"
 #include "zjdwp/connection.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/mirror.h"
+
+using namespace zjdwp;
 
 const wchar_t JVirtualMachineManager::Version[] = L"JPDA 1.3";
 
@@ -31,7 +33,8 @@ JVirtualMachineManager::~JVirtualMachineManager() {
 
 int32_t JVirtualMachineManager::Initialize() {
     if (!m_version) return JDWPError::OUT_OF_MEMORY;
-    return zjdwp::Guarded([&] {
+    if (!platform::StartSocketLibrary()) return JDWPError::TRANSPORT_INIT;
+    const int32_t result = zjdwp::Guarded([&] {
         // The list of all owns the connectors; the other two only point at them.
         m_allConnectors = new JList<JConnector>(true);
         m_listeningConnectors = new JList<JListeningConnector>(false);
@@ -46,6 +49,9 @@ int32_t JVirtualMachineManager::Initialize() {
         m_attachingConnectors->push_back(attacher);
         return JResult::SUCCESS;
     });
+    // The manager that failed is destroyed: the socket library is not its to hold.
+    if (result != JResult::SUCCESS) platform::StopSocketLibrary();
+    return result;
 }
 
 int32_t JBootstrap::VirtualMachineManager(JVirtualMachineManager** manager) {

@@ -1,23 +1,97 @@
 #include "platform/socket.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <algorithm>
-#include <cerrno>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include "platform/native_socket.h"
 
 namespace zjdwp::platform {
 
+struct SocketObject {
+    SocketObject(native::Socket s, native::Socket w) : socket(s), wake(w) {}
+
+    const native::Socket socket;
+    const native::Socket wake;
+    std::atomic<bool> shut{false};
+};
+
 static_assert(sizeof(SocketAddress::storage) >= sizeof(sockaddr_storage), "address storage too small");
 
+namespace {
+
+// Gives the system's socket a wake-up; null (the socket closed) when either cannot be had.
+SocketHandle Wrap(native::Socket socket) {
+    if (socket == native::kNoSocket) return kInvalidSocket;
+    const native::Socket wake = native::OpenWake();
+    SocketHandle made = wake == native::kNoSocket ? nullptr : new (std::nothrow) SocketObject(socket, wake);
+    if (!made) {
+        if (wake != native::kNoSocket) native::CloseWake(wake);
+        native::Close(socket);
+    }
+    return made;
+}
+
+bool IsShut(SocketHandle socket) {
+    return socket->shut.load(std::memory_order_acquire);
+}
+
+// After a failed call: true to call again (at once, or once the socket is ready or shut down), false to give
+// up.
+bool Again(SocketHandle socket, native::Direction direction) {
+    switch (native::LastFailure()) {
+        case native::Failure::Retry:
+            return true;
+        case native::Failure::WouldBlock:
+            return native::WaitReady(socket->socket, direction, socket->wake, -1) !=
+                   native::Readiness::Failed;
+        case native::Failure::Fatal:
+            break;
+    }
+    return false;
+}
+
+const sockaddr* AddressOf(const SocketAddress& address) {
+    return reinterpret_cast<const sockaddr*>(address.storage);
+}
+
+// Milliseconds for a wait of the system: the limit, within what an int holds; below 0 for none.
+int WaitLimit(std::chrono::milliseconds limit) {
+    constexpr std::chrono::milliseconds::rep kMost = 1 << 30;
+    return static_cast<int>(std::min(limit.count(), kMost));
+}
+
+bool ConnectWaiting(SocketHandle socket, const SocketAddress& address, int limit) {
+    if (IsShut(socket)) return false;
+    if (native::StartConnect(socket->socket, AddressOf(address), static_cast<socklen_t>(address.length)))
+        return true;
+    // An interrupted connect goes on by itself as one that would block does: wait for either's outcome.
+    if (native::LastFailure() == native::Failure::Fatal) return false;
+    if (native::WaitReady(socket->socket, native::Direction::Write, socket->wake, limit) !=
+            native::Readiness::Ready ||
+        IsShut(socket))
+        return false;
+    return native::ConnectSucceeded(socket->socket);
+}
+
+}  // namespace
+
+NativeSocket NativeOf(SocketHandle socket) {
+    return socket ? static_cast<NativeSocket>(socket->socket) : kNoNativeSocket;
+}
+
+bool StartSocketLibrary() {
+    return native::StartLibrary();
+}
+
+void StopSocketLibrary() {
+    native::StopLibrary();
+}
+
 bool ResolveNumeric(const std::string& host, uint16_t port, SocketAddress* out) {
+    if (!native::EnsureLibrary()) return false;
     addrinfo hints{};
     hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
     hints.ai_family = AF_UNSPEC;
@@ -51,111 +125,90 @@ uint16_t PortOf(const SocketAddress& address) {
 }
 
 SocketHandle OpenStreamSocket(int family) {
-    const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-    return fd < 0 ? kInvalidSocket : fd;
+    if (!native::EnsureLibrary()) return kInvalidSocket;
+    return Wrap(native::OpenStream(family));
 }
 
 bool Bind(SocketHandle socket, const SocketAddress& address) {
-    const int on = 1;
-    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (address.family == AF_INET6) ::setsockopt(socket, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
-    return ::bind(socket, reinterpret_cast<const sockaddr*>(address.storage), address.length) == 0;
+    return native::BindExclusive(socket->socket, AddressOf(address), static_cast<socklen_t>(address.length));
 }
 
 bool Listen(SocketHandle socket, int backlog) {
-    return ::listen(socket, backlog) == 0;
+    return ::listen(socket->socket, backlog) == 0;
 }
 
 SocketHandle Accept(SocketHandle listener) {
-    for (;;) {
-        const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0) return fd;
-        if (errno != EINTR && errno != ECONNABORTED) return kInvalidSocket;
+    while (!IsShut(listener)) {
+        const native::Socket accepted = native::AcceptOne(listener->socket);
+        if (accepted != native::kNoSocket) return Wrap(accepted);
+        if (!Again(listener, native::Direction::Read)) break;
     }
+    return kInvalidSocket;
 }
 
 bool Connect(SocketHandle socket, const SocketAddress& address) {
-    for (;;) {
-        if (::connect(socket, reinterpret_cast<const sockaddr*>(address.storage), address.length) == 0)
-            return true;
-        if (errno != EINTR) return false;
-    }
+    return ConnectWaiting(socket, address, -1);
 }
-
-namespace {
-
-// The milliseconds left until the deadline, for poll; never below 0.
-int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return left.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(left.count(), 1 << 30));
-}
-
-// Polls one socket for the events until the deadline: 1 when they came, 0 at the deadline, -1 on an error.
-int PollUntil(SocketHandle socket, short events, std::chrono::steady_clock::time_point deadline) {
-    for (;;) {
-        pollfd watched{socket, events, 0};
-        const int ready = ::poll(&watched, 1, MillisecondsUntil(deadline));
-        if (ready > 0) return 1;
-        if (ready == 0) return 0;
-        if (errno != EINTR) return -1;
-    }
-}
-
-}  // namespace
 
 bool ConnectWithin(SocketHandle socket, const SocketAddress& address, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    const int flags = ::fcntl(socket, F_GETFL, 0);
-    if (flags < 0 || ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) != 0) return false;
-    bool connected =
-        ::connect(socket, reinterpret_cast<const sockaddr*>(address.storage), address.length) == 0;
-    if (!connected && (errno == EINPROGRESS || errno == EINTR) && PollUntil(socket, POLLOUT, deadline) == 1) {
-        int error = 0;
-        socklen_t length = sizeof error;
-        connected = ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
-    }
-    return ::fcntl(socket, F_SETFL, flags) == 0 && connected;
+    return ConnectWaiting(socket, address, WaitLimit(std::max(limit, std::chrono::milliseconds(0))));
 }
 
 int WaitReadable(SocketHandle socket, std::chrono::milliseconds limit) {
-    return PollUntil(socket, POLLIN, std::chrono::steady_clock::now() + limit);
+    if (IsShut(socket)) return 1;  // a receive answers at once
+    switch (native::WaitReady(socket->socket, native::Direction::Read, socket->wake,
+                              WaitLimit(std::max(limit, std::chrono::milliseconds(0))))) {
+        case native::Readiness::Ready:
+            return 1;
+        case native::Readiness::TimedOut:
+            return 0;
+        case native::Readiness::Failed:
+            break;
+    }
+    return -1;
 }
 
 bool SendAll(SocketHandle socket, const void* bytes, size_t count) {
     auto* next = static_cast<const char*>(bytes);
     while (count > 0) {
-        const ssize_t sent = ::send(socket, next, count, MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR) continue;
+        if (IsShut(socket)) return false;
+        const long sent = native::SendSome(socket->socket, next, count);
+        if (sent >= 0) {
+            next += sent;
+            count -= static_cast<size_t>(sent);
+        } else if (!Again(socket, native::Direction::Write)) {
             return false;
         }
-        next += sent;
-        count -= static_cast<size_t>(sent);
     }
     return true;
 }
 
 long Receive(SocketHandle socket, void* buffer, size_t capacity) {
-    for (;;) {
-        const ssize_t got = ::recv(socket, buffer, capacity, 0);
-        if (got >= 0) return static_cast<long>(got);
-        if (errno != EINTR) return -1;
+    while (!IsShut(socket)) {
+        const long got = native::ReceiveSome(socket->socket, buffer, capacity);
+        if (got >= 0) return got;
+        if (!Again(socket, native::Direction::Read)) return -1;
     }
+    return 0;
 }
 
 void Shutdown(SocketHandle socket) {
-    if (socket != kInvalidSocket) ::shutdown(socket, SHUT_RDWR);
+    if (socket == kInvalidSocket || socket->shut.exchange(true, std::memory_order_acq_rel)) return;
+    native::SetWake(socket->wake);
+    native::ShutdownBoth(socket->socket);
 }
 
 void Close(SocketHandle socket) {
-    if (socket != kInvalidSocket) ::close(socket);
+    if (socket == kInvalidSocket) return;
+    native::Close(socket->socket);
+    native::CloseWake(socket->wake);
+    delete socket;
 }
 
 bool BoundName(SocketHandle socket, std::string* host, uint16_t* port) {
     sockaddr_storage bound{};
     socklen_t length = sizeof bound;
-    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&bound), &length) != 0) return false;
+    if (::getsockname(socket->socket, reinterpret_cast<sockaddr*>(&bound), &length) != 0) return false;
     char text[NI_MAXHOST] = {};
     char service[NI_MAXSERV] = {};
     if (::getnameinfo(reinterpret_cast<sockaddr*>(&bound), length, text, sizeof text, service, sizeof service,
@@ -167,8 +220,7 @@ bool BoundName(SocketHandle socket, std::string* host, uint16_t* port) {
 }
 
 void SetNoDelay(SocketHandle socket) {
-    const int on = 1;
-    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    native::SetNoDelay(socket->socket);
 }
 
 }  // namespace zjdwp::platform

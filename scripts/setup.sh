@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing zjdwp needs, where it is missing: a C++ toolchain, CMake, GoogleTest,
-# Google Benchmark, a JDK (the tests run the library against a real JVM debuggee) and clang with its compiler
-# runtime (the fuzz targets).
+# Google Benchmark, a JDK (the tests run the library against a real JVM debuggee), clang with its compiler
+# runtime (the fuzz targets), and for the Windows build MinGW-w64 for 32-bit Windows (the -posix thread
+# variant), the GoogleTest sources it builds the tests with, and Wine with its 32-bit part to run them.
 set -euo pipefail
 
 need=()
@@ -15,6 +16,14 @@ command -v javac >/dev/null || need+=(openjdk-17-jdk-headless)
 command -v clang-format >/dev/null || need+=(clang-format)
 command -v clang++ >/dev/null || need+=(clang)
 ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
+command -v i686-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-i686-posix)
+[ -e /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+command -v wine >/dev/null || need+=(wine)
+# The 32-bit Wine loader comes from the i386 architecture, which dpkg must know before apt can see it.
+if [ ! -e /usr/lib/wine/wine ]; then
+    dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+    need+=(wine32:i386)
+fi
 
 if [ ${#need[@]} -gt 0 ]; then
     echo "installing: ${need[*]}"

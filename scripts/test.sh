@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds zjdwp three ways and runs every test suite in each: a normal build, AddressSanitizer with
-# UndefinedBehaviorSanitizer, and ThreadSanitizer; then runs each fuzz target for a bounded time
-# (scripts/fuzz.sh, FUZZ_SECONDS). Exits non-zero when any build, test or fuzz run fails.
+# UndefinedBehaviorSanitizer, and ThreadSanitizer; then the 32-bit Windows DLL with its suites under Wine
+# (scripts/windows.sh); then runs each fuzz target for a bounded time (scripts/fuzz.sh, FUZZ_SECONDS). Exits
+# non-zero when any build, test or fuzz run fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -29,4 +30,6 @@ run normal "" RelWithDebInfo
 run asan address Debug
 run tsan thread RelWithDebInfo
 echo "all three builds passed"
+# The normal build made the launcher that starts the Windows JVM tests' JVMs on this side.
+LAUNCHER=build-ci/normal/tests/zjdwp-launcher bash scripts/windows.sh
 bash scripts/fuzz.sh

@@ -7,6 +7,7 @@
 #include "core/guarded.h"
 #include "core/packet_reader.h"
 #include "core/text.h"
+#include "core/utf8.h"
 #include "runtime/object_field.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/type_components.h"
@@ -49,8 +50,8 @@ int32_t JZemloValue::FormatDisplayValue(uint8_t kind, wchar_t** text) {
     if (!IsTextKind(kind)) return JResult::SUCCESS;
     const size_t length = std::wcslen(*text);
     const int32_t most = s_maxValueLen;
-    const size_t shown =
-        most < 0 ? 0 : (length < static_cast<size_t>(most) ? length : static_cast<size_t>(most));
+    // With 16-bit text a cut may fall inside a surrogate pair: the pair then goes whole.
+    const size_t shown = most < 0 ? 0 : WholeCharactersIn(*text, length, static_cast<size_t>(most));
     auto* quoted = static_cast<wchar_t*>(std::malloc((shown + 3) * sizeof(wchar_t)));
     if (!quoted) return JDWPError::OUT_OF_MEMORY;
     quoted[0] = kQuote;

@@ -11,15 +11,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "zjdwp/export.h"
 #include "zjdwp/list.h"
 
 class JVirtualMachine;
 class JVirtualMachineManager;
+namespace zjdwp {
+struct ConnectorSocket;
+}
 
 #if defined(_WIN32)
-using JSocketHandle = uintptr_t;
+using JSocketHandle = uintptr_t;  // a SOCKET
 #else
 using JSocketHandle = int;
 #endif
@@ -34,10 +38,11 @@ class ZJDWP_API JBootstrap {
     static JVirtualMachineManager* s_pVMManager;
 };
 
-// Base of the connectors.
+// Base of the connectors. The library keeps the public members in step under a lock of its own; a host reads
+// them while no other thread of its own starts or stops the connector.
 class ZJDWP_API JConnector {
   public:
-    explicit JConnector(int32_t kind) : m_kind(kind) {}
+    explicit JConnector(int32_t kind);
     virtual ~JConnector();
     // A copy would share the socket, which each copy would then close.
     JConnector(const JConnector&) = delete;
@@ -55,7 +60,11 @@ class ZJDWP_API JConnector {
   protected:
     // The connector's socket, created on first use for the connector's family; -1 when that fails.
     JSocketHandle GetSocket();
+    // Closes the socket, once every Accept waiting on it has been ended.
     virtual int32_t CloseSocket();
+
+    // The socket itself and the host threads that wait on it.
+    std::unique_ptr<zjdwp::ConnectorSocket> m_shared;
 };
 
 // Listens on a numeric address and accepts debuggees, one virtual machine per connection.
@@ -64,10 +73,14 @@ class ZJDWP_API JListeningConnector : public JConnector {
     // Binds and listens on a numeric IPv4 or IPv6 address (host names are refused). *outPort is the port
     // bound: the one the system chose when asked for port 0. SUCCESS at once when already listening.
     int32_t StartListening(const wchar_t* address, uint16_t port, uint16_t* outPort);
+    // Ends every Accept waiting on the connector, for a debuggee or in its handshake (they answer
+    // TRANSPORT_ERROR), and returns once the port is closed: a debuggee connecting afterwards is refused. May
+    // be called from any thread; connections already accepted go on.
     int32_t StopListening();
     // Waits for one debuggee and exchanges the handshake. acceptTimeout must be 0 or negative (no limit);
-    // a positive value is refused with TRANSPORT_ERROR. handshakeTimeout is not used. The connector goes on
-    // listening, so Accept can be called again for a further debuggee.
+    // a positive value is refused with TRANSPORT_ERROR. handshakeTimeout is not used: StopListening from
+    // another thread ends a wait, a debuggee that connects and never answers the handshake included. The
+    // connector goes on listening, so Accept can be called again for a further debuggee.
     int32_t Accept(int64_t acceptTimeout, int64_t handshakeTimeout, JVirtualMachine** vm);
 
     bool m_listening = false;

@@ -155,6 +155,37 @@ TEST(Utf8Test, NegativeWideUnitIsNoCharacter) {
     EXPECT_EQ(Hex(EncodeUtf8(text, 2)), "EF BF BD EF BF BD");
 }
 
+TEST(Utf8Test, ACutKeepsSurrogatePairsWhole) {
+    struct Case {
+        const char* what;
+        std::u16string text;
+        size_t most;
+        size_t kept;
+    };
+    const std::u16string pair = u"\U0001F600";  // D83D DE00
+    const Case cases[] = {
+        {"shorter than the cut", u"abc", 5, 3},
+        {"as long as the cut", u"abc", 3, 3},
+        {"plain units", u"abcdef", 4, 4},
+        {"cut inside a pair", u"ab" + pair + u"c", 3, 2},
+        {"cut after a pair", u"ab" + pair + u"c", 4, 4},
+        {"cut before a pair", u"ab" + pair + u"c", 2, 2},
+        {"a pair at the start", pair + u"c", 1, 0},
+        {"nothing kept", u"abc", 0, 0},
+        {"a lone high surrogate at the cut", std::u16string(u"ab") + char16_t(0xD83D) + u"cd", 3, 3},
+        {"a lone low surrogate after the cut", std::u16string(u"ab") + char16_t(0xDE00) + u"cd", 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(WholeCharactersIn(c.text.data(), c.text.size(), c.most), c.kept);
+    }
+    // In UTF-32 every unit is a whole character, surrogate values included.
+    const std::u32string wide = U"ab\U0001F600c";
+    EXPECT_EQ(WholeCharactersIn(wide.data(), wide.size(), 3), 3u);
+    const char32_t halves[] = {U'a', 0xD83D, 0xDE00};
+    EXPECT_EQ(WholeCharactersIn(halves, 3, 2), 2u);
+}
+
 // One U+FFFD per maximal subpart, as in the Unicode standard's tables 3-8 to 3-11.
 const Case kIllFormed[] = {
     // Truncated at the end of the input.

@@ -27,7 +27,7 @@ constexpr uint8_t kVirtualMachine = 1;
 constexpr uint8_t kClassPaths = 13;
 
 TEST(Load, EventFloodWhileTheHostDrains) {
-    const int32_t kEvents = kSanitized ? 20000 : 100000;
+    const int32_t kEvents = kSmallLoad ? 20000 : 100000;
     constexpr int32_t kBatch = 500;  // packets per write, so the flood outruns the host
     ConnectedVM connected;
     std::thread flood([&] {
@@ -65,7 +65,7 @@ TEST(Load, EventFloodWhileTheHostDrains) {
 
 TEST(Load, ManyHostThreadsAnsweredInRandomOrder) {
     constexpr int kThreads = 16;
-    const int kEach = kSanitized ? 1000 : 10000;
+    const int kEach = kSmallLoad ? 1000 : 10000;
     ConnectedVM connected;
     std::mutex lock;
     std::vector<int32_t> pending;

@@ -18,17 +18,18 @@ namespace zjdwp::test {
 
 constexpr auto kFaultBound = std::chrono::seconds(30);
 
-// Under the sanitizers the load tests run a smaller load: the same paths, at a cost CI can bear.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
+// Under the sanitizers, and on Windows (the tests run under Wine, whose every wait on a lock or an event goes
+// through its server process), the load tests run a smaller load: the same paths, at a cost CI can bear.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__) || defined(_WIN32)
+constexpr bool kSmallLoad = true;
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
+constexpr bool kSmallLoad = true;
 #else
-constexpr bool kSanitized = false;
+constexpr bool kSmallLoad = false;
 #endif
 #else
-constexpr bool kSanitized = false;
+constexpr bool kSmallLoad = false;
 #endif
 
 // Gives the connection up when the bound passes before it is dismissed, so that every wait on the queue or

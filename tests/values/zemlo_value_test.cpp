@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/utf8.h"
 #include "tests/values/zemlo_value_debuggee.h"
 
 namespace zjdwp::test {
@@ -88,6 +89,10 @@ TEST_F(ZemloValueText, TextKindsAreQuotedAndCutTheOthersShownAsTheyAre) {
         {"1000 characters", std::string(1000, 'x'), 1000},
         {"1001 characters", std::string(1001, 'x'), 1000},
         {"1500 characters", longText, 1000},
+        // U+1F600 as its 1000th character: one unit of 32-bit text, a surrogate pair of 16-bit text, which
+        // goes whole rather than be parted, so 999 units are shown.
+        {"a pair at the cut", std::string(999, 'x') + "\xF0\x9F\x98\x80y",
+         sizeof(wchar_t) == 2 ? 999u : 1000u},
     };
     for (uint8_t kind = 1; kind <= 26; ++kind) {
         for (const Case& c : cases) {
@@ -97,7 +102,8 @@ TEST_F(ZemloValueText, TextKindsAreQuotedAndCutTheOthersShownAsTheyAre) {
             ASSERT_NE(value, nullptr);
             wchar_t* text = nullptr;
             ASSERT_EQ(value->GetValue(&text), JResult::SUCCESS);
-            const std::wstring wide = Wide(c.text);
+            const std::wstring wide =
+                DecodeUtf8(reinterpret_cast<const unsigned char*>(c.text.data()), c.text.size());
             if (IsTextKind(kind))
                 EXPECT_EQ(Take(text), L"\"" + wide.substr(0, c.shownChars) + L"\"");
             else

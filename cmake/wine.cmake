@@ -1,0 +1,28 @@
+# Runs what a cross build for Windows made under Wine, with a prefix of its own inside the build folder. The
+# prefix is made once, before the first program runs (the discovery of the tests included), so that no two
+# programs race to make it.
+find_program(ZJDWP_WINE wine REQUIRED)
+find_program(ZJDWP_WINESERVER wineserver REQUIRED)
+set(ZJDWP_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine)
+# Quiet, and no offer to install the .NET and HTML runtimes.
+set(ZJDWP_WINE_ENV WINEPREFIX=${ZJDWP_WINE_PREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${ZJDWP_WINE_ENV} ${ZJDWP_WINE})
+
+add_custom_command(OUTPUT ${ZJDWP_WINE_PREFIX}/system.reg
+    COMMAND ${CMAKE_COMMAND} -E env ${ZJDWP_WINE_ENV} ${ZJDWP_WINE} wineboot --init
+    # The registry is on disk once the server has ended.
+    COMMAND ${CMAKE_COMMAND} -E env ${ZJDWP_WINE_ENV} ${ZJDWP_WINESERVER} --wait
+    COMMENT "Making the Wine prefix"
+    VERBATIM)
+add_custom_target(zjdwp_wine_prefix DEPENDS ${ZJDWP_WINE_PREFIX}/system.reg)
+
+# One Wine server and its services for a whole test run, started before the first test with their output
+# elsewhere: started by a test, they would hold that test's output open, and so the test, until they end.
+set(ZJDWP_WINE_START
+    ${CMAKE_COMMAND} -E env ${ZJDWP_WINE_ENV} sh -c
+    "${ZJDWP_WINESERVER} -p 30 </dev/null >/dev/null 2>&1 || true && ${ZJDWP_WINE} cmd /c exit </dev/null >/dev/null 2>&1")
+set(ZJDWP_WINE_STOP ${CMAKE_COMMAND} -E env ${ZJDWP_WINE_ENV} ${ZJDWP_WINESERVER} -k)
+
+# A program under Wine cannot start a Linux JVM and watch it: the JVM tests run under the launcher of a build
+# for this machine (tests/launcher), which does that for them on the Linux side.
+set(ZJDWP_LAUNCHER "" CACHE FILEPATH "zjdwp-launcher built for the build machine, for the JVM tests under Wine")
