@@ -167,4 +167,12 @@ const KindInfo* AllKinds() {
     return kKinds;
 }
 
+std::string WithArticle(Kind kind) {
+    // Said letter by letter or beginning with a vowel: INTERVAL..., NCHAR, NVARCHAR2, NCLOB, MLSLABEL.
+    const std::string name = InfoOf(kind).name;
+    const bool an =
+        name[0] == 'I' || name.rfind("NC", 0) == 0 || name.rfind("NV", 0) == 0 || name.rfind("ML", 0) == 0;
+    return (an ? "an " : "a ") + name;
+}
+
 }  // namespace zsim

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace zsim {
@@ -64,6 +65,9 @@ const KindInfo& InfoOf(Kind kind);
 const KindInfo* FindKind(std::string_view name);
 // Every kind, in number order.
 const KindInfo* AllKinds();
+
+// The kind's name after its article, as a sentence says it: "a NUMBER", "an INTERVAL_YEAR_TO_MONTH".
+std::string WithArticle(Kind kind);
 
 inline Family FamilyOf(Kind kind) {
     return InfoOf(kind).family;

@@ -16,13 +16,14 @@ namespace {
     throw ModelError(position.line, position.column, message);
 }
 
-const char* Article(Kind kind) {
-    const char first = InfoOf(kind).name[0];
-    return first == 'I' || first == 'U' || first == 'N' || first == 'M' || first == 'R' ? "an" : "a";
+std::string KindPhrase(Kind kind) {
+    return WithArticle(kind);
 }
 
-std::string KindPhrase(Kind kind) {
-    return std::string(Article(kind)) + " " + InfoOf(kind).name;
+// "a NUMBER(12, 2)"
+std::string TypePhrase(const DeclaredType& type) {
+    const std::string bare = WithArticle(type.kind);
+    return bare.substr(0, bare.find(' ') + 1) + type.Name();
 }
 
 const char* PrefixOf(UnitKind kind) {
@@ -618,8 +619,8 @@ void ModelBuilder::CheckAssignable(ast::Expr& expression, const DeclaredType& ty
         return;
     }
     if (!Converts(expression.kind, type.kind)) {
-        Fail(expression.position, "cannot give " + KindPhrase(expression.kind) + " to " + what + ", " +
-                                      std::string(Article(type.kind)) + " " + type.Name());
+        Fail(expression.position,
+             "cannot give " + KindPhrase(expression.kind) + " to " + what + ", " + TypePhrase(type));
     }
 }
 
@@ -865,8 +866,7 @@ void ModelBuilder::CheckCall(Context& context, ast::Expr& call, bool wantValue) 
         if (!Converts(parameter.type.kind, argument.kind) ||
             (parameter.mode == ParameterMode::InOut && !Converts(argument.kind, parameter.type.kind))) {
             Fail(argument.position, "cannot pass " + KindPhrase(argument.kind) + " as " + what + ", " +
-                                        std::string(Article(parameter.type.kind)) + " " +
-                                        parameter.type.Name());
+                                        TypePhrase(parameter.type));
         }
     }
     call.callee = callee;

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <system_error>
 #include <utility>
 
 #include "tools/zsim/datetime.h"
@@ -69,11 +70,16 @@ bool DecimalOf(const Value& value, Decimal* out) {
     }
 }
 
-double RealOf(const Decimal& number) {
+// The nearest double; false when the decimal is beyond the doubles (one too small becomes zero).
+bool RealOf(const Decimal& number, double* real) {
     const std::string text = number.ToText();
-    double real = 0;
-    std::from_chars(text.data(), text.data() + text.size(), real);
-    return real;
+    *real = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), *real);
+    if (result.ec == std::errc::result_out_of_range) {
+        if (number.Magnitude() > 0) return false;
+        *real = number.IsNegative() ? -0.0 : 0.0;
+    }
+    return true;
 }
 
 int FloatDigits(int32_t binaryPrecision) {
@@ -103,7 +109,11 @@ Conversion FitNumeric(const Value& value, const DeclaredType& type) {
         if (value.kind != Kind::BinaryDouble && value.kind != Kind::BinaryFloat) {
             Decimal number;
             DecimalOf(value, &number);
-            real = RealOf(number);
+            if (!RealOf(number, &real)) {
+                return Refused(Refusal::TooLarge, "a number of magnitude 10^" +
+                                                      std::to_string(number.Magnitude()) +
+                                                      " is beyond the range of " + InfoOf(type.kind).name);
+            }
         }
         if (type.kind == Kind::BinaryFloat) {
             if (std::isfinite(real) && std::fabs(real) > FLT_MAX) {
@@ -307,7 +317,10 @@ Conversion FitYearMonth(const Value& value, const DeclaredType& type) {
 Conversion Parse(std::string_view text, Kind kind) {
     if (FamilyOf(kind) == Family::Text) {
         if (!IsValidUtf8(text)) return Refused(Refusal::BadValue, "the text is not valid UTF-8");
-        return Accepted(Value::OfBytes(kind, std::string(text)));
+        Value value = Value::OfBytes(kind, std::string(text));
+        // A large object made from a text is the session's own.
+        value.lob.temporary = true;
+        return Accepted(std::move(value));
     }
     const std::string_view trimmed = Trimmed(text);
     switch (FamilyOf(kind)) {
@@ -331,7 +344,9 @@ Conversion Parse(std::string_view text, Kind kind) {
             std::string bytes;
             if (!BytesOfHex(trimmed, &bytes))
                 return Refused(Refusal::BadValue, Quoted(text) + " is not hexadecimal bytes");
-            return Accepted(Value::OfBytes(kind, std::move(bytes)));
+            Value value = Value::OfBytes(kind, std::move(bytes));
+            value.lob.temporary = true;
+            return Accepted(std::move(value));
         }
         case Family::File: {
             if (!IsFileLocator(trimmed)) {
