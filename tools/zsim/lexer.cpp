@@ -106,6 +106,7 @@ class Lexer {
             }
         }
         if (m_at < m_source.size() && (IsLetter(m_source[m_at]) || m_source[m_at] == '_')) {
+            m_column = column;
             Fail("a number runs into a name: " + std::string(m_source.substr(begin, m_at - begin + 1)));
         }
         Push(TokenType::Number, std::string(m_source.substr(begin, m_at - begin)), m_line, column);

@@ -354,11 +354,12 @@ class Parser {
 
     // After the line that opens the block; ends after its '}', the rest of that line left to the caller.
     ast::Block ParseBlock(ast::RoutineSyntax* routine, bool unitsAllowed, int depth) {
+        // The '{' and the line end that opened the block are the last two tokens read.
+        const Token& opening = m_tokens[m_at > 1 ? m_at - 2 : 0];
         if (m_depthBase + depth > kDeepestBlock) {
-            Fail(Peek(), "blocks are nested more than " + std::to_string(kDeepestBlock) + " deep");
+            Fail(opening, "blocks are nested more than " + std::to_string(kDeepestBlock) + " deep");
         }
         ast::Block block;
-        const Token& opening = m_tokens[m_at > 1 ? m_at - 2 : 0];
         while (true) {
             const Token& t = Peek();
             if (t.type == TokenType::EndOfFile) {
