@@ -56,10 +56,12 @@ void Executor::Run() {
         for (const Unit* block : m_program.Entry()) Call(*block->MainMethod(), {});
     } catch (const Unwinding& unwinding) {
         uncaught = unwinding.raised;
+    } catch (const Halted&) {
     }
     m_session.SetState(SessionState::Running, uncaught);
     m_observer.SessionEnded(m_session, uncaught);
     m_session.SetState(SessionState::Ended);
+    m_interpreter.SessionFinished();
 }
 
 // --- units
@@ -78,6 +80,8 @@ void Executor::Ready(const Unit& unit) {
             case Interpreter::Claim::Initialise:
                 Initialise(unit);
                 return;
+            case Interpreter::Claim::Halted:
+                throw Halted{};
         }
     }
 }
@@ -105,10 +109,14 @@ std::shared_ptr<Frame> Executor::Call(const Method& method, const std::vector<Va
     for (size_t i = 0; i < arguments.size(); ++i) frame->Slot(static_cast<int32_t>(i))->Store(arguments[i]);
     m_stack.push_back(Activation{frame, {}, {}});
     m_session.Push(frame);
-    const auto leave = [&] {
-        m_session.Pop();
-        m_stack.pop_back();
-    };
+    // The frame goes however the call ends, also when the interpreter halts.
+    struct Leave {
+        Executor& executor;
+        ~Leave() {
+            executor.m_session.Pop();
+            executor.m_stack.pop_back();
+        }
+    } leave{*this};
     try {
         m_observer.MethodEntered(m_session, *frame);
         const Flow flow = RunBlock(method.Body());
@@ -122,12 +130,10 @@ std::shared_ptr<Frame> Executor::Call(const Method& method, const std::vector<Va
         }
     } catch (const Unwinding& unwinding) {
         m_observer.MethodExited(m_session, *frame, nullptr, unwinding.raised);
-        leave();
         throw;
     }
     m_observer.MethodExited(m_session, *frame,
                             method.IsFunction() ? frame->Slot(method.ArgumentCount()) : nullptr, nullptr);
-    leave();
     return frame;
 }
 
@@ -178,6 +184,7 @@ void Executor::CallStatement(const ast::Expr& call) {
 // --- statements
 
 void Executor::Line(int64_t codeIndex) {
+    if (m_interpreter.Halting()) throw Halted{};
     Frame& frame = TopFrame();
     frame.MoveTo(codeIndex);
     if (m_session.TakeSuspendRequest()) m_observer.SuspendRequested(m_session, frame);

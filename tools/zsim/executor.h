@@ -26,6 +26,8 @@ class Executor {
     struct Unwinding {
         RaisedPtr raised;
     };
+    // Thrown when the interpreter halts: no handler takes it.
+    struct Halted {};
     // One call on this thread's stack, beside the session's frame: what only this thread needs.
     struct Activation {
         std::shared_ptr<Frame> frame;

@@ -17,6 +17,7 @@ Interpreter::Interpreter(const Program& program, Observer& observer, PrintSink p
 }
 
 Interpreter::~Interpreter() {
+    Halt();
     for (std::thread& thread : m_threads) {
         if (thread.joinable()) thread.join();
     }
@@ -40,10 +41,33 @@ RunReport Interpreter::Wait() {
         m_observer.ProgramEnded();
     }
     RunReport report;
+    report.halted = Halting();
     for (const auto& session : m_sessions) {
         if (session->Uncaught()) report.failed.push_back(session);
     }
     return report;
+}
+
+bool Interpreter::WaitForEnd(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(m_endMutex);
+    return m_sessionEnded.wait_for(lock, limit, [&] { return m_finished == m_sessions.size(); });
+}
+
+void Interpreter::Halt() {
+    m_halting.store(true, std::memory_order_release);
+    {
+        // Taken so that a session between its test of Halting and its wait cannot miss the news.
+        std::lock_guard<std::mutex> lock(m_unitMutex);
+    }
+    m_unitChanged.notify_all();
+}
+
+void Interpreter::SessionFinished() {
+    {
+        std::lock_guard<std::mutex> lock(m_endMutex);
+        ++m_finished;
+    }
+    m_sessionEnded.notify_all();
 }
 
 std::shared_ptr<Cell> Interpreter::PackageVariable(const Field& field) const {
@@ -70,6 +94,7 @@ Interpreter::Claim Interpreter::ClaimUnit(const Unit& unit, const Session& sessi
     std::unique_lock<std::mutex> lock(m_unitMutex);
     UnitState& state = m_units.at(&unit);
     while (true) {
+        if (Halting()) return Claim::Halted;
         switch (state.phase) {
             case Phase::Ready:
                 return Claim::Ready;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -27,7 +28,9 @@ using PrintSink = std::function<void(const std::string& line)>;
 struct RunReport {
     // The sessions an exception ended, in session order.
     std::vector<std::shared_ptr<const Session>> failed;
-    bool Clean() const { return failed.empty(); }
+    // Halt ended the program before it ran to its end.
+    bool halted = false;
+    bool Clean() const { return failed.empty() && !halted; }
 };
 
 class Interpreter {
@@ -37,6 +40,7 @@ class Interpreter {
 
     // The program, the observer and the sink must outlive the interpreter.
     Interpreter(const Program& program, Observer& observer, PrintSink print);
+    // Halts the sessions still running and waits for them.
     ~Interpreter();
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;
@@ -49,6 +53,12 @@ class Interpreter {
         Start(sessions);
         return Wait();
     }
+    // Waits at most `limit` for every session to end; false when one still runs.
+    bool WaitForEnd(std::chrono::milliseconds limit);
+    // Ends the program from any thread: each session ends before its next line, past every handler, also
+    // one that waits for a unit. A session held in an observer's callback ends once the callback returns.
+    void Halt();
+    bool Halting() const { return m_halting.load(std::memory_order_acquire); }
 
     const Program& GetProgram() const { return m_program; }
     Observer& GetObserver() const { return m_observer; }
@@ -61,12 +71,14 @@ class Interpreter {
     std::vector<const Unit*> LoadedUnits() const;
 
     // For the sessions' threads. What a session must do before it uses a unit:
-    enum class Claim { Ready, Load, Initialise };
+    enum class Claim { Ready, Load, Initialise, Halted };
     // Waits while another session loads or initialises the unit.
     Claim ClaimUnit(const Unit& unit, const Session& session);
     void FinishLoading(const Unit& unit);
     void FinishInitialising(const Unit& unit, bool initialised);
     void Print(const std::string& line);
+    // The last a session's thread does.
+    void SessionFinished();
     uint64_t NextFrameSerial() { return m_nextFrame.fetch_add(1, std::memory_order_relaxed); }
 
   private:
@@ -85,6 +97,11 @@ class Interpreter {
     mutable std::mutex m_unitMutex;
     std::condition_variable m_unitChanged;
     std::map<const Unit*, UnitState> m_units;  // guarded by m_unitMutex
+
+    std::atomic<bool> m_halting{false};
+    std::mutex m_endMutex;
+    std::condition_variable m_sessionEnded;
+    size_t m_finished = 0;  // guarded by m_endMutex
 
     std::mutex m_printMutex;
     std::vector<std::shared_ptr<Session>> m_sessions;
