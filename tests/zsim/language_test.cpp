@@ -71,6 +71,23 @@ const ProgramCase kPrograms[] = {
                  "    open(f)\n    print is_open(f)\n    var g: BFILE = \"docs/none.txt\"\n    print "
                  "file_exists(g)"),
      {"0AFF 2 FALSE", "TRUE", "FALSE", "h\xc3\xa9llo world 11", "DOCS/terms.txt TRUE 15", "TRUE", "FALSE"}},
+    {"TypedLiteralsOfEveryKind",
+     InBlock(
+         "    print BINARY_DOUBLE \"1.5\" & \" \" & BINARY_FLOAT \"0.25\" & \" \" & KIV_INTEGER \"7\" & \" "
+         "\" & "
+         "BOOLEAN \"true\"\n"
+         "    print NUMBER \"1.50\" & \" \" & FLOAT \"2e1\" & \" [\" & CHAR \"c\" & \"] \" & NCHAR \"n\"\n"
+         "    print VARCHAR2 \"v\" & NVARCHAR2 \"w\" & LONG \"l\" & \" \" & LONGRAW \"0a\" & \" \" & "
+         "MLSLABEL \"m\" & \" \" & RAW \"ff\"\n"
+         "    print UROWID \"u1\" & \" \" & ROWID \"r1\" & \" \" & DATE \"2024-02-29\"\n"
+         "    print TIMESTAMP \"2024-02-29 01:02:03.5\"\n"
+         "    print TIMESTAMP_WITH_LOCAL_TIMEZONE \"2024-02-29 01:02:03 +01:00\"\n"
+         "    print TIMESTAMP_WITH_TIMEZONE \"2024-02-29 01:02:03 +01:00\"\n"
+         "    print INTERVAL_DAY_TO_SECOND \"1 02:03:04\" & \" \" & INTERVAL_YEAR_TO_MONTH \"1-2\"\n"
+         "    print BFILE \"d/f\" & \" \" & BLOB \"0b\" & \" \" & CLOB \"c\" & NCLOB \"n\"\n"
+         "    print is_open(CLOB \"c\")"),
+     {"1.5 0.25 7 TRUE", "1.5 20 [c] n", "vwl 0A m FF", "u1 r1 2024-02-29", "2024-02-29 01:02:03.5",
+      "2024-02-29 00:02:03", "2024-02-29 01:02:03 +01:00", "+01 02:03:04 +01-02", "D/f 0B cn", "FALSE"}},
     {"Builtins",
      InBlock("    print upper(\"abc\") & lower(\"DEF\")\n    print substr(\"hello\", 2, 3) & \"|\" & "
              "substr(\"hello\", 4)\n"

@@ -460,7 +460,14 @@ Conversion FromText(std::string_view text, const DeclaredType& type) {
 Conversion LiteralFromText(std::string_view text, Kind kind) {
     Conversion parsed = Parse(text, kind);
     if (!parsed.Ok()) return parsed;
-    Conversion fitted = Fit(parsed.value, DeclaredType::Widest(kind));
+    DeclaredType type = DeclaredType::Widest(kind);
+    if (kind == Kind::Char || kind == Kind::NChar) {
+        // A fixed-length literal is as long as its text, not padded to the longest CHAR.
+        type.attributes[0] =
+            static_cast<int32_t>(std::min<size_t>(std::max<size_t>(1, CharacterCount(parsed.value.bytes)),
+                                                  static_cast<size_t>(type.attributes[0])));
+    }
+    Conversion fitted = Fit(parsed.value, type);
     if (fitted.Ok()) {
         fitted.value.leadingDigits = std::max<int8_t>(parsed.value.leadingDigits, 2);
         fitted.value.fractionDigits = parsed.value.fractionDigits;
