@@ -32,15 +32,6 @@ void Cell::Store(Value value) {
     m_value = std::move(value);
 }
 
-Conversion Cell::Update(const std::function<Conversion(const Value&)>& change) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Conversion changed = change(m_value);
-    if (!changed.Ok()) return changed;
-    Conversion fitted = Convert(changed.value, m_type);
-    if (fitted.Ok()) m_value = fitted.value;
-    return fitted;
-}
-
 std::vector<PseudoFieldValue> Cell::Describe(const FileStore& files) const {
     const Value value = Read();
     return DescribeValue(m_type, value, files);

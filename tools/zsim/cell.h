@@ -2,7 +2,6 @@
 // session's thread and a debugger's thread may use one cell at once.
 #pragma once
 
-#include <functional>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -32,9 +31,6 @@ class Cell {
     Conversion AssignNull();
     // A value already fitted to the declared type.
     void Store(Value value);
-    // Reads, changes and stores under one lock: `change` gets the value and answers the value to store
-    // (fitted to the declared type like Assign) or a refusal.
-    Conversion Update(const std::function<Conversion(const Value&)>& change);
 
     // The cell's value as the fields of its pseudo-object.
     std::vector<PseudoFieldValue> Describe(const FileStore& files) const;

@@ -64,7 +64,9 @@ class Interpreter {
     Observer& GetObserver() const { return m_observer; }
     // Made by Start, and kept until the interpreter goes.
     const std::vector<std::shared_ptr<Session>>& Sessions() const { return m_sessions; }
-    // The cell of a package variable, shared by all sessions. NULL until its package is initialised.
+    // The cell of a package variable, shared by all sessions. NULL until its package is initialised, whose
+    // var lines then give it its value (as a JVM's static initialiser overwrites what a debugger set at the
+    // class's prepare).
     std::shared_ptr<Cell> PackageVariable(const Field& field) const;
     // Whether a session has needed the unit yet (UnitLoaded was or is being reported).
     bool IsLoaded(const Unit& unit) const;
