@@ -115,18 +115,18 @@ TEST_F(ModelTest, UnitsHaveTheirKindsSignaturesAndDisplayNames) {
 }
 
 TEST_F(ModelTest, UnitsKnowTheirCompanionsOwnersAndTriggers) {
-    const Unit& spec = UnitNamed("L$Ruvano/Package/APP/PKG_A;");
+    const Unit& pkg = UnitNamed("L$Ruvano/Package/APP/PKG_A;");
     const Unit& body = UnitNamed("L$Ruvano/PackageBody/APP/PKG_A;");
     const Unit& calc = UnitNamed("L$Ruvano/Procedure/APP/CALC_TOTAL;");
     const Unit& inner = UnitNamed("L$Ruvano/Function/APP/CALC_TOTAL/INNER;");
     const Unit& trigger = UnitNamed("L$Ruvano/Trigger/APP/TRG_AUDIT;");
-    EXPECT_EQ(spec.PackageBody(), &body);
-    EXPECT_EQ(body.Specification(), &spec);
+    EXPECT_EQ(pkg.PackageBody(), &body);
+    EXPECT_EQ(body.Package(), &pkg);
     EXPECT_EQ(inner.Owner(), &calc);
     EXPECT_EQ(calc.Nested(), std::vector<const Unit*>{&inner});
-    EXPECT_EQ(trigger.WatchedField(), spec.Fields()[0].get());
-    EXPECT_EQ(m_program->TriggersOf(*spec.Fields()[0]), std::vector<const Unit*>{&trigger});
-    EXPECT_TRUE(m_program->TriggersOf(*spec.Fields()[1]).empty());
+    EXPECT_EQ(trigger.WatchedField(), pkg.Fields()[0].get());
+    EXPECT_EQ(m_program->TriggersOf(*pkg.Fields()[0]), std::vector<const Unit*>{&trigger});
+    EXPECT_TRUE(m_program->TriggersOf(*pkg.Fields()[1]).empty());
 }
 
 TEST_F(ModelTest, SourceTextIsTheUnitsTextInTheFileExactly) {
@@ -192,23 +192,23 @@ TEST_F(ModelTest, AFunctionHasAReturnEntryAfterItsArguments) {
 }
 
 TEST_F(ModelTest, PackagesHoldTheirVariablesAsStaticFieldsAndAnInitialiser) {
-    const Unit& spec = UnitNamed("L$Ruvano/Package/APP/PKG_A;");
-    ASSERT_EQ(spec.Fields().size(), 2u);
-    const Field& total = *spec.Fields()[0];
+    const Unit& pkg = UnitNamed("L$Ruvano/Package/APP/PKG_A;");
+    ASSERT_EQ(pkg.Fields().size(), 2u);
+    const Field& total = *pkg.Fields()[0];
     EXPECT_EQ(total.Name(), "G_TOTAL");
     EXPECT_EQ(total.QualifiedName(), "APP.PKG_A.G_TOTAL");
     EXPECT_EQ(total.Signature(), "L$Ruvano/Builtin/NUMBER;");
     EXPECT_EQ(total.Type().Name(), "NUMBER(10, 2)");
     EXPECT_EQ(total.Modifiers(), kPublic | kStatic);
-    EXPECT_FALSE(spec.Fields()[1]->Type().canBeNull);
-    ASSERT_EQ(spec.Methods().size(), 1u);
-    const Method& initialiser = *spec.Initialiser();
+    EXPECT_FALSE(pkg.Fields()[1]->Type().canBeNull);
+    ASSERT_EQ(pkg.Methods().size(), 1u);
+    const Method& initialiser = *pkg.Initialiser();
     EXPECT_TRUE(initialiser.IsInitialiser());
     EXPECT_EQ(initialiser.Name(), "<clinit>");
     EXPECT_EQ(initialiser.Signature(), "()V");
     EXPECT_EQ(initialiser.Modifiers(), kStatic);
     EXPECT_EQ(Lines(initialiser), "0:2 1:3");
-    EXPECT_EQ(spec.MainMethod(), nullptr);
+    EXPECT_EQ(pkg.MainMethod(), nullptr);
 
     const Unit& body = UnitNamed("L$Ruvano/PackageBody/APP/PKG_A;");
     ASSERT_EQ(body.Fields().size(), 1u);
@@ -272,13 +272,13 @@ TEST_F(ModelTest, PseudoClassesAndExceptionsAreListed) {
     const PseudoClass& number = m_program->PseudoClassOf(Kind::Number);
     EXPECT_EQ(number.signature, "L$Ruvano/Builtin/NUMBER;");
     ASSERT_EQ(number.fields.size(), 4u);
-    EXPECT_STREQ(number.fields[2].spec.name, "_precision");
+    EXPECT_STREQ(number.fields[2].info.name, "_precision");
     EXPECT_EQ(m_program->PredefinedException(Predefined::TooLarge).qualifiedName, "TOO_LARGE");
-    const Unit& spec = UnitNamed("L$Ruvano/Package/APP/PKG_A;");
-    ASSERT_EQ(spec.Exceptions().size(), 1u);
-    EXPECT_EQ(spec.Exceptions()[0]->qualifiedName, "APP.PKG_A.REFUSED");
-    EXPECT_EQ(spec.Exceptions()[0]->owner, &spec);
-    EXPECT_EQ(spec.Exceptions()[0]->line, 4);
+    const Unit& pkg = UnitNamed("L$Ruvano/Package/APP/PKG_A;");
+    ASSERT_EQ(pkg.Exceptions().size(), 1u);
+    EXPECT_EQ(pkg.Exceptions()[0]->qualifiedName, "APP.PKG_A.REFUSED");
+    EXPECT_EQ(pkg.Exceptions()[0]->owner, &pkg);
+    EXPECT_EQ(pkg.Exceptions()[0]->line, 4);
 }
 
 TEST(Model, UnnamedBlocksAreNumberedAndLocalUnitsNestDeeper) {

@@ -21,7 +21,7 @@ class Files : public FileStore {
 
 std::string Names(Kind kind) {
     std::string names;
-    for (const PseudoFieldSpec& field : PseudoClassFields(kind))
+    for (const PseudoFieldInfo& field : PseudoClassFields(kind))
         names += std::string(names.empty() ? "" : " ") + field.name + ":" + field.signature;
     return names;
 }

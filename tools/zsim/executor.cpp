@@ -68,7 +68,7 @@ void Executor::Run() {
 
 void Executor::Ready(const Unit& unit) {
     // A package body comes after its package, as a class after its superclass.
-    if (unit.Kind() == UnitKind::PackageBody && unit.Specification()) Ready(*unit.Specification());
+    if (unit.Kind() == UnitKind::PackageBody && unit.Package()) Ready(*unit.Package());
     while (true) {
         switch (m_interpreter.ClaimUnit(unit, m_session)) {
             case Interpreter::Claim::Ready:

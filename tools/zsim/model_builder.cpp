@@ -81,8 +81,8 @@ std::unique_ptr<Program> ModelBuilder::Build() {
         pseudo.kind = static_cast<Kind>(k);
         pseudo.id = static_cast<uint64_t>(k);
         pseudo.signature = InfoOf(pseudo.kind).signature;
-        for (const PseudoFieldSpec& spec : PseudoClassFields(pseudo.kind))
-            pseudo.fields.push_back({m_nextId++, spec});
+        for (const PseudoFieldInfo& declared : PseudoClassFields(pseudo.kind))
+            pseudo.fields.push_back({m_nextId++, declared});
         program.m_pseudoClasses.push_back(std::move(pseudo));
     }
     for (int p = 0; p < kPredefinedCount; ++p) {
@@ -105,10 +105,10 @@ std::unique_ptr<Program> ModelBuilder::Build() {
 
     for (auto& unitSyntax : syntax.units) NewUnit(*unitSyntax, nullptr);
     for (auto& [name, body] : m_bodies) {
-        auto spec = m_packages.find(name);
-        if (spec != m_packages.end()) {
-            body->m_specification = spec->second;
-            spec->second->m_body = body;
+        auto pkg = m_packages.find(name);
+        if (pkg != m_packages.end()) {
+            body->m_package = pkg->second;
+            pkg->second->m_body = body;
         }
     }
     // Declarations before bodies, so that every body sees every unit, routine, variable and exception.
@@ -267,10 +267,10 @@ DeclaredType ModelBuilder::TypeOf(const ast::TypeSyntax& syntax) {
 }
 
 void ModelBuilder::DeclareFields(Unit* unit, ast::UnitSyntax& syntax) {
-    const Unit* spec = unit->m_specification;
+    const Unit* pkg = unit->m_package;
     for (auto& statement : syntax.variables.statements) {
         const std::string& name = statement->variable;
-        for (const Unit* holder : {static_cast<const Unit*>(unit), spec}) {
+        for (const Unit* holder : {static_cast<const Unit*>(unit), pkg}) {
             if (!holder) continue;
             for (const auto& field : holder->m_fields) {
                 if (field->m_name == name) {
@@ -724,7 +724,7 @@ void ModelBuilder::ResolveVariable(Context& context, ast::Expr& e) {
         // Inside a package or its body, the package's own variables go by their names alone.
         const Unit* unit = context.unit;
         if (unit->m_kind == UnitKind::Package || unit->m_kind == UnitKind::PackageBody) {
-            for (const Unit* holder : {unit, unit->m_specification}) {
+            for (const Unit* holder : {unit, unit->m_package}) {
                 if (!holder) continue;
                 for (const auto& field : holder->m_fields) {
                     if (field->m_name != e.name[0]) continue;
@@ -745,11 +745,11 @@ void ModelBuilder::ResolveVariable(Context& context, ast::Expr& e) {
     }
     if (e.name.size() == 3) {
         const std::string package = e.name[0] + "." + e.name[1];
-        const Unit* spec = m_packages.count(package) ? m_packages[package] : nullptr;
+        const Unit* pkg = m_packages.count(package) ? m_packages[package] : nullptr;
         const Unit* body = m_bodies.count(package) ? m_bodies[package] : nullptr;
-        if (!spec && !body) Fail(e.position, "unknown package " + package + " in " + written);
-        const bool inside = context.unit == body || context.unit == spec;
-        for (const Unit* holder : {spec, body}) {
+        if (!pkg && !body) Fail(e.position, "unknown package " + package + " in " + written);
+        const bool inside = context.unit == body || context.unit == pkg;
+        for (const Unit* holder : {pkg, body}) {
             if (!holder) continue;
             for (const auto& field : holder->m_fields) {
                 if (field->m_name != e.name[2]) continue;
@@ -973,7 +973,7 @@ const ExceptionDecl* ModelBuilder::FindException(Context& context, const ast::Na
     if (name.size() == 1) {
         // The exceptions of this unit and its owners, of a package and its body, then the predefined ones.
         for (const Unit* unit = context.unit; unit; unit = unit->m_owner) {
-            for (const Unit* holder : {unit, unit->m_specification, unit->m_body}) {
+            for (const Unit* holder : {unit, unit->m_package, unit->m_body}) {
                 if (!holder) continue;
                 for (const ExceptionDecl* exception : holder->m_exceptions) {
                     if (exception->name == name[0]) return exception;

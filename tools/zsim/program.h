@@ -165,9 +165,9 @@ class Unit {
 
     const Unit* Owner() const { return m_owner; }  // a local unit's enclosing unit
     const std::vector<const Unit*>& Nested() const { return m_nested; }
-    const Unit* Specification() const { return m_specification; }  // a package body's package
-    const Unit* PackageBody() const { return m_body; }             // a package's body
-    const Field* WatchedField() const { return m_watched; }        // a trigger's package variable
+    const Unit* Package() const { return m_package; }        // a package body's package
+    const Unit* PackageBody() const { return m_body; }       // a package's body
+    const Field* WatchedField() const { return m_watched; }  // a trigger's package variable
 
   private:
     friend class ModelBuilder;
@@ -186,7 +186,7 @@ class Unit {
     std::vector<const ExceptionDecl*> m_exceptions;
     const Unit* m_owner = nullptr;
     std::vector<const Unit*> m_nested;
-    const Unit* m_specification = nullptr;
+    const Unit* m_package = nullptr;
     const Unit* m_body = nullptr;
     const Field* m_watched = nullptr;
 };
@@ -206,7 +206,7 @@ struct PseudoClass {
     std::string signature;
     struct Field {
         uint64_t id = 0;
-        PseudoFieldSpec spec;
+        PseudoFieldInfo info;
     };
     std::vector<Field> fields;
 };

@@ -5,8 +5,8 @@
 
 namespace zsim {
 
-std::vector<PseudoFieldSpec> PseudoClassFields(Kind kind) {
-    std::vector<PseudoFieldSpec> fields = {{"_value", "Ljava/lang/String;", FieldWidth::Text},
+std::vector<PseudoFieldInfo> PseudoClassFields(Kind kind) {
+    std::vector<PseudoFieldInfo> fields = {{"_value", "Ljava/lang/String;", FieldWidth::Text},
                                            {"_canBeNull", "Z", FieldWidth::Flag}};
     const KindInfo& info = InfoOf(kind);
     for (int i = 0; i < info.attributeCount; ++i)
@@ -47,9 +47,9 @@ std::vector<PseudoFieldValue> DescribeValue(const DeclaredType& type, const Valu
     const std::string* file = type.kind == Kind::BFile && !value.null ? files.Find(value.bytes) : nullptr;
     std::vector<PseudoFieldValue> out;
     const KindInfo& info = InfoOf(type.kind);
-    for (const PseudoFieldSpec& spec : PseudoClassFields(type.kind)) {
-        PseudoFieldValue field{spec.name, spec.width, std::nullopt, 0};
-        const std::string name = spec.name;
+    for (const PseudoFieldInfo& declared : PseudoClassFields(type.kind)) {
+        PseudoFieldValue field{declared.name, declared.width, std::nullopt, 0};
+        const std::string name = declared.name;
         if (name == "_value") {
             if (!value.null) field.text = ToText(value);
         } else if (name == "_canBeNull") {
@@ -66,7 +66,7 @@ std::vector<PseudoFieldValue> DescribeValue(const DeclaredType& type, const Valu
             field.number = file ? 1 : 0;
         } else {
             int32_t attribute = 0;
-            type.AttributeOf(spec.name, &attribute);
+            type.AttributeOf(declared.name, &attribute);
             field.number = attribute;
         }
         out.push_back(std::move(field));

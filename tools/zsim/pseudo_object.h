@@ -20,7 +20,7 @@ class FileStore;
 enum class FieldWidth { Text, Flag, Int, Long };
 
 // A field of a pseudo-class, as the pseudo-class declares it.
-struct PseudoFieldSpec {
+struct PseudoFieldInfo {
     const char* name;       // "_maxLength"
     const char* signature;  // the field's JVM type: Ljava/lang/String; for "_value", Z for the flags, I for
                             // the attributes and the chunk size, J for a large object's length
@@ -30,7 +30,7 @@ struct PseudoFieldSpec {
 // The fields of a kind's pseudo-class, in declaration order: "_value", "_canBeNull", the attributes in
 // the kind's order, then a large object's state ("_isOpen", "_isTemp", "_length", "_chunkSize" for BLOB,
 // CLOB and NCLOB; "_isOpen", "_length", "_exists" for BFILE).
-std::vector<PseudoFieldSpec> PseudoClassFields(Kind kind);
+std::vector<PseudoFieldInfo> PseudoClassFields(Kind kind);
 
 // One field of one value.
 struct PseudoFieldValue {
