@@ -12,7 +12,7 @@ namespace {
 
 class Files : public FileStore {
   public:
-    const std::string* Find(const std::string& path) const override {
+    const std::string* FindFile(const std::string& path) const override {
         auto found = m_files.find(path);
         return found == m_files.end() ? nullptr : &found->second;
     }

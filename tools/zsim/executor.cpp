@@ -394,7 +394,7 @@ Value Executor::EvaluateBuiltin(const ast::Expr& call) {
             if (FamilyOf(x.kind) == Family::Text)
                 return NumberOf(static_cast<int64_t>(CharacterCount(x.bytes)));
             if (x.kind == Kind::BFile) {
-                const std::string* file = m_program.Find(x.bytes);
+                const std::string* file = m_program.FindFile(x.bytes);
                 return NumberOf(file ? static_cast<int64_t>(file->size()) : 0);
             }
             return NumberOf(static_cast<int64_t>(x.bytes.size()));
@@ -445,7 +445,7 @@ Value Executor::EvaluateBuiltin(const ast::Expr& call) {
             return Value::OfBoolean(x.lob.open);
         case Builtin::FileExists:
             if (x.null) return Value::Null(Kind::Boolean);
-            return Value::OfBoolean(m_program.Find(x.bytes) != nullptr);
+            return Value::OfBoolean(m_program.FindFile(x.bytes) != nullptr);
         case Builtin::ErrorName:
         case Builtin::ErrorText: {
             if (Top().handled.empty()) return Value::Null(Kind::VarChar2);
@@ -469,7 +469,7 @@ void Executor::RunBuiltinProcedure(const ast::Expr& call) {
     if (object.null) Raise(Predefined::BadValue, name + " is NULL: there is no large object to change");
     switch (call.builtin) {
         case Builtin::Open:
-            if (object.kind == Kind::BFile && !m_program.Find(object.bytes)) {
+            if (object.kind == Kind::BFile && !m_program.FindFile(object.bytes)) {
                 Raise(Predefined::FileNotFound,
                       "the file " + object.bytes + " of " + name + " does not exist");
             }

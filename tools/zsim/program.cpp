@@ -93,7 +93,7 @@ const std::vector<const Unit*>& Program::TriggersOf(const Field& field) const {
     return found == m_triggers.end() ? kNone : found->second;
 }
 
-const std::string* Program::Find(const std::string& path) const {
+const std::string* Program::FindFile(const std::string& path) const {
     auto found = m_files.find(path);
     return found == m_files.end() ? nullptr : &found->second;
 }

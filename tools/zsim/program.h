@@ -242,7 +242,7 @@ class Program : public FileStore {
     const std::vector<const Unit*>& TriggersOf(const Field& field) const;
 
     // The server's files ("file" lines of the model).
-    const std::string* Find(const std::string& path) const override;
+    const std::string* FindFile(const std::string& path) const override;
 
     // The syntax tree the methods run.
     const ast::ModelSyntax& Syntax() const { return *m_syntax; }

@@ -44,7 +44,7 @@ int64_t LargeObjectLength(const Value& value, const std::string* file) {
 
 std::vector<PseudoFieldValue> DescribeValue(const DeclaredType& type, const Value& value,
                                             const FileStore& files) {
-    const std::string* file = type.kind == Kind::BFile && !value.null ? files.Find(value.bytes) : nullptr;
+    const std::string* file = type.kind == Kind::BFile && !value.null ? files.FindFile(value.bytes) : nullptr;
     std::vector<PseudoFieldValue> out;
     const KindInfo& info = InfoOf(type.kind);
     for (const PseudoFieldInfo& declared : PseudoClassFields(type.kind)) {

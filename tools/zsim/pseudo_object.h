@@ -50,7 +50,7 @@ class FileStore {
   public:
     virtual ~FileStore() = default;
     // The content of "DIR/name", nothing when there is no such file.
-    virtual const std::string* Find(const std::string& path) const = 0;
+    virtual const std::string* FindFile(const std::string& path) const = 0;
 };
 
 }  // namespace zsim
