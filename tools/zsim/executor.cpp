@@ -1,0 +1,539 @@
+#include "tools/zsim/executor.h"
+
+#include <climits>
+#include <utility>
+
+#include "tools/zsim/utf8_text.h"
+#include "tools/zsim/value_ops.h"
+#include "tools/zsim/value_text.h"
+
+namespace zsim {
+namespace {
+
+// The name a message gives a method: APP.TAX_ON, APP.SHOP.BOOK, LINE.
+std::string CalleeName(const Method& method) {
+    const Unit& unit = method.Owner();
+    if (unit.Kind() == UnitKind::PackageBody) return unit.DisplayName() + "." + method.Name();
+    return unit.DisplayName();
+}
+
+Predefined PredefinedOf(Refusal refusal) {
+    switch (refusal) {
+        case Refusal::TooLarge:
+            return Predefined::TooLarge;
+        case Refusal::NullRefused:
+            return Predefined::NullRefused;
+        case Refusal::DivisionByZero:
+            return Predefined::DivisionByZero;
+        default:
+            return Predefined::BadValue;
+    }
+}
+
+Value NumberOf(int64_t value) {
+    return Value::OfNumber(Kind::Number, Decimal::FromInteger(value));
+}
+
+// A large object made by the session: temporary, closed.
+Value Temporary(Value value) {
+    value.lob = LobState{false, true, LobState().chunkSize};
+    return value;
+}
+
+}  // namespace
+
+Executor::Executor(Interpreter& interpreter, Session& session)
+    : m_interpreter(interpreter),
+      m_program(interpreter.GetProgram()),
+      m_observer(interpreter.GetObserver()),
+      m_session(session) {}
+
+void Executor::Run() {
+    m_session.SetState(SessionState::Running);
+    m_observer.SessionStarted(m_session);
+    RaisedPtr uncaught;
+    try {
+        for (const Unit* block : m_program.Entry()) Call(*block->MainMethod(), {});
+    } catch (const Unwinding& unwinding) {
+        uncaught = unwinding.raised;
+    } catch (const Halted&) {
+    }
+    m_session.SetState(SessionState::Running, uncaught);
+    m_observer.SessionEnded(m_session, uncaught);
+    m_session.SetState(SessionState::Ended);
+    m_interpreter.SessionFinished();
+}
+
+// --- units
+
+void Executor::Ready(const Unit& unit) {
+    // A package body comes after its package, as a class after its superclass.
+    if (unit.Kind() == UnitKind::PackageBody && unit.Package()) Ready(*unit.Package());
+    while (true) {
+        switch (m_interpreter.ClaimUnit(unit, m_session)) {
+            case Interpreter::Claim::Ready:
+                return;
+            case Interpreter::Claim::Load:
+                m_observer.UnitLoaded(m_session, unit);
+                m_interpreter.FinishLoading(unit);
+                break;
+            case Interpreter::Claim::Initialise:
+                Initialise(unit);
+                return;
+            case Interpreter::Claim::Halted:
+                throw Halted{};
+        }
+    }
+}
+
+void Executor::Initialise(const Unit& unit) {
+    try {
+        Call(*unit.Initialiser(), {});
+    } catch (...) {
+        m_interpreter.FinishInitialising(unit, false);
+        throw;
+    }
+    m_interpreter.FinishInitialising(unit, true);
+}
+
+// --- calls
+
+std::shared_ptr<Frame> Executor::Call(const Method& method, const std::vector<Value>& arguments) {
+    if (m_stack.size() >= Interpreter::kDeepestCall) {
+        Raise(Predefined::CallTooDeep, "calls are nested deeper than " +
+                                           std::to_string(Interpreter::kDeepestCall) + ", calling " +
+                                           CalleeName(method));
+    }
+    if (!method.IsInitialiser()) Ready(method.Owner());
+    auto frame = std::make_shared<Frame>(m_interpreter.NextFrameSerial(), method);
+    for (size_t i = 0; i < arguments.size(); ++i) frame->Slot(static_cast<int32_t>(i))->Store(arguments[i]);
+    m_stack.push_back(Activation{frame, {}, {}});
+    m_session.Push(frame);
+    // The frame goes however the call ends, also when the interpreter halts.
+    struct Leave {
+        Executor& executor;
+        ~Leave() {
+            executor.m_session.Pop();
+            executor.m_stack.pop_back();
+        }
+    } leave{*this};
+    try {
+        m_observer.MethodEntered(m_session, *frame);
+        const Flow flow = RunBlock(method.Body());
+        if (flow == Flow::Next && !method.IsInitialiser()) {
+            // The '}' that ends the body is the last line a method runs to.
+            Line(method.EndIndex());
+            if (method.IsFunction()) {
+                Raise(Predefined::NoResult,
+                      "the function " + CalleeName(method) + " ended without returning a value");
+            }
+        }
+    } catch (const Unwinding& unwinding) {
+        m_observer.MethodExited(m_session, *frame, nullptr, unwinding.raised);
+        throw;
+    }
+    m_observer.MethodExited(m_session, *frame,
+                            method.IsFunction() ? frame->Slot(method.ArgumentCount()) : nullptr, nullptr);
+    return frame;
+}
+
+std::vector<Value> Executor::Arguments(const ast::Expr& call) {
+    const Method& callee = *call.callee;
+    std::vector<Value> arguments;
+    for (size_t i = 0; i < call.operands.size(); ++i) {
+        const VariableEntry& parameter = callee.Variables()[i];
+        const std::string what = "the parameter " + parameter.name + " of " + CalleeName(callee);
+        switch (parameter.mode) {
+            case ParameterMode::In:
+                arguments.push_back(Checked(Convert(Evaluate(*call.operands[i]), parameter.type), what));
+                break;
+            case ParameterMode::InOut:
+                arguments.push_back(Checked(Convert(ReadVariable(*call.operands[i]), parameter.type), what));
+                break;
+            case ParameterMode::Out:
+                arguments.push_back(Value::Null(parameter.type.kind));
+                break;
+        }
+    }
+    return arguments;
+}
+
+void Executor::CopyOut(const ast::Expr& call, const Frame& frame) {
+    const Method& callee = *call.callee;
+    for (size_t i = 0; i < call.operands.size(); ++i) {
+        if (callee.Variables()[i].mode == ParameterMode::In) continue;
+        WriteVariable(*call.operands[i], frame.Slot(static_cast<int32_t>(i))->Read());
+    }
+}
+
+Value Executor::CallForValue(const ast::Expr& call) {
+    const std::shared_ptr<Frame> frame = Call(*call.callee, Arguments(call));
+    CopyOut(call, *frame);
+    return frame->Slot(call.callee->ArgumentCount())->Read();
+}
+
+void Executor::CallStatement(const ast::Expr& call) {
+    if (call.builtin != Builtin::None) {
+        RunBuiltinProcedure(call);
+        return;
+    }
+    const std::shared_ptr<Frame> frame = Call(*call.callee, Arguments(call));
+    CopyOut(call, *frame);
+}
+
+// --- statements
+
+void Executor::Line(int64_t codeIndex) {
+    if (m_interpreter.Halting()) throw Halted{};
+    Frame& frame = TopFrame();
+    frame.MoveTo(codeIndex);
+    if (m_session.TakeSuspendRequest()) m_observer.SuspendRequested(m_session, frame);
+    m_observer.LineReached(m_session, frame);
+}
+
+Executor::Flow Executor::RunBlock(const ast::Block& block) {
+    for (const auto& statement : block.statements) {
+        if (RunStatement(*statement) == Flow::Return) return Flow::Return;
+    }
+    return Flow::Next;
+}
+
+Executor::Flow Executor::RunStatement(const ast::Stmt& statement) {
+    switch (statement.form) {
+        case ast::StmtForm::Var: {
+            Line(statement.codeIndex);
+            const Value value =
+                statement.value ? Evaluate(*statement.value) : Value::Null(statement.declared.kind);
+            if (statement.field) {
+                // A package's var line: the initial value of a package variable.
+                WritePackageVariable(*statement.field, value, false);
+            } else {
+                TopFrame()
+                    .Slot(statement.slot)
+                    ->Store(Checked(Convert(value, statement.declared), statement.variable));
+            }
+            return Flow::Next;
+        }
+        case ast::StmtForm::Assign:
+            Line(statement.codeIndex);
+            WriteVariable(*statement.target, Evaluate(*statement.value));
+            return Flow::Next;
+        case ast::StmtForm::Call:
+            Line(statement.codeIndex);
+            CallStatement(*statement.value);
+            return Flow::Next;
+        case ast::StmtForm::If:
+            for (const ast::Branch& branch : statement.branches) {
+                Line(branch.codeIndex);
+                if (Holds(Evaluate(*branch.condition))) return RunBlock(branch.body);
+            }
+            return statement.otherwise ? RunBlock(*statement.otherwise) : Flow::Next;
+        case ast::StmtForm::While:
+            while (true) {
+                Line(statement.codeIndex);
+                if (!Holds(Evaluate(*statement.value))) return Flow::Next;
+                if (RunBlock(statement.body) == Flow::Return) return Flow::Return;
+            }
+        case ast::StmtForm::For:
+            return RunFor(statement);
+        case ast::StmtForm::Try:
+            return RunTry(statement);
+        case ast::StmtForm::Raise: {
+            Line(statement.codeIndex);
+            if (!statement.exception) {
+                // Raised again from its catch block, from here.
+                auto again = std::make_shared<RaisedException>(*Top().handled.back());
+                again->method = &TopFrame().GetMethod();
+                again->codeIndex = TopFrame().CodeIndex();
+                Throw(std::move(again));
+            }
+            const Value message = statement.value ? Evaluate(*statement.value) : Value::Null(Kind::VarChar2);
+            Raise(*statement.exception, message.null ? std::string() : ToText(message));
+        }
+        case ast::StmtForm::Return: {
+            Line(statement.codeIndex);
+            if (statement.value) {
+                const Method& method = TopFrame().GetMethod();
+                const Value result = Checked(Convert(Evaluate(*statement.value), *method.ReturnType()),
+                                             "the result of " + CalleeName(method));
+                TopFrame().Slot(method.ArgumentCount())->Store(result);
+            }
+            return Flow::Return;
+        }
+        case ast::StmtForm::Print:
+            Line(statement.codeIndex);
+            m_interpreter.Print(ToText(Evaluate(*statement.value)));
+            return Flow::Next;
+    }
+    return Flow::Next;
+}
+
+Executor::Flow Executor::RunFor(const ast::Stmt& statement) {
+    Line(statement.codeIndex);
+    const auto bound = [&](const ast::Expr& expression, const char* what) {
+        return Checked(Convert(Evaluate(expression), statement.declared), what).integer;
+    };
+    const int64_t first = bound(*statement.from, "the first value of the loop");
+    const int64_t last = bound(*statement.to, "the last value of the loop");
+    const int64_t step = statement.step ? bound(*statement.step, "the step of the loop") : 1;
+    if (step == 0) Raise(Predefined::BadValue, "the step of the loop is 0");
+    // The counter lives in its cell, where a debugger may change it between lines.
+    const std::shared_ptr<Cell> counter = TopFrame().Slot(statement.slot);
+    counter->Store(Value::OfInteger(first));
+    while (true) {
+        const int64_t current = counter->Read().integer;
+        if (step > 0 ? current > last : current < last) return Flow::Next;
+        if (RunBlock(statement.body) == Flow::Return) return Flow::Return;
+        const int64_t next = counter->Read().integer + step;
+        if (next < INT_MIN || next > INT_MAX) return Flow::Next;
+        counter->Store(Value::OfInteger(next));
+        Line(statement.codeIndex);
+    }
+}
+
+Executor::Flow Executor::RunTry(const ast::Stmt& statement) {
+    Top().tries.push_back(&statement);
+    try {
+        const Flow flow = RunBlock(statement.body);
+        Top().tries.pop_back();
+        return flow;
+    } catch (const Unwinding& unwinding) {
+        // The frames the exception passed are gone: this statement's frame is on top again.
+        Top().tries.pop_back();
+        const ast::Handler* handler = HandlerOf(statement, *unwinding.raised->declaration);
+        if (!handler) throw;
+        Line(handler->codeIndex);
+        Top().handled.push_back(unwinding.raised);
+        try {
+            const Flow flow = RunBlock(handler->body);
+            Top().handled.pop_back();
+            return flow;
+        } catch (...) {
+            Top().handled.pop_back();
+            throw;
+        }
+    }
+}
+
+// --- values
+
+Value Executor::Checked(Conversion conversion, const std::string& what) {
+    if (conversion.Ok()) return std::move(conversion.value);
+    Raise(PredefinedOf(conversion.refusal),
+          what.empty() ? conversion.reason : what + ": " + conversion.reason);
+}
+
+Value Executor::Evaluate(const ast::Expr& e) {
+    switch (e.form) {
+        case ast::ExprForm::Literal:
+        case ast::ExprForm::Null:
+            return e.value;
+        case ast::ExprForm::Name:
+            return ReadVariable(e);
+        case ast::ExprForm::Call:
+            return e.builtin != Builtin::None ? EvaluateBuiltin(e) : CallForValue(e);
+        case ast::ExprForm::Unary:
+            return Checked(Apply(e.unary, Evaluate(*e.operands[0])), "");
+        case ast::ExprForm::Binary: {
+            if (e.binary == BinaryOp::And || e.binary == BinaryOp::Or) {
+                // The right operand runs only when the left does not decide.
+                const bool left = Holds(Evaluate(*e.operands[0]));
+                if (left == (e.binary == BinaryOp::Or)) return Value::OfBoolean(left);
+                return Value::OfBoolean(Holds(Evaluate(*e.operands[1])));
+            }
+            const Value a = Evaluate(*e.operands[0]);
+            const Value b = Evaluate(*e.operands[1]);
+            return Checked(Apply(e.binary, a, b), "");
+        }
+    }
+    return e.value;
+}
+
+Value Executor::ReadVariable(const ast::Expr& name) {
+    if (name.target == ast::Target::Local) return TopFrame().Slot(name.slot)->Read();
+    const Field& field = *name.field;
+    Ready(field.Owner());
+    const std::shared_ptr<Cell> cell = m_interpreter.PackageVariable(field);
+    m_observer.PackageVariableRead(m_session, TopFrame(), field, cell->Read());
+    return cell->Read();
+}
+
+void Executor::WriteVariable(const ast::Expr& name, const Value& value) {
+    if (name.target == ast::Target::Local) {
+        Checked(TopFrame().Slot(name.slot)->Assign(value), ast::Joined(name.name));
+        return;
+    }
+    WritePackageVariable(*name.field, value, true);
+}
+
+void Executor::WritePackageVariable(const Field& field, const Value& value, bool fireTriggers) {
+    Ready(field.Owner());
+    const std::shared_ptr<Cell> cell = m_interpreter.PackageVariable(field);
+    const Value next = Checked(Convert(value, field.Type()), field.QualifiedName());
+    const Value old = cell->Read();
+    m_observer.PackageVariableWritten(m_session, TopFrame(), field, old, next);
+    cell->Store(next);
+    if (!fireTriggers) return;
+    for (const Unit* trigger : m_program.TriggersOf(field)) {
+        const Method& method = *trigger->MainMethod();
+        Call(method, {Checked(Convert(old, method.Variables()[0].type), "OLD"),
+                      Checked(Convert(next, method.Variables()[1].type), "NEW")});
+    }
+}
+
+Value Executor::EvaluateBuiltin(const ast::Expr& call) {
+    std::vector<Value> arguments;
+    for (const auto& operand : call.operands) arguments.push_back(Evaluate(*operand));
+    const auto integer = [&](size_t i, const char* what) {
+        return Checked(Convert(arguments[i], DeclaredType::Standard(Kind::KivInteger)), what).integer;
+    };
+    const Value& x = arguments.empty() ? Value() : arguments[0];
+    switch (call.builtin) {
+        case Builtin::Length: {
+            if (x.null) return Value::Null(Kind::Number);
+            if (FamilyOf(x.kind) == Family::Text)
+                return NumberOf(static_cast<int64_t>(CharacterCount(x.bytes)));
+            if (x.kind == Kind::BFile) {
+                const std::string* file = m_program.FindFile(x.bytes);
+                return NumberOf(file ? static_cast<int64_t>(file->size()) : 0);
+            }
+            return NumberOf(static_cast<int64_t>(x.bytes.size()));
+        }
+        case Builtin::Upper:
+        case Builtin::Lower:
+        case Builtin::Text: {
+            if (x.null) return Value::Null(Kind::VarChar2);
+            const std::string text = ToText(x);
+            if (call.builtin == Builtin::Text) return Value::OfBytes(Kind::VarChar2, text);
+            return Value::OfBytes(Kind::VarChar2,
+                                  call.builtin == Builtin::Upper ? AsciiUpper(text) : AsciiLower(text));
+        }
+        case Builtin::Substr: {
+            for (const Value& argument : arguments) {
+                if (argument.null) return Value::Null(Kind::VarChar2);
+            }
+            const int64_t start = std::max<int64_t>(1, integer(1, "the start of SUBSTR"));
+            const int64_t count = arguments.size() > 2 ? integer(2, "the length of SUBSTR") : INT_MAX;
+            if (count <= 0) return Value::OfBytes(Kind::VarChar2, "");
+            return Value::OfBytes(Kind::VarChar2, CharacterSlice(ToText(x), static_cast<size_t>(start - 1),
+                                                                 static_cast<size_t>(count)));
+        }
+        case Builtin::Round: {
+            for (const Value& argument : arguments) {
+                if (argument.null) return Value::Null(Kind::Number);
+            }
+            const Value number = Checked(Convert(x, DeclaredType::Widest(Kind::Number)), "ROUND");
+            const int64_t digits = arguments.size() > 1 ? integer(1, "the digits of ROUND") : 0;
+            return Checked(Fit(Value::OfNumber(Kind::Number, number.number.RoundedToScale(std::max<int64_t>(
+                                                                 -130, std::min<int64_t>(130, digits)))),
+                               DeclaredType::Widest(Kind::Number)),
+                           "ROUND");
+        }
+        case Builtin::NewClob:
+        case Builtin::NewNClob: {
+            const Kind kind = call.builtin == Builtin::NewClob ? Kind::Clob : Kind::NClob;
+            if (x.null) return Value::Null(kind);
+            const std::string text = FamilyOf(x.kind) == Family::Text ? x.bytes : ToText(x);
+            return Temporary(
+                Checked(Fit(Value::OfBytes(kind, text), DeclaredType::Standard(kind)), InfoOf(kind).name));
+        }
+        case Builtin::NewBlob:
+            if (x.null) return Value::Null(Kind::Blob);
+            return Temporary(Checked(Convert(x, DeclaredType::Standard(Kind::Blob)), "NEW_BLOB"));
+        case Builtin::IsOpen:
+            if (x.null) return Value::Null(Kind::Boolean);
+            return Value::OfBoolean(x.lob.open);
+        case Builtin::FileExists:
+            if (x.null) return Value::Null(Kind::Boolean);
+            return Value::OfBoolean(m_program.FindFile(x.bytes) != nullptr);
+        case Builtin::ErrorName:
+        case Builtin::ErrorText: {
+            if (Top().handled.empty()) return Value::Null(Kind::VarChar2);
+            const RaisedException& handled = *Top().handled.back();
+            return Value::OfBytes(Kind::VarChar2, call.builtin == Builtin::ErrorName
+                                                      ? handled.declaration->qualifiedName
+                                                      : handled.message);
+        }
+        case Builtin::Session:
+            return NumberOf(m_session.Number());
+        default:
+            break;
+    }
+    return Value::Null(call.kind);
+}
+
+void Executor::RunBuiltinProcedure(const ast::Expr& call) {
+    const ast::Expr& target = *call.operands[0];
+    Value object = ReadVariable(target);
+    const std::string name = ast::Joined(target.name);
+    if (object.null) Raise(Predefined::BadValue, name + " is NULL: there is no large object to change");
+    switch (call.builtin) {
+        case Builtin::Open:
+            if (object.kind == Kind::BFile && !m_program.FindFile(object.bytes)) {
+                Raise(Predefined::FileNotFound,
+                      "the file " + object.bytes + " of " + name + " does not exist");
+            }
+            object.lob.open = true;
+            break;
+        case Builtin::Close:
+            object.lob.open = false;
+            break;
+        default: {
+            const Value more = Evaluate(*call.operands[1]);
+            if (more.null) break;
+            if (object.kind == Kind::Blob) {
+                object.bytes += Checked(Convert(more, DeclaredType::Widest(Kind::Raw)), "APPEND").bytes;
+            } else {
+                object.bytes += FamilyOf(more.kind) == Family::Text ? more.bytes : ToText(more);
+            }
+        }
+    }
+    WriteVariable(target, object);
+}
+
+// --- exceptions
+
+void Executor::Raise(Predefined which, std::string message) {
+    Raise(m_program.PredefinedException(which), std::move(message));
+}
+
+void Executor::Raise(const ExceptionDecl& declaration, std::string message) {
+    auto raised = std::make_shared<RaisedException>();
+    raised->declaration = &declaration;
+    raised->message = std::move(message);
+    if (!m_stack.empty()) {
+        raised->method = &TopFrame().GetMethod();
+        raised->codeIndex = TopFrame().CodeIndex();
+    }
+    Throw(std::move(raised));
+}
+
+void Executor::Throw(RaisedPtr raised) {
+    if (!m_stack.empty())
+        m_observer.ExceptionRaised(m_session, TopFrame(), raised, FindHandler(*raised->declaration));
+    throw Unwinding{std::move(raised)};
+}
+
+const ast::Handler* Executor::HandlerOf(const ast::Stmt& tryStatement, const ExceptionDecl& declaration) {
+    for (const ast::Handler& handler : tryStatement.handlers) {
+        if (handler.any) return &handler;
+        for (const ExceptionDecl* caught : handler.caught) {
+            if (caught == &declaration) return &handler;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<CatchSite> Executor::FindHandler(const ExceptionDecl& declaration) const {
+    for (auto activation = m_stack.rbegin(); activation != m_stack.rend(); ++activation) {
+        for (auto tried = activation->tries.rbegin(); tried != activation->tries.rend(); ++tried) {
+            if (const ast::Handler* handler = HandlerOf(**tried, declaration)) {
+                return CatchSite{Location{&activation->frame->GetMethod(), handler->codeIndex},
+                                 activation->frame->Serial()};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace zsim

@@ -1,0 +1,33 @@
+// Cuts a model file into tokens, line by line: names, numbers, texts, symbols and the end of each line
+// that holds any token.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zsim {
+
+enum class TokenType { Name, Number, Text, Symbol, EndOfLine, EndOfFile };
+
+struct Token {
+    TokenType type = TokenType::EndOfFile;
+    std::string text;  // names in capitals; texts with their escapes resolved; numbers and symbols as written
+    int line = 0;      // 1-based
+    int column = 0;    // 1-based, in characters
+};
+
+struct LexedFile {
+    std::vector<Token> tokens;       // ends with EndOfFile
+    std::vector<size_t> lineStarts;  // byte offset of each line's first byte
+};
+
+// Throws ModelError for bytes that are no token. Names are ASCII letters, digits and '_', beginning with a
+// letter; '#' begins a comment that runs to the end of its line.
+LexedFile Lex(std::string_view source);
+
+// The most characters of a name.
+constexpr size_t kLongestName = 128;
+
+}  // namespace zsim
