@@ -76,7 +76,7 @@ class StackFrameTest : public ::testing::Test {
                                                               {4, "ITEMS", 20, 1, kArray},
                                                               {10, "ADDR", 5, 2, kRecord},
                                                               {4, "v", 3, 3, kString},
-                                                              {8, "V", 2, 4, kString},
+                                                              {8, "V", 3, 4, kString},
                                                               {0, "COUNT", 40, 5, "I"},
                                                               {11, "LATER", 5, 6, kString}}))}});
         frame = MakeFrame(kUnitID, kCalc, kHere);
@@ -218,7 +218,7 @@ TEST_F(StackFrameTest, VisibleVariablesAreTheMethodsInScopeInTableOrder) {
     EXPECT_FALSE(visible->OwnsElements());
     std::vector<std::wstring> names;
     for (const JLocalVariable* variable : *visible) names.push_back(variable->m_name);
-    // A scope's first and last code index both count.
+    // A scope's first code index counts, and so does its last (V's, 8 + 3 - 1).
     EXPECT_EQ(names, (std::vector<std::wstring>{L"P_NAME", L"ITEMS", L"ADDR", L"V", L"COUNT"}));
     // The variables are the method's own.
     JLocation* location = nullptr;

@@ -428,31 +428,30 @@ TEST_F(MethodTest, AnEmptyVariableTableIsKept) {
 
 // --- Scopes: what a frame at a code index sees ---
 
-TEST(LocalVariableScope, BothEndsCountForFramesOnlyTheStartForTheVariable) {
+// The first code index counts, the one its length points at does not: there the variable's block has ended.
+TEST(LocalVariableScope, TheStartCountsAndTheEndDoesNot) {
     struct Case {
         int64_t start;
         int32_t length;
         int64_t index;
-        bool through;  // frame lookups: the end included
-        bool before;   // the variable's own test: the end excluded
+        bool in;
     };
     const Case cases[] = {
-        {4, 3, 3, false, false},
-        {4, 3, 4, true, true},
-        {4, 3, 6, true, true},
-        {4, 3, 7, true, false},
-        {4, 3, 8, false, false},
-        {4, 0, 4, true, false},
-        {4, -1, 4, false, false},
+        {4, 3, 3, false},
+        {4, 3, 4, true},
+        {4, 3, 6, true},
+        {4, 3, 7, false},
+        {4, 3, 8, false},
+        {4, 0, 4, false},
+        {4, -1, 4, false},
         // Sums past the 64-bit range neither wrap nor overflow.
-        {kMaxIndex - 1, 10, kMaxIndex, true, true},
-        {kMinIndex, 1, kMaxIndex, false, false},
-        {0, std::numeric_limits<int32_t>::max(), kMinIndex, false, false},
+        {kMaxIndex - 1, 10, kMaxIndex, true},
+        {kMinIndex, 1, kMaxIndex, false},
+        {0, std::numeric_limits<int32_t>::max(), kMinIndex, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " + " << c.length << " at " << c.index);
-        EXPECT_EQ(InScopeThrough(c.start, c.length, c.index), c.through);
-        EXPECT_EQ(InScopeBefore(c.start, c.length, c.index), c.before);
+        EXPECT_EQ(InScope(c.start, c.length, c.index), c.in);
     }
 }
 
@@ -476,8 +475,8 @@ TEST_F(MethodTest, AFrameFindsTheVariableOfThatNameInScope) {
     };
     const Lookup lookups[] = {
         {L"V", 4, 0},
-        {L"V", 7, 0},
-        {L"V", 8, -1},
+        {L"V", 6, 0},
+        {L"V", 7, -1},
         {L"V", 3, -1},
         // Two variables named I, one per loop: the one in scope is found.
         {L"I", 3, 1},
