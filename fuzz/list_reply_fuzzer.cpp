@@ -14,6 +14,7 @@
 #include "tests/structure/fake_types.h"
 #include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/host_objects.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {
@@ -26,24 +27,6 @@ constexpr uint64_t kMethodID = 0x200;
 constexpr uint64_t kObjectID = 0x300;
 constexpr uint64_t kThreadID = 0x400;
 const wchar_t kUnit[] = L"L$Ruvano/Package/APP/PKG_A;";
-
-struct DisposeMirror {
-    template <class Mirror>
-    void operator()(Mirror* mirror) const {
-        mirror->Dispose();
-    }
-};
-template <class Mirror>
-using Held = std::unique_ptr<Mirror, DisposeMirror>;
-
-// Lists handed to the host own nothing: dispose of what needs it, then delete the list.
-template <class Item>
-void Release(JList<Item>* list, bool disposeItems) {
-    if (!list) return;
-    if (disposeItems)
-        for (Item* item : *list) item->Dispose();
-    delete list;
-}
 
 uint8_t IdAt8(uint64_t n, int i) {
     return static_cast<uint8_t>(n >> (8 * (7 - i)));
@@ -116,29 +99,29 @@ JMethod* MethodOf(JReferenceType* type) {
 void AllThreads(Scene& scene) {
     JThreadReferenceList* threads = nullptr;
     scene.vm()->AllThreads(&threads);
-    Release(threads, true);
+    DisposeAll(threads);
 }
 
 void AllClasses(Scene& scene) {
     JReferenceTypeList* types = nullptr;
     scene.vm()->AllClasses(&types);
-    Release(types, false);
+    delete types;
 }
 
 void ClassesBySignature(Scene& scene) {
     JReferenceTypeList* types = nullptr;
     scene.vm()->ClassesBySignature(kUnit, &types);
-    Release(types, false);
+    delete types;
 }
 
 void Frames(Scene& scene) {
-    Held<JThreadReference> thread(new JThreadReference(scene.vm(), Id8(kThreadID)));
+    Disposed<JThreadReference> thread(new JThreadReference(scene.vm(), Id8(kThreadID)));
     JStackFrameList* frames = nullptr;
     thread->Frames(&frames);
-    Release(frames, true);
+    DisposeAll(frames);
     JStackFrame* top = nullptr;
     thread->TopFrame(&top);
-    Held<JStackFrame> held(top);
+    Disposed<JStackFrame> held(top);
 }
 
 void Fields(Scene& scene) {
@@ -161,7 +144,7 @@ void Methods(Scene& scene) {
 void NestedTypes(Scene& scene) {
     JReferenceTypeList* types = nullptr;
     scene.Unit()->NestedTypes(&types);
-    Release(types, false);
+    delete types;
 }
 
 void TypeValues(Scene& scene) {
@@ -170,7 +153,7 @@ void TypeValues(Scene& scene) {
     std::unique_ptr<JFieldList> fields(FieldsOf(type));
     JValueList* values = nullptr;
     if (fields) type->GetValues(fields.get(), &values);
-    Release(values, true);
+    DisposeAll(values);
 }
 
 void LineTable(Scene& scene) {
@@ -184,7 +167,7 @@ void LineTable(Scene& scene) {
     delete lines;
     JLocation* first = nullptr;
     method->Location(&first);
-    Held<JLocation> held(first);
+    Disposed<JLocation> held(first);
 }
 
 void VariableTable(Scene& scene) {
@@ -210,13 +193,13 @@ void FrameValues(Scene& scene) {
         where->methodID[i] = IdAt8(kMethodID, i);
     }
     where->index = 10;
-    Held<JStackFrame> frame(new JStackFrame(scene.vm(), Id8(0x500), where, Id8(kThreadID)));
+    Disposed<JStackFrame> frame(new JStackFrame(scene.vm(), Id8(0x500), where, Id8(kThreadID)));
     JLocalVariableList* variables = nullptr;
     if (frame->VisibleVariables(&variables)) std::abort();
     std::unique_ptr<JLocalVariableList> held(variables);
     JValueList* values = nullptr;
     frame->GetValues(variables, &values);
-    Release(values, true);
+    DisposeAll(values);
 }
 
 JValue* Object(Scene& scene, uint8_t tag) {
@@ -228,17 +211,17 @@ JValue* Object(Scene& scene, uint8_t tag) {
 void ObjectValues(Scene& scene) {
     scene.AnswerFields();
     std::unique_ptr<JFieldList> fields(FieldsOf(scene.Unit()));
-    Held<JValue> object(Object(scene, JTag::OBJECT));
+    Disposed<JValue> object(Object(scene, JTag::OBJECT));
     JValueList* values = nullptr;
     if (fields) static_cast<JObjectReference*>(object.get())->GetValues(fields.get(), &values);
-    Release(values, true);
+    DisposeAll(values);
 }
 
 void ArrayValues(Scene& scene) {
-    Held<JValue> array(Object(scene, JTag::ARRAY));
+    Disposed<JValue> array(Object(scene, JTag::ARRAY));
     JValueList* values = nullptr;
     static_cast<JArrayReference*>(array.get())->GetValues(0, 4, &values);
-    Release(values, true);
+    DisposeAll(values);
 }
 
 using Command = void (*)(Scene&);

@@ -9,6 +9,7 @@
 #include "tests/structure/fake_types.h"
 #include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/host_objects.h"
 #include "zjdwp/threads.h"
 #include "zjdwp/types.h"
 #include "zjdwp/values.h"
@@ -39,14 +40,6 @@ class ResumeProbe : public JMirror {
     explicit ResumeProbe(JVirtualMachine* vm) : JMirror(vm) {}
     using JMirror::Resume;
 };
-
-struct DisposeThreads {
-    void operator()(JThreadReferenceList* threads) const {
-        for (JThreadReference* thread : *threads) thread->Dispose();
-        delete threads;
-    }
-};
-using ThreadListPtr = std::unique_ptr<JThreadReferenceList, DisposeThreads>;
 
 class VmCommandsTest : public ::testing::Test {
   protected:
@@ -167,7 +160,7 @@ TEST_F(VmCommandsTest, AllThreadsMirrorsEveryThreadInReplyOrder) {
     JThreadReferenceList* threads = nullptr;
     ASSERT_EQ(vm->AllThreads(&threads), JResult::SUCCESS);
     ASSERT_NE(threads, nullptr);
-    ThreadListPtr owned(threads);
+    ThreadsPtr owned(threads);
     EXPECT_FALSE(threads->OwnsElements());
     ASSERT_EQ(threads->size(), 3u);
     const uint32_t expected[] = {0x30, 0x10, 0x20};
@@ -181,7 +174,7 @@ TEST_F(VmCommandsTest, AllThreadsMirrorsEveryThreadInReplyOrder) {
     // Each call makes new mirrors.
     JThreadReferenceList* again = nullptr;
     ASSERT_EQ(vm->AllThreads(&again), JResult::SUCCESS);
-    ThreadListPtr ownedAgain(again);
+    ThreadsPtr ownedAgain(again);
     EXPECT_NE((*again)[0], (*threads)[0]);
 }
 

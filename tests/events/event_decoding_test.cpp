@@ -16,6 +16,7 @@
 #include "tests/events/event_taking.h"
 #include "tests/structure/mirror_probe.h"
 #include "tests/support/byte_builder.h"
+#include "tests/support/host_objects.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {
@@ -52,10 +53,6 @@ WireLocation Wire(const JDWPLocation& location) {
             Number(location.methodID, kSizes.method), location.index};
 }
 
-std::wstring Text(const wchar_t* text) {
-    return text ? std::wstring(text) : std::wstring(L"<null>");
-}
-
 ByteBuilder Body() {
     return ByteBuilder(kSizes);
 }
@@ -67,17 +64,13 @@ ByteBuilder OneEvent(uint8_t kind, int32_t requestID, const ByteBuilder& payload
     return body;
 }
 
-struct DisposeThread {
-    void operator()(JThreadReference* thread) const { thread->Dispose(); }
-};
-
 // The thread ID that an event's Thread hands out.
 template <class Event>
 uint64_t ThreadOf(const Event& event) {
     JThreadReference* thread = nullptr;
     EXPECT_EQ(event.Thread(&thread), JResult::SUCCESS);
     if (!thread) return 0;
-    std::unique_ptr<JThreadReference, DisposeThread> held(thread);
+    ThreadPtr held(thread);
     return Number(thread->ThreadID(), kSizes.object);
 }
 
@@ -98,7 +91,7 @@ class EventDecodingTest : public ::testing::Test {
     OfflineVM vm{kSizes.field, kSizes.method, kSizes.object, kSizes.refType, kSizes.frame};
     MirrorProbe probe{vm.get()};
 
-    int32_t Decode(const std::vector<uint8_t>& bytes, EventSetPtr* set) {
+    int32_t Decode(const std::vector<uint8_t>& bytes, zjdwp::EventSetPtr* set) {
         JDWPMessage packet(0, 64, 100);
         packet.data = bytes;
         return EventDecoder::Decode(vm.get(), packet, set);
@@ -233,7 +226,7 @@ TEST_F(EventDecodingTest, EveryKindBecomesItsEventWithItsPayload) {
         const int32_t requestID = 0x01020300 + c.kind;
         JDWPMessage packet(0, 64, 100);
         packet.data = OneEvent(c.kind, requestID, c.payload).Bytes();
-        EventSetPtr set;
+        zjdwp::EventSetPtr set;
         ASSERT_EQ(EventDecoder::Decode(fresh.get(), packet, &set), JResult::SUCCESS);
         ASSERT_NE(set, nullptr);
         EXPECT_EQ(set->SuspendPolicy(), JSuspendPolicy::EVENT_THREAD);
@@ -252,7 +245,7 @@ TEST_F(EventDecodingTest, APacketCutAnywhereQueuesNothing) {
         const std::vector<uint8_t> whole = OneEvent(c.kind, 7, c.payload).Bytes();
         // Every cut: in the header, the kind, the request ID and each field of the payload.
         for (size_t cut = 0; cut < whole.size(); ++cut) {
-            EventSetPtr set;
+            zjdwp::EventSetPtr set;
             EXPECT_EQ(Decode(std::vector<uint8_t>(whole.begin(), whole.begin() + cut), &set),
                       JDWPError::INTERNAL)
                 << "cut at " << cut;
@@ -268,7 +261,7 @@ TEST_F(EventDecodingTest, EventsKeepPacketOrderAndTheirOwnRequestIDs) {
     body.U8(JSuspendPolicy::ALL).I32(2);
     body.U8(JEventKind::BREAKPOINT).I32(11).Raw(Located().Bytes());
     body.U8(JEventKind::METHOD_ENTRY).I32(12).Raw(Located().Bytes());
-    EventSetPtr set;
+    zjdwp::EventSetPtr set;
     ASSERT_EQ(Decode(body.Bytes(), &set), JResult::SUCCESS);
     EXPECT_EQ(set->SuspendPolicy(), JSuspendPolicy::ALL);
     const std::vector<JEvent*> events = EventsOf(*set);
@@ -280,7 +273,7 @@ TEST_F(EventDecodingTest, EventsKeepPacketOrderAndTheirOwnRequestIDs) {
 }
 
 TEST_F(EventDecodingTest, ACountOfZeroGivesAnEmptySetAndANegativeOneNone) {
-    EventSetPtr set;
+    zjdwp::EventSetPtr set;
     ASSERT_EQ(Decode(Body().U8(JSuspendPolicy::NONE).I32(0).Bytes(), &set), JResult::SUCCESS);
     ASSERT_NE(set, nullptr);
     JEventIterator* iterator = nullptr;
@@ -305,7 +298,7 @@ TEST_F(EventDecodingTest, AnUndecodableSecondEventDiscardsTheWholePacket) {
         body.U8(JSuspendPolicy::ALL).I32(2);
         body.U8(JEventKind::BREAKPOINT).I32(1).Raw(Located().Bytes());
         body.U8(kind).I32(2).Raw(Located().Bytes());
-        EventSetPtr set;
+        zjdwp::EventSetPtr set;
         EXPECT_EQ(Decode(body.Bytes(), &set), JDWPError::INVALID_EVENT_TYPE) << int{kind};
         EXPECT_EQ(set, nullptr);
     }
@@ -329,7 +322,7 @@ TEST_F(EventDecodingTest, AFieldModificationValueTakesTheWidthOfItsTag) {
         body.Id(0x0102030405060708, c.width);
         // The event after it reads right only if the value took exactly its width.
         body.U8(JEventKind::THREAD_START).I32(2).ObjectID(kOtherThread);
-        EventSetPtr set;
+        zjdwp::EventSetPtr set;
         ASSERT_EQ(Decode(body.Bytes(), &set), JResult::SUCCESS);
         const std::vector<JEvent*> events = EventsOf(*set);
         ASSERT_EQ(events.size(), 2u);
@@ -340,12 +333,12 @@ TEST_F(EventDecodingTest, AFieldModificationValueTakesTheWidthOfItsTag) {
             std::vector<uint8_t> cut =
                 OneEvent(JEventKind::FIELD_MODIFICATION, 1, FieldPayload().U8(c.tag).Id(1, c.width)).Bytes();
             cut.pop_back();
-            EventSetPtr none;
+            zjdwp::EventSetPtr none;
             EXPECT_EQ(Decode(cut, &none), JDWPError::INTERNAL);
         }
     }
     // A tag of no known width leaves the rest of the packet unreadable.
-    EventSetPtr set;
+    zjdwp::EventSetPtr set;
     EXPECT_EQ(
         Decode(OneEvent(JEventKind::FIELD_MODIFICATION, 1, FieldPayload().U8('Q').ObjectID(1)).Bytes(), &set),
         JDWPError::INVALID_TAG);
@@ -362,7 +355,7 @@ TEST_F(EventDecodingTest, AnAllZeroCatchLocationIsAnUncaughtException) {
         {{JTypeTag::CLASS, 0x01000000, 0, 0}, true},
     };
     for (const auto& c : cases) {
-        EventSetPtr set;
+        zjdwp::EventSetPtr set;
         ASSERT_EQ(Decode(OneEvent(JEventKind::EXCEPTION, 1,
                                   Located().U8(JTag::OBJECT).ObjectID(5).Location(c.where))
                              .Bytes(),
@@ -386,7 +379,7 @@ TEST_F(EventDecodingTest, AnAllZeroCatchLocationIsAnUncaughtException) {
 }
 
 TEST_F(EventDecodingTest, LocationAndThreadAreTheCallersOwnCopies) {
-    EventSetPtr set;
+    zjdwp::EventSetPtr set;
     ASSERT_EQ(Decode(OneEvent(JEventKind::BREAKPOINT, 1, Located()).Bytes(), &set), JResult::SUCCESS);
     auto* hit = First<JBreakpointEvent>(*set);
     ASSERT_NE(hit, nullptr);
@@ -422,11 +415,11 @@ ByteBuilder Unload(const std::string& signature) {
 }
 
 TEST_F(EventDecodingTest, APreparedTypeAlreadyRegisteredIsLeftAsItIs) {
-    EventSetPtr first;
+    zjdwp::EventSetPtr first;
     ASSERT_EQ(Decode(Prepare(JTypeTag::CLASS, kUnitID, kUnitSignature).Bytes(), &first), JResult::SUCCESS);
     JType* registered = Registered(kUnitID);
     ASSERT_NE(registered, nullptr);
-    EventSetPtr second;
+    zjdwp::EventSetPtr second;
     ASSERT_EQ(Decode(Prepare(JTypeTag::CLASS, kUnitID, "L$Ruvano/Package/APP/OTHER;", 1).Bytes(), &second),
               JResult::SUCCESS);
     EXPECT_EQ(Registered(kUnitID), registered);
@@ -450,7 +443,7 @@ TEST_F(EventDecodingTest, InterfacesAndBuiltInKindsAreQueuedButNotRegistered) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EventSetPtr set;
+        zjdwp::EventSetPtr set;
         ASSERT_EQ(Decode(Prepare(c.tag, kUnitID, c.signature).Bytes(), &set), JResult::SUCCESS);
         ASSERT_NE(set, nullptr);
         EXPECT_EQ(Registered(kUnitID), nullptr);
@@ -464,17 +457,17 @@ TEST_F(EventDecodingTest, InterfacesAndBuiltInKindsAreQueuedButNotRegistered) {
 }
 
 TEST_F(EventDecodingTest, APreparedTypeOfNoKnownTagDiscardsThePacket) {
-    EventSetPtr set;
+    zjdwp::EventSetPtr set;
     EXPECT_EQ(Decode(Prepare(7, kUnitID, kUnitSignature).Bytes(), &set), JDWPError::INVALID_TAG);
     EXPECT_EQ(set, nullptr);
     EXPECT_EQ(Registered(kUnitID), nullptr);
 }
 
 TEST_F(EventDecodingTest, AnUnloadedTypeLeavesTheRegistryAndIsRegisteredAgainOnRequest) {
-    EventSetPtr prepared;
+    zjdwp::EventSetPtr prepared;
     ASSERT_EQ(Decode(Prepare(JTypeTag::CLASS, kUnitID, kUnitSignature).Bytes(), &prepared), JResult::SUCCESS);
     ASSERT_NE(Registered(kUnitID), nullptr);
-    EventSetPtr unloaded;
+    zjdwp::EventSetPtr unloaded;
     ASSERT_EQ(Decode(Unload(kUnitSignature).Bytes(), &unloaded), JResult::SUCCESS);
     // Destroyed, not only forgotten: the leak checker sees the difference.
     EXPECT_EQ(Registered(kUnitID), nullptr);
@@ -492,9 +485,9 @@ TEST_F(EventDecodingTest, AnUnloadedTypeLeavesTheRegistryAndIsRegisteredAgainOnR
 }
 
 TEST_F(EventDecodingTest, AnUnloadOfAnUnknownSignatureIsStillAnEvent) {
-    EventSetPtr prepared;
+    zjdwp::EventSetPtr prepared;
     ASSERT_EQ(Decode(Prepare(JTypeTag::CLASS, kUnitID, kUnitSignature).Bytes(), &prepared), JResult::SUCCESS);
-    EventSetPtr set;
+    zjdwp::EventSetPtr set;
     ASSERT_EQ(Decode(Unload("L$Ruvano/Procedure/APP/GONE;").Bytes(), &set), JResult::SUCCESS);
     auto* unloaded = First<JClassUnloadEvent>(*set);
     ASSERT_NE(unloaded, nullptr);
@@ -507,7 +500,7 @@ TEST_F(EventDecodingTest, AnUnloadOfAnUnknownSignatureIsStillAnEvent) {
 
 TEST_F(EventDecodingTest, TheSynthesisedDisconnectionIsOneDisconnectEvent) {
     const std::unique_ptr<JDWPMessage> packet = MakeDisconnectPacket();
-    EventSetPtr set;
+    zjdwp::EventSetPtr set;
     ASSERT_EQ(EventDecoder::Decode(vm.get(), *packet, &set), JResult::SUCCESS);
     EXPECT_EQ(set->SuspendPolicy(), JSuspendPolicy::NONE);
     const std::vector<JEvent*> events = EventsOf(*set);

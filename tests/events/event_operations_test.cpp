@@ -14,6 +14,7 @@
 #include "tests/structure/fake_types.h"
 #include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/host_objects.h"
 #include "zjdwp/event_requests.h"
 #include "zjdwp/zjdwp.h"
 
@@ -36,11 +37,6 @@ constexpr uint64_t kObjectID = 0x8001;
 const std::string kUnit = "L$Ruvano/Package/APP/PKG_A;";
 const std::string kAddress = "L$Ruvano/Type/APP/ADDRESS_T;";
 constexpr int32_t kStatic = 0x0008;
-
-struct DisposeValue {
-    void operator()(JValue* value) const { value->Dispose(); }
-};
-using ValuePtr = std::unique_ptr<JValue, DisposeValue>;
 
 uint64_t Number(const uint8_t* id) {
     uint64_t number = 0;
@@ -80,7 +76,7 @@ class EventOperationsTest : public ::testing::Test {
         ByteBuilder body;
         body.U8(JSuspendPolicy::ALL).I32(1).U8(kind).I32(requestID).Raw(payload.Bytes());
         fake.SendEvent(body);
-        SetPtr set = TakeSet(connected.vm);
+        EventSetPtr set = TakeSet(connected.vm);
         if (!set) return nullptr;
         const std::vector<JEvent*> events = EventsOf(*set);
         sets.push_back(std::move(set));
@@ -101,7 +97,7 @@ class EventOperationsTest : public ::testing::Test {
 
     ConnectedVM connected;
     FakeDebuggee& fake = connected.fake;
-    std::vector<SetPtr> sets;
+    std::vector<EventSetPtr> sets;
 };
 
 TEST_F(EventOperationsTest, MethodEntryAndExitNameTheMethodAtTheirLocation) {

@@ -32,7 +32,7 @@ class EventQueueTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_NE(connected.vm, nullptr); }
 
-    SetPtr Next() { return TakeSet(connected.vm); }
+    EventSetPtr Next() { return TakeSet(connected.vm); }
 
     ConnectedVM connected;
     FakeDebuggee& fake = connected.fake;
@@ -51,7 +51,7 @@ TEST_F(EventQueueTest, SetsComeOutOldestFirstAndOnlyWhenTaken) {
         ASSERT_EQ(queue()->WaitForVMEvent(), JResult::SUCCESS);
         JEventSet* taken = nullptr;
         ASSERT_EQ(queue()->RemoveNoWait(&taken), JResult::SUCCESS);
-        SetPtr set(taken);
+        EventSetPtr set(taken);
         EXPECT_EQ(FirstRequestID(*set), id);
     }
     EXPECT_EQ(queue()->RemoveNoWait(&none), JDWPError::NOT_FOUND);
@@ -79,7 +79,7 @@ TEST_F(EventQueueTest, APacketThatCannotBeDecodedQueuesNothingAndStopsNothing) {
     }
     // Only the good packets arrive, in their order, and the connection lives on.
     for (int32_t expected = 101; expected <= id; ++expected) {
-        SetPtr set = Next();
+        EventSetPtr set = Next();
         ASSERT_NE(set, nullptr);
         EXPECT_EQ(EventsOf(*set).size(), 1u);
         EXPECT_EQ(FirstRequestID(*set), expected);
@@ -102,7 +102,7 @@ TEST_F(EventQueueTest, ResumingThroughASetResumesTheWholeDebuggeeWhateverItsPoli
     fake.On(kVirtualMachine, kResume, [](const RecordedCommand&) { return Answer::Ok(); });
     for (uint8_t policy : {JSuspendPolicy::NONE, JSuspendPolicy::EVENT_THREAD, JSuspendPolicy::ALL}) {
         fake.SendEvent(ThreadStart(1, policy));
-        SetPtr set = Next();
+        EventSetPtr set = Next();
         ASSERT_NE(set, nullptr);
         EXPECT_EQ(set->SuspendPolicy(), policy);
         EXPECT_EQ(set->Resume(), JResult::SUCCESS);
@@ -120,14 +120,14 @@ TEST_F(EventQueueTest, ResumingThroughASetResumesTheWholeDebuggeeWhateverItsPoli
     fake.On(kVirtualMachine, kResume,
             [](const RecordedCommand&) { return Answer::Error(JDWPError::VM_DEAD); });
     fake.SendEvent(ThreadStart(2));
-    SetPtr set = Next();
+    EventSetPtr set = Next();
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->Resume(), JDWPError::VM_DEAD);
 }
 
 TEST_F(EventQueueTest, TheDebuggeesDeathEndsTheConnectionBeforeTheSetIsQueued) {
     fake.SendEvent(ByteBuilder().U8(JSuspendPolicy::NONE).I32(1).U8(JEventKind::VM_DEATH).I32(0));
-    SetPtr set = Next();
+    EventSetPtr set = Next();
     ASSERT_NE(set, nullptr);
     const std::vector<JEvent*> events = EventsOf(*set);
     ASSERT_EQ(events.size(), 1u);
@@ -140,7 +140,7 @@ TEST_F(EventQueueTest, TheDebuggeesDeathEndsTheConnectionBeforeTheSetIsQueued) {
 
     // The socket closing afterwards still tells the host.
     fake.Close();
-    SetPtr lost = Next();
+    EventSetPtr lost = Next();
     ASSERT_NE(lost, nullptr);
     ASSERT_EQ(EventsOf(*lost).size(), 1u);
     EXPECT_NE(dynamic_cast<JVMDisconnectEvent*>(EventsOf(*lost)[0]), nullptr);
@@ -148,7 +148,7 @@ TEST_F(EventQueueTest, TheDebuggeesDeathEndsTheConnectionBeforeTheSetIsQueued) {
 
 TEST_F(EventQueueTest, ALostConnectionIsOneDisconnectSetWithTheConnectionAlreadyLost) {
     fake.Close();
-    SetPtr set = Next();
+    EventSetPtr set = Next();
     ASSERT_NE(set, nullptr);
     EXPECT_FALSE(connected.Link().connected);
     EXPECT_EQ(set->SuspendPolicy(), JSuspendPolicy::NONE);
@@ -172,7 +172,7 @@ TEST(EventsBeforeInitVM, VmStartKeepsTheWholeThreadIDOfTheAnnouncedWidth) {
                                  .I32(0)
                                  .ObjectID(0x0102030405060708));
     ASSERT_EQ(connected.vm->InitVM(), JResult::SUCCESS);
-    SetPtr set = TakeSet(connected.vm);
+    EventSetPtr set = TakeSet(connected.vm);
     ASSERT_NE(set, nullptr);
     const std::vector<JEvent*> events = EventsOf(*set);
     ASSERT_EQ(events.size(), 1u);

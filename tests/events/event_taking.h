@@ -8,23 +8,16 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/host_objects.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {
 
 constexpr auto kEventBound = std::chrono::seconds(10);
 
-struct DisposeSet {
-    void operator()(JEventSet* set) const {
-        set->DisposeAllEvents();
-        set->Dispose();
-    }
-};
-using SetPtr = std::unique_ptr<JEventSet, DisposeSet>;
-
 // The next set, or null with a failure recorded. A set that never comes gives the connection up, which ends
 // the wait, so that the test fails instead of hanging.
-inline SetPtr TakeSet(JVirtualMachine* vm) {
+inline EventSetPtr TakeSet(JVirtualMachine* vm) {
     auto waiting =
         std::async(std::launch::async, [queue = vm->m_eventQueue] { return queue->WaitForVMEvent(); });
     if (waiting.wait_for(kEventBound) != std::future_status::ready) {
@@ -39,7 +32,7 @@ inline SetPtr TakeSet(JVirtualMachine* vm) {
     }
     JEventSet* set = nullptr;
     EXPECT_EQ(vm->m_eventQueue->RemoveNoWait(&set), JResult::SUCCESS);
-    return SetPtr(set);
+    return EventSetPtr(set);
 }
 
 // The events of the set in order; the set keeps them.

@@ -61,28 +61,8 @@ constexpr wchar_t kFailingThread[] = L"ZemloWorker-2";
 constexpr wchar_t kTickerThread[] = L"ZemloTicker";
 constexpr int kTicks = 500;
 
-inline std::wstring NameOf(const JThreadReference& thread) {
-    wchar_t* name = nullptr;
-    if (thread.Name(&name) != JResult::SUCCESS) return L"<no name>";
-    return Take(name);
-}
-
 inline bool SameThread(const JThreadReference& a, const JThreadReference& b) {
     return std::equal(a.ThreadID(), a.ThreadID() + 8, b.ThreadID());
-}
-
-// The text of a string value, or a marker saying why there is none.
-inline std::wstring TextOf(const JValue* value) {
-    if (!value) return L"<no value>";
-    const auto* string = dynamic_cast<const JStringReference*>(value);
-    if (!string) return L"<no string>";
-    wchar_t* text = nullptr;
-    if (string->Value(&text) != JResult::SUCCESS) return L"<unreadable>";
-    return Take(text);
-}
-
-inline bool IsNullObject(const JValue& value) {
-    return std::all_of(value.ObjectID(), value.ObjectID() + 8, [](uint8_t b) { return b == 0; });
 }
 
 inline std::wstring MethodNameOf(const JLocation& location) {

@@ -14,18 +14,6 @@ namespace {
 
 const wchar_t kUnitSignature[] = L"L$Ruvano/Procedure/APP/CALC_TOTAL;";
 
-std::wstring NameOf(const JThreadReference& thread) {
-    wchar_t* name = nullptr;
-    if (thread.Name(&name) != JResult::SUCCESS || !name) return L"<no name>";
-    std::wstring copy = name;
-    std::free(name);
-    return copy;
-}
-
-struct DisposeLocation {
-    void operator()(JLocation* location) const { location->Dispose(); }
-};
-
 // The events of a set in order; the set keeps them.
 std::vector<JEvent*> EventsOf(JEventSet& set) {
     std::vector<JEvent*> events;
@@ -207,7 +195,7 @@ TEST_F(JvmEvents, APreparedUnitTakesABreakpointThatIsHitAndResumedThroughItsSet)
     EXPECT_EQ(suspendCount, 1);  // held for the event
     JLocation* at = nullptr;
     ASSERT_EQ(hit->Location(&at), JResult::SUCCESS);
-    std::unique_ptr<JLocation, DisposeLocation> heldAt(at);
+    LocationPtr heldAt(at);
     int64_t index = -1;
     EXPECT_EQ(at->CodeIndex(&index), JResult::SUCCESS);
     EXPECT_EQ(index, where->Record().index);

@@ -19,21 +19,6 @@ const wchar_t kUnitSignature[] = L"L$Ruvano/PackageBody/APP/GREETER;";
 constexpr int32_t kChangeLine = 18;
 constexpr int32_t kSeenLine = 19;
 
-bool IsNull(const JValue& value) {
-    for (int i = 0; i < 8; ++i)
-        if (value.ObjectID()[i] != 0) return false;
-    return true;
-}
-
-// The text of a string value.
-std::wstring TextOf(const JValue* value) {
-    const auto* string = dynamic_cast<const JStringReference*>(value);
-    if (!string) return L"<no string>";
-    wchar_t* text = nullptr;
-    if (string->Value(&text) != JResult::SUCCESS) return L"<unreadable>";
-    return Take(text);
-}
-
 // The first event of that kind in the set.
 JEvent* FirstOfKind(JEventSet& set, uint8_t kind) {
     JEventIterator* iterator = nullptr;
@@ -188,7 +173,7 @@ TEST_F(JvmFrames, TheTopFrameNamesItsUnitAndReadsItsObjectLocals) {
     const uint8_t tags[] = {JTag::OBJECT, JTag::STRING, JTag::STRING, JTag::ARRAY, JTag::ARRAY, JTag::STRING};
     for (size_t i = 0; i < values->size(); ++i) {
         EXPECT_EQ((*values)[i]->Tag(), tags[i]) << i;
-        EXPECT_FALSE(IsNull(*(*values)[i])) << i;
+        EXPECT_FALSE(IsNullObject(*(*values)[i])) << i;
     }
     EXPECT_EQ(TextOf((*values)[1]), L"Zemlo");
     EXPECT_EQ(TextOf((*values)[2]), L"Hello, Zemlo");
@@ -229,7 +214,7 @@ TEST_F(JvmFrames, ArraysAreReadElementByElementAndOnlyOfObjects) {
     ASSERT_EQ(parts->GetValue(2, &element), JResult::SUCCESS);
     ValuePtr third(element);
     EXPECT_EQ(element->Tag(), JTag::OBJECT);
-    EXPECT_TRUE(IsNull(*element));
+    EXPECT_TRUE(IsNullObject(*element));
     EXPECT_NE(parts->GetValue(3, &element), JResult::SUCCESS);
     EXPECT_EQ(element, nullptr);
     JValueList* all = nullptr;

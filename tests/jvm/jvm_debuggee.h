@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "tests/support/host_objects.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {
@@ -52,15 +53,6 @@ class JvmDebuggee {
     std::unique_ptr<platform::Process> m_process;
     std::string m_error;
 };
-
-// Releases an event set taken from the queue, with its events.
-struct EventSetDisposer {
-    void operator()(JEventSet* set) const {
-        set->DisposeAllEvents();
-        set->Dispose();
-    }
-};
-using EventSetPtr = std::unique_ptr<JEventSet, EventSetDisposer>;
 
 // The kinds of a set's events, in packet order.
 std::vector<uint8_t> EventKinds(JEventSet& set);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/jvm/jvm_debuggee.h"
+#include "tests/support/host_objects.h"
 
 namespace zjdwp::test {
 namespace {
@@ -20,14 +21,6 @@ const wchar_t kUnitSignature[] = L"L$Ruvano/Procedure/APP/CALC_TOTAL;";
 const wchar_t kServerSignature[] = L"LZemloServer;";
 // The fixture's session thread, started once the unit has run.
 const wchar_t kSessionThread[] = L"ZemloSession-1";
-
-std::wstring NameOf(const JThreadReference& thread) {
-    wchar_t* name = nullptr;
-    if (thread.Name(&name) != JResult::SUCCESS || !name) return L"<no name>";
-    std::wstring copy = name;
-    std::free(name);
-    return copy;
-}
 
 // The debuggee's threads, each with its name; released with the object.
 class Threads {
@@ -240,7 +233,7 @@ TEST_F(JvmVmCommands, CreateStringMakesAStringInTheJvm) {
     ASSERT_EQ(m_vm->CreateString(L"Zemlo \u00e9t\u00e9", &string), JResult::SUCCESS);
     ASSERT_NE(string, nullptr);
     EXPECT_EQ(string->Tag(), JTag::STRING);
-    EXPECT_FALSE(std::all_of(string->ObjectID(), string->ObjectID() + 8, [](uint8_t b) { return b == 0; }));
+    EXPECT_FALSE(IsNullObject(*string));
     string->Dispose();
 
     DetachAndExpectCleanEnd();

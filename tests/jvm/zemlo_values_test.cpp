@@ -121,14 +121,7 @@ class JvmZemloValues : public JvmTest {
         EXPECT_NE(kind, nullptr);
         return kind;
     }
-    std::wstring TextOf(const wchar_t* name) const {
-        ValuePtr value = ValueOf(name);
-        auto* string = dynamic_cast<JStringReference*>(value.get());
-        if (!string) return L"<no string>";
-        wchar_t* text = nullptr;
-        if (string->Value(&text) != JResult::SUCCESS) return L"<unreadable>";
-        return Take(text);
-    }
+    std::wstring TextOf(const wchar_t* name) const { return test::TextOf(ValueOf(name).get()); }
 
     // Detaches, which resumes the JVM: the fixture then ends well.
     void DetachAndExpectCleanEnd() {

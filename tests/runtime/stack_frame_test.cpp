@@ -12,6 +12,7 @@
 #include "tests/structure/fake_types.h"
 #include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/host_objects.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/locations.h"
 #include "zjdwp/stack_frame.h"
@@ -49,11 +50,6 @@ const std::string kRecord = "L$Ruvano/Type/APP/ADDRESS_T;";
 uint64_t ObjectIDOf(const JValue* value) {
     return ObjectIDAt(value, kSizes);
 }
-
-struct DisposeFrame {
-    void operator()(JStackFrame* frame) const { frame->Dispose(); }
-};
-using FramePtr = std::unique_ptr<JStackFrame, DisposeFrame>;
 
 class StackFrameTest : public ::testing::Test {
   protected:

@@ -9,6 +9,7 @@
 
 #include "tests/runtime/value_holders.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/host_objects.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/stack_frame.h"
 #include "zjdwp/threads.h"
@@ -31,11 +32,6 @@ constexpr int16_t kThreadNotSuspended = 13;
 // Object IDs of 4 bytes and frame IDs of 2, so that every width is the announced one and not 8.
 const test::IdSizes kSizes{8, 8, 4, 8, 2};
 constexpr uint64_t kThreadID = 0x0A0B0C0D;
-
-struct DisposeThread {
-    void operator()(JThreadReference* thread) const { thread->Dispose(); }
-};
-using ThreadPtr = std::unique_ptr<JThreadReference, DisposeThread>;
 
 class ThreadTest : public ::testing::Test {
   protected:

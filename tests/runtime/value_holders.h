@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/byte_builder.h"
+#include "tests/support/host_objects.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {
@@ -15,17 +16,6 @@ inline std::vector<uint8_t> IdBytes(uint64_t n, int size) {
     std::vector<uint8_t> bytes(8, 0);
     for (int i = size - 1; i >= 0; --i, n >>= 8) bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(n);
     return bytes;
-}
-
-struct DisposeValue {
-    void operator()(JValue* value) const { value->Dispose(); }
-};
-using ValuePtr = std::unique_ptr<JValue, DisposeValue>;
-
-// Disposes of every value of a list handed out, then of the list.
-inline void DisposeAll(JValueList* values) {
-    for (JValue* value : *values) value->Dispose();
-    delete values;
 }
 
 // A value's object ID read at the width the connection announced.

@@ -11,17 +11,12 @@
 #include <thread>
 
 #include "tests/soak/verdict.h"
+#include "tests/support/host_objects.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::soak {
 
-struct EventSetDisposer {
-    void operator()(JEventSet* set) const {
-        set->DisposeAllEvents();
-        set->Dispose();
-    }
-};
-using EventSetPtr = std::unique_ptr<JEventSet, EventSetDisposer>;
+using test::EventSetPtr;
 
 // The first event of that kind in the set; null when it holds none.
 JEvent* FirstOfKind(JEventSet& set, uint8_t kind);

@@ -47,6 +47,7 @@ using std::chrono::steady_clock;
 using test::FramePtr;
 using test::FramesPtr;
 using test::LocationPtr;
+using test::Narrow;
 using test::Place;
 using test::PlaceOf;
 using test::Take;
@@ -91,12 +92,6 @@ constexpr int64_t kSuspendEvery = 8;
 constexpr int64_t kSuspendAt = 7;
 // The stopping session has finished an order by its second stop; the other may not have before.
 constexpr int64_t kFirstStopWithLastOrder = 1;
-
-std::string Narrow(const std::wstring& text) {
-    std::string narrow;
-    for (wchar_t c : text) narrow += (c > 0 && c < 0x7f) ? static_cast<char>(c) : '?';
-    return narrow;
-}
 
 std::string Quote(const std::wstring& text) {
     return "\"" + Narrow(text) + "\"";

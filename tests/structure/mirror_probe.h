@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <string>
 
+#include "tests/support/host_objects.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/types.h"
 #include "zjdwp/virtual_machine.h"
@@ -62,9 +63,5 @@ struct Id {
     uint8_t bytes[8];
     operator const uint8_t*() const { return bytes; }
 };
-
-inline std::wstring Text(const wchar_t* text) {
-    return text ? std::wstring(text) : std::wstring(L"<null>");
-}
 
 }  // namespace zjdwp::test

@@ -12,6 +12,7 @@
 #include "tests/structure/fake_types.h"
 #include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/host_objects.h"
 #include "zjdwp/type_components.h"
 #include "zjdwp/types.h"
 #include "zjdwp/values.h"
@@ -486,10 +487,6 @@ class StaticValuesTest : public ReferenceTypeTest {
     void AnswerValues(const ByteBuilder& reply) {
         fake.On(kReferenceType, kGetValues,
                 [body = reply.Bytes()](const RecordedCommand&) { return Answer::Ok(body); });
-    }
-    static void DisposeAll(JValueList* values) {
-        for (JValue* value : *values) value->Dispose();
-        delete values;
     }
 
     JClassType* unit = nullptr;

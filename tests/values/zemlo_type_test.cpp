@@ -17,6 +17,7 @@
 #include "tests/structure/fake_types.h"
 #include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/host_objects.h"
 #include "zjdwp/type_components.h"
 #include "zjdwp/zemlo_types.h"
 
@@ -144,10 +145,6 @@ const std::vector<KindCase>& Kinds() {
          JZemloNClobType::ZemloSignature},
     };
     return kinds;
-}
-
-std::wstring Wide(const std::string& text) {
-    return std::wstring(text.begin(), text.end());
 }
 
 std::vector<std::string> Without(std::vector<std::string> names, const std::string& name) {

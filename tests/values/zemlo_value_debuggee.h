@@ -17,6 +17,7 @@
 #include "tests/support/byte_builder.h"
 #include "tests/support/connected_vm.h"
 #include "tests/support/fake_debuggee.h"
+#include "tests/support/host_objects.h"
 #include "zjdwp/zemlo_values.h"
 
 namespace zjdwp::test {
@@ -250,28 +251,6 @@ struct DisplayLimit : JZemloValue {
     static int32_t& Chars() { return s_maxValueLen; }
 };
 
-struct DisposeValue {
-    void operator()(JValue* value) const { value->Dispose(); }
-};
-template <class T = JZemloValue>
-using ValuePtr = std::unique_ptr<T, DisposeValue>;
-
-// The text, which is then freed.
-inline std::wstring Take(wchar_t* text) {
-    std::wstring copy = Text(text);
-    std::free(text);
-    return copy;
-}
-
-inline std::wstring Wide(const std::string& ascii) {
-    return std::wstring(ascii.begin(), ascii.end());
-}
-// For messages: the ASCII of a text.
-inline std::string Narrow(const wchar_t* text) {
-    const std::wstring wide = Text(text);
-    return std::string(wide.begin(), wide.end());
-}
-
 // A connected virtual machine whose debuggee holds pseudo-objects; a value of the kind is made for one of
 // them.
 class ZemloValueTest : public ::testing::Test {
@@ -291,13 +270,13 @@ class ZemloValueTest : public ::testing::Test {
     }
 
     template <class T = JZemloValue>
-    ValuePtr<T> Make(uint8_t kind, uint64_t object) {
+    Disposed<T> Make(uint8_t kind, uint64_t object) {
         JValue* made = nullptr;
         EXPECT_EQ(probe.CreateZemloValue(kind, Wire(object).bytes, &made), JResult::SUCCESS);
         T* value = dynamic_cast<T*>(made);
         EXPECT_NE(value, nullptr) << int{kind};
         if (!value && made) made->Dispose();
-        return ValuePtr<T>(value);
+        return Disposed<T>(value);
     }
 
     std::vector<RecordedCommand> Sent(uint8_t commandSet, uint8_t command) const {

@@ -76,7 +76,7 @@ TEST_F(ZemloTypeNames, EachKindShowsItsAttributesAsItsOwnRuleSays) {
         SCOPED_TRACE(std::to_string(c.kind) + " " + Narrow(c.name));
         const uint64_t object = objects.Add(c.kind);
         for (const auto& [field, reply] : c.attributes) objects.Reply(object, field, reply);
-        ValuePtr<> value = Make(c.kind, object);
+        ZemloValuePtr value = Make(c.kind, object);
         const size_t asked = Sent(kObjectReferenceSet, kGetValuesCommand).size();
         wchar_t* first = nullptr;
         ASSERT_EQ(value->ValueTypeName(&first), JResult::SUCCESS);
@@ -100,7 +100,7 @@ TEST_F(ZemloTypeNames, EachKindShowsItsAttributesAsItsOwnRuleSays) {
 
 TEST_F(ZemloTypeNames, TheTypeIsAskedForOnceForEveryCall) {
     const uint64_t object = objects.Add(JTypeEnum::DATE);
-    ValuePtr<> value = Make(JTypeEnum::DATE, object);
+    ZemloValuePtr value = Make(JTypeEnum::DATE, object);
     for (int i = 0; i < 3; ++i) {
         wchar_t* name = nullptr;
         ASSERT_EQ(value->ValueTypeName(&name), JResult::SUCCESS);
@@ -177,7 +177,7 @@ TEST_F(ZemloAttributes, EachAccessorReadsItsFieldOnceAndThenNothing) {
         // Every attribute field of the kind answers, each with its own figure.
         for (const std::string& field : AttributeFieldsOf(c.kind))
             objects.Reply(object, field, IntReply(field == c.field ? figure : -7));
-        ValuePtr<> value = Make(c.kind, object);
+        ZemloValuePtr value = Make(c.kind, object);
         const size_t before = Sent(kObjectReferenceSet, kGetValuesCommand).size();
         int32_t read = 0;
         ASSERT_EQ(c.read(value.get(), &read), JResult::SUCCESS);
@@ -216,7 +216,7 @@ TEST_F(ZemloAttributes, AFailedReadLeavesTheAttributeUnreadAndTheNextCallAsksAga
             SCOPED_TRACE(std::string(c.what) + ", " + f.what);
             const uint64_t object = objects.Add(c.kind);
             objects.Reply(object, c.field, {f.reply, IntReply(42)});
-            ValuePtr<> value = Make(c.kind, object);
+            ZemloValuePtr value = Make(c.kind, object);
             const size_t before = Sent(kObjectReferenceSet, kGetValuesCommand).size();
             int32_t read = 5;
             EXPECT_EQ(c.read(value.get(), &read), f.result);
@@ -232,7 +232,7 @@ TEST_F(ZemloAttributes, AFailedReadLeavesTheAttributeUnreadAndTheNextCallAsksAga
 TEST_F(ZemloAttributes, ALengthReadForItsAccessorServesTheTypeNameToo) {
     const uint64_t object = objects.Add(JTypeEnum::CHAR);
     objects.Reply(object, "_length", IntReply(12));
-    ValuePtr<JZemloChar> value = Make<JZemloChar>(JTypeEnum::CHAR, object);
+    Disposed<JZemloChar> value = Make<JZemloChar>(JTypeEnum::CHAR, object);
     int32_t length = 0;
     ASSERT_EQ(value->Length(&length), JResult::SUCCESS);
     ASSERT_EQ(value->Length(&length), JResult::SUCCESS);
@@ -246,7 +246,7 @@ TEST_F(ZemloAttributes, ALengthReadForItsAccessorServesTheTypeNameToo) {
 TEST_F(ZemloAttributes, NothingEnteredIsCheckedAgainstTheAttributes) {
     const uint64_t object = objects.Add(JTypeEnum::VARCHAR2, "old");
     objects.Reply(object, "_maxLength", IntReply(2));
-    ValuePtr<JZemloVarChar2> value = Make<JZemloVarChar2>(JTypeEnum::VARCHAR2, object);
+    Disposed<JZemloVarChar2> value = Make<JZemloVarChar2>(JTypeEnum::VARCHAR2, object);
     int32_t most = 0;
     ASSERT_EQ(value->MaxLength(&most), JResult::SUCCESS);
     ASSERT_EQ(value->SetValue(L"\"longer than two\""), JResult::SUCCESS);

@@ -80,7 +80,7 @@ TEST_F(ZemloLob, EachFactIsTaggedIntAndReadInItsOwnWidth) {
             // The answer, then a good one: what fails is asked for again, what succeeds never.
             objects.Reply(object, c.fact.field,
                           {c.reply, Tagged('I', ByteBuilder().Raw({0, 0, 0, 0, 0, 0, 0, 9}))});
-            ValuePtr<JZemloLob> lob = Make<JZemloLob>(kind, object);
+            Disposed<JZemloLob> lob = Make<JZemloLob>(kind, object);
             const size_t before = Sent(kObjectReferenceSet, kGetValuesCommand).size();
             int64_t read = 77;
             ASSERT_EQ(c.fact.read(lob.get(), &read), c.result);
@@ -120,7 +120,7 @@ TEST_F(ZemloLob, FactsAKindDoesNotCarryAreRefusedWithoutSending) {
     for (const Case& c : cases) {
         for (const FactCase* fact : c.refused) {
             SCOPED_TRACE(std::string(fact->name) + " of kind " + std::to_string(c.kind));
-            ValuePtr<JZemloLob> lob = Make<JZemloLob>(c.kind, objects.Add(c.kind));
+            Disposed<JZemloLob> lob = Make<JZemloLob>(c.kind, objects.Add(c.kind));
             const size_t before = SentCount();
             int64_t read = 77;
             EXPECT_EQ(fact->read(lob.get(), &read), JDWPError::INVALID_FIELDID);
@@ -135,7 +135,7 @@ TEST_F(ZemloLob, ALengthNotYetReadStaysUnknown) {
     const uint64_t object = objects.Add(JTypeEnum::CLOB);
     objects.Reply(object, "_length",
                   {FailedReply(PseudoObjects::kInvalidObject), Tagged('I', ByteBuilder().I32(1))});
-    ValuePtr<JZemloClob> lob = Make<JZemloClob>(JTypeEnum::CLOB, object);
+    Disposed<JZemloClob> lob = Make<JZemloClob>(JTypeEnum::CLOB, object);
     int64_t length = 5;
     EXPECT_EQ(lob->Length(&length), PseudoObjects::kInvalidObject);
     EXPECT_EQ(lob->Length(&length), JDWPError::INTERNAL);  // four bytes where eight belong
@@ -146,11 +146,11 @@ TEST_F(ZemloLob, AValueWhoseObjectIsOfAnotherKindFindsNoSuchField) {
     // The registry's mirror of the object's class decides which fields there are: a BLOB value whose object
     // is a BFILE has no "_isTemp" to read.
     const uint64_t object = objects.Add(JTypeEnum::BFILE);
-    ValuePtr<JZemloLob> file = Make<JZemloLob>(JTypeEnum::BFILE, object);
+    Disposed<JZemloLob> file = Make<JZemloLob>(JTypeEnum::BFILE, object);
     wchar_t* name = nullptr;
     ASSERT_EQ(file->ValueTypeName(&name), JResult::SUCCESS);
     EXPECT_EQ(Take(name), L"BFILE");
-    ValuePtr<JZemloLob> blob = Make<JZemloLob>(JTypeEnum::BLOB, object);
+    Disposed<JZemloLob> blob = Make<JZemloLob>(JTypeEnum::BLOB, object);
     bool temp = true;
     EXPECT_EQ(blob->IsTemp(&temp), JDWPError::INVALID_FIELDID);
     EXPECT_TRUE(temp);

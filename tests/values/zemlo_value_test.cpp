@@ -93,7 +93,7 @@ TEST_F(ZemloValueText, TextKindsAreQuotedAndCutTheOthersShownAsTheyAre) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(kind) + " " + c.what);
             const uint64_t object = objects.Add(kind, c.text);
-            ValuePtr<> value = Make(kind, object);
+            ZemloValuePtr value = Make(kind, object);
             ASSERT_NE(value, nullptr);
             wchar_t* text = nullptr;
             ASSERT_EQ(value->GetValue(&text), JResult::SUCCESS);
@@ -118,7 +118,7 @@ TEST_F(ZemloValueText, TextKindsAreQuotedAndCutTheOthersShownAsTheyAre) {
 
 TEST_F(ZemloValueText, TheCutIsReadAtEveryUseAndTheTextAfresh) {
     const uint64_t object = objects.Add(JTypeEnum::VARCHAR2, "abcdefgh");
-    ValuePtr<> value = Make(JTypeEnum::VARCHAR2, object);
+    ZemloValuePtr value = Make(JTypeEnum::VARCHAR2, object);
     const int32_t saved = DisplayLimit::Chars();
     const std::pair<int32_t, std::wstring> limits[] = {
         {5, L"\"abcde\""}, {0, L"\"\""}, {-1, L"\"\""}, {8, L"\"abcdefgh\""}, {1000, L"\"abcdefgh\""}};
@@ -142,7 +142,7 @@ TEST_F(ZemloValueText, ANullValueIsNotInitialisedWhateverItsTag) {
             SCOPED_TRACE(std::to_string(kind) + " " + static_cast<char>(tag));
             const uint64_t object = objects.Add(kind);
             objects.SetNull(object, tag);
-            ValuePtr<> value = Make(kind, object);
+            ZemloValuePtr value = Make(kind, object);
             const size_t strings = Sent(kStringReferenceSet, kValueCommand).size();
             wchar_t* text = reinterpret_cast<wchar_t*>(1);
             EXPECT_EQ(value->GetValue(&text), JResult::VALUE_NOT_INITIALIZED);
@@ -169,7 +169,7 @@ TEST_F(ZemloValueText, ABrokenValueReplyIsInternal) {
         SCOPED_TRACE(c.what);
         const uint64_t object = objects.Add(JTypeEnum::VARCHAR2);
         objects.Reply(object, "_value", c.reply);
-        ValuePtr<> value = Make(JTypeEnum::VARCHAR2, object);
+        ZemloValuePtr value = Make(JTypeEnum::VARCHAR2, object);
         wchar_t* text = reinterpret_cast<wchar_t*>(1);
         EXPECT_EQ(value->GetValue(&text), c.result);
         EXPECT_EQ(text, nullptr);
@@ -213,7 +213,7 @@ TEST_F(ZemloValueEditing, TheEnteredTextBecomesANewStringInValue) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.kind) + " " + Narrow(c.entered));
         const uint64_t object = objects.Add(c.kind, "old");
-        ValuePtr<> value = Make(c.kind, object);
+        ZemloValuePtr value = Make(c.kind, object);
         const size_t creates = Sent(kVirtualMachineSet, kCreateString).size();
         const size_t sets = Sent(kObjectReferenceSet, kSetValuesCommand).size();
         EXPECT_EQ(value->SetValue(c.entered), c.result);
@@ -249,7 +249,7 @@ TEST_F(ZemloValueEditing, NullInAnyCaseStoresTheNullObjectWhereItMayBeNull) {
         for (uint8_t kind : {JTypeEnum::VARCHAR2, JTypeEnum::NUMBER, JTypeEnum::BLOB}) {
             SCOPED_TRACE(std::to_string(kind) + " " + Narrow(entered));
             const uint64_t object = objects.Add(kind, "old");
-            ValuePtr<> value = Make(kind, object);
+            ZemloValuePtr value = Make(kind, object);
             const size_t creates = Sent(kVirtualMachineSet, kCreateString).size();
             ASSERT_EQ(value->SetValue(entered), JResult::SUCCESS);
             EXPECT_EQ(Sent(kVirtualMachineSet, kCreateString).size(), creates);
@@ -269,7 +269,7 @@ TEST_F(ZemloValueEditing, NullInAnyCaseStoresTheNullObjectWhereItMayBeNull) {
 TEST_F(ZemloValueEditing, NullWhereTheValueMayNotBeNullSendsNothing) {
     const uint64_t object = objects.Add(JTypeEnum::VARCHAR2, "old");
     objects.Reply(object, "_canBeNull", Tagged('Z', ByteBuilder().U8(0)));
-    ValuePtr<> value = Make(JTypeEnum::VARCHAR2, object);
+    ZemloValuePtr value = Make(JTypeEnum::VARCHAR2, object);
     EXPECT_EQ(value->SetValue(L"NULL"), JDWPError::INVALID_STRING);
     EXPECT_EQ(value->SetValue(L"null"), JDWPError::INVALID_STRING);
     EXPECT_EQ(Sent(kObjectReferenceSet, kSetValuesCommand).size(), 0u);
@@ -281,7 +281,7 @@ TEST_F(ZemloValueEditing, NullWhereTheValueMayNotBeNullSendsNothing) {
 
 TEST_F(ZemloValueEditing, TheDebuggeesAnswerToSetValuesIsTheResult) {
     const uint64_t object = objects.Add(JTypeEnum::KIVINTEGER, "1");
-    ValuePtr<> value = Make(JTypeEnum::KIVINTEGER, object);
+    ZemloValuePtr value = Make(JTypeEnum::KIVINTEGER, object);
     objects.FailSetValues(PseudoObjects::kInvalidFieldID);
     EXPECT_EQ(value->SetValue(L"2"), PseudoObjects::kInvalidFieldID);
     EXPECT_EQ(value->SetValue(L"NULL"), PseudoObjects::kInvalidFieldID);
@@ -318,7 +318,7 @@ TEST_F(ZemloValueTest, CanBeNullIsAskedOnceAndAFailedReadAsksAgain) {
         SCOPED_TRACE(c.what);
         const uint64_t object = objects.Add(JTypeEnum::DATE);
         objects.Reply(object, "_canBeNull", c.replies);
-        ValuePtr<> value = Make(JTypeEnum::DATE, object);
+        ZemloValuePtr value = Make(JTypeEnum::DATE, object);
         const size_t before = Sent(kObjectReferenceSet, kGetValuesCommand).size();
         for (int32_t result : c.results) {
             bool canBeNull = !c.answer;
@@ -343,7 +343,7 @@ TEST_F(ZemloValueTest, AnObjectWhoseClassIsNoBuiltInKindIsATypeMismatch) {
     ASSERT_EQ(probe.GetRefTypeByID(JTypeTag::CLASS, Id(PseudoObjects::ClassOf(JTypeEnum::NUMBER)),
                                    NewText(JZemloNumberType::ZemloSignature), JClassStatus::PREPARED, &plain),
               JResult::SUCCESS);
-    ValuePtr<JZemloNumber> value = Make<JZemloNumber>(JTypeEnum::NUMBER, object);
+    Disposed<JZemloNumber> value = Make<JZemloNumber>(JTypeEnum::NUMBER, object);
     wchar_t* text = reinterpret_cast<wchar_t*>(1);
     EXPECT_EQ(value->GetValue(&text), JDWPError::TYPE_MISMATCH);
     EXPECT_EQ(text, nullptr);
@@ -363,7 +363,7 @@ TEST_F(ZemloValueTest, AnObjectWhoseClassIsNoBuiltInKindIsATypeMismatch) {
 }
 
 TEST_F(ZemloValueTest, AClassThatCannotBeHadIsTheDebuggeesAnswer) {
-    ValuePtr<> value = Make(JTypeEnum::VARCHAR2, 0x4444);  // no such object
+    ZemloValuePtr value = Make(JTypeEnum::VARCHAR2, 0x4444);  // no such object
     wchar_t* text = reinterpret_cast<wchar_t*>(1);
     EXPECT_EQ(value->GetValue(&text), PseudoObjects::kInvalidObject);
     EXPECT_EQ(text, nullptr);
@@ -383,7 +383,7 @@ class ZemloValueNarrowIDs : public ZemloValueTest {
 
 TEST_F(ZemloValueNarrowIDs, TheNullObjectIsOfTheAnnouncedWidth) {
     const uint64_t object = objects.Add(JTypeEnum::VARCHAR2, "old");
-    ValuePtr<> value = Make(JTypeEnum::VARCHAR2, object);
+    ZemloValuePtr value = Make(JTypeEnum::VARCHAR2, object);
     ASSERT_EQ(value->SetValue(L"NULL"), JResult::SUCCESS);
     ByteReader in(Sent(kObjectReferenceSet, kSetValuesCommand).back().data, sizes);
     EXPECT_EQ(in.ObjectID(), object);
