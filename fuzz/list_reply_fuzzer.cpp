@@ -4,6 +4,7 @@
 // for it and for every other command the library sends meanwhile, except the few whose well-formed
 // answers set the scene (a type's fields and methods, a method's variables). Every input gets a connection
 // of its own with 8-byte IDs, so that no mirror cached from one reply meets the next.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,14 +29,6 @@ constexpr uint64_t kObjectID = 0x300;
 constexpr uint64_t kThreadID = 0x400;
 const wchar_t kUnit[] = L"L$Ruvano/Package/APP/PKG_A;";
 
-uint8_t IdAt8(uint64_t n, int i) {
-    return static_cast<uint8_t>(n >> (8 * (7 - i)));
-}
-
-Id Id8(uint64_t n) {
-    return Id(n);
-}
-
 class Scene {
   public:
     explicit Scene(const Bytes& fuzzed) : m_fuzzed(fuzzed) {
@@ -49,7 +42,7 @@ class Scene {
     // A unit registered with its signature, so that asking for it sends nothing.
     JReferenceType* Unit() {
         JReferenceType* type = nullptr;
-        if (probe.GetRefTypeByID(JTypeTag::CLASS, Id8(kTypeID), NewText(kUnit), 7, &type)) std::abort();
+        if (probe.GetRefTypeByID(JTypeTag::CLASS, Id(kTypeID), NewText(kUnit), 7, &type)) std::abort();
         return type;
     }
     void Answer(uint8_t set, uint8_t command, const ByteBuilder& body) {
@@ -115,7 +108,7 @@ void ClassesBySignature(Scene& scene) {
 }
 
 void Frames(Scene& scene) {
-    Disposed<JThreadReference> thread(new JThreadReference(scene.vm(), Id8(kThreadID)));
+    Disposed<JThreadReference> thread(new JThreadReference(scene.vm(), Id(kThreadID)));
     JStackFrameList* frames = nullptr;
     thread->Frames(&frames);
     DisposeAll(frames);
@@ -188,12 +181,10 @@ void FrameValues(Scene& scene) {
     scene.Unit();
     auto* where = new JDWPLocation;
     where->typeTag = JTypeTag::CLASS;
-    for (int i = 0; i < 8; ++i) {
-        where->classID[i] = IdAt8(kTypeID, i);
-        where->methodID[i] = IdAt8(kMethodID, i);
-    }
+    std::copy_n(Id(kTypeID).bytes, 8, where->classID);
+    std::copy_n(Id(kMethodID).bytes, 8, where->methodID);
     where->index = 10;
-    Disposed<JStackFrame> frame(new JStackFrame(scene.vm(), Id8(0x500), where, Id8(kThreadID)));
+    Disposed<JStackFrame> frame(new JStackFrame(scene.vm(), Id(0x500), where, Id(kThreadID)));
     JLocalVariableList* variables = nullptr;
     if (frame->VisibleVariables(&variables)) std::abort();
     std::unique_ptr<JLocalVariableList> held(variables);
@@ -204,7 +195,7 @@ void FrameValues(Scene& scene) {
 
 JValue* Object(Scene& scene, uint8_t tag) {
     JValue* value = nullptr;
-    if (scene.probe.CreateObjectValue(tag, JTypeEnum::REFERENCE, Id8(kObjectID), &value)) std::abort();
+    if (scene.probe.CreateObjectValue(tag, JTypeEnum::REFERENCE, Id(kObjectID), &value)) std::abort();
     return value;
 }
 

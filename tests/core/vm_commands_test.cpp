@@ -10,6 +10,7 @@
 #include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
 #include "tests/support/host_objects.h"
+#include "tests/support/kept_id.h"
 #include "zjdwp/threads.h"
 #include "zjdwp/types.h"
 #include "zjdwp/values.h"
@@ -62,14 +63,10 @@ class VmCommandsTest : public ::testing::Test {
     }
     bool Registered(uint64_t id) const {
         JType* type = nullptr;
-        return probe.FindTypeByID(IdOf(id).data(), &type);
+        return probe.FindTypeByID(IdOf(id), &type);
     }
-    // An ID as the library keeps it: the first RefTypIDSize bytes.
-    static std::vector<uint8_t> IdOf(uint64_t n) {
-        std::vector<uint8_t> bytes(8, 0);
-        for (int i = kSizes.refType - 1; i >= 0; --i, n >>= 8) bytes[static_cast<size_t>(i)] = uint8_t(n);
-        return bytes;
-    }
+    // A type ID as the library keeps it.
+    static Id IdOf(uint64_t n) { return Id(n, kSizes.refType); }
     static ByteBuilder& AddClass(ByteBuilder& reply, uint8_t tag, uint64_t id, const std::string& signature,
                                  int32_t status = 7) {
         return reply.U8(tag).RefTypeID(id).String(signature).I32(status);
@@ -278,7 +275,7 @@ TEST_F(VmCommandsTest, AllClassesRegistersBuiltInKindsWithoutListingThem) {
     ASSERT_EQ(units->size(), 1u);
     EXPECT_EQ(Text((*units)[0]->m_signature), L"L$Ruvano/Procedure/APP/CALC_TOTAL;");
     JType* number = nullptr;
-    ASSERT_TRUE(probe.FindTypeByID(IdOf(0x200).data(), &number));
+    ASSERT_TRUE(probe.FindTypeByID(IdOf(0x200), &number));
     EXPECT_EQ(number->ZemloKind(), JTypeEnum::NUMBER);
 }
 
@@ -353,8 +350,10 @@ TEST_F(VmCommandsTest, ClassesBySignatureMirrorsEveryMatch) {
     std::unique_ptr<JReferenceTypeList> owned(types);
     EXPECT_FALSE(types->OwnsElements());
     ASSERT_EQ(types->size(), 2u);
-    EXPECT_EQ(std::vector<uint8_t>((*types)[0]->RefTypeID(), (*types)[0]->RefTypeID() + 8), IdOf(0x101));
-    EXPECT_EQ(std::vector<uint8_t>((*types)[1]->RefTypeID(), (*types)[1]->RefTypeID() + 8), IdOf(0x105));
+    EXPECT_EQ(std::vector<uint8_t>((*types)[0]->RefTypeID(), (*types)[0]->RefTypeID() + 8),
+              IdOf(0x101).Bytes());
+    EXPECT_EQ(std::vector<uint8_t>((*types)[1]->RefTypeID(), (*types)[1]->RefTypeID() + 8),
+              IdOf(0x105).Bytes());
     EXPECT_EQ(ByteReader(LastData(kClassesBySignature)).String(), kUnit);
     EXPECT_TRUE(Registered(0x101));
 

@@ -17,6 +17,7 @@
 #include "tests/structure/mirror_probe.h"
 #include "tests/support/byte_builder.h"
 #include "tests/support/host_objects.h"
+#include "tests/support/kept_id.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {
@@ -32,25 +33,9 @@ const WireLocation kWhere{JTypeTag::CLASS, 0xD1D2D3D4, 0xE1E2, 0x010203040506070
 const WireLocation kCatch{JTypeTag::CLASS, 0xF1F2F3F4, 0x0F0E, 12};
 const char kUnitSignature[] = "L$Ruvano/Package/APP/PKG_A;";
 
-// The leading `size` bytes of an 8-byte ID buffer, read big-endian.
-uint64_t Number(const uint8_t* id, int size) {
-    uint64_t number = 0;
-    for (int i = 0; i < size; ++i) number = (number << 8) | id[i];
-    return number;
-}
-
-// An 8-byte ID buffer whose leading `size` bytes hold n, as the library keeps IDs.
-struct Lead {
-    Lead(uint64_t n, int size) {
-        for (int i = size - 1; i >= 0; --i, n >>= 8) bytes[i] = static_cast<uint8_t>(n & 0xFF);
-    }
-    uint8_t bytes[8] = {};
-    operator const uint8_t*() const { return bytes; }
-};
-
 WireLocation Wire(const JDWPLocation& location) {
-    return {location.typeTag, Number(location.classID, kSizes.refType),
-            Number(location.methodID, kSizes.method), location.index};
+    return {location.typeTag, IdNumber(location.classID, kSizes.refType),
+            IdNumber(location.methodID, kSizes.method), location.index};
 }
 
 ByteBuilder Body() {
@@ -71,12 +56,12 @@ uint64_t ThreadOf(const Event& event) {
     EXPECT_EQ(event.Thread(&thread), JResult::SUCCESS);
     if (!thread) return 0;
     ThreadPtr held(thread);
-    return Number(thread->ThreadID(), kSizes.object);
+    return IdNumber(thread->ThreadID(), kSizes.object);
 }
 
 JType* RegisteredIn(const MirrorProbe& probe, uint64_t id) {
     JType* type = nullptr;
-    probe.FindTypeByID(Lead(id, kSizes.refType), &type);
+    probe.FindTypeByID(Id(id, kSizes.refType), &type);
     return type;
 }
 
@@ -114,7 +99,7 @@ template <class Event>
 void ExpectLocated(JEvent* event) {
     auto* located = dynamic_cast<Event*>(event);
     ASSERT_NE(located, nullptr);
-    EXPECT_EQ(Number(located->ThreadID(), kSizes.object), kThread);
+    EXPECT_EQ(IdNumber(located->ThreadID(), kSizes.object), kThread);
     EXPECT_EQ(ThreadOf(*located), kThread);
     EXPECT_EQ(Wire(located->LocationRecord()), kWhere);
 }
@@ -158,7 +143,7 @@ std::vector<KindCase> EveryKind() {
                          JObjectReference* exception = nullptr;
                          ASSERT_EQ(thrown->Exception(&exception), JResult::SUCCESS);
                          EXPECT_EQ(exception->Tag(), JTag::OBJECT);
-                         EXPECT_EQ(Number(exception->ObjectID(), kSizes.object), 0x515253545556u);
+                         EXPECT_EQ(IdNumber(exception->ObjectID(), kSizes.object), 0x515253545556u);
                          exception->Dispose();
                          JLocation* handler = nullptr;
                          ASSERT_EQ(thrown->CatchLocation(&handler), JResult::SUCCESS);
@@ -398,7 +383,7 @@ TEST_F(EventDecodingTest, LocationAndThreadAreTheCallersOwnCopies) {
     again->Dispose();
     set.reset();
     EXPECT_EQ(Wire(second->Record()), kWhere);
-    EXPECT_EQ(Number(thread->ThreadID(), kSizes.object), kThread);
+    EXPECT_EQ(IdNumber(thread->ThreadID(), kSizes.object), kThread);
     second->Dispose();
     thread->Dispose();
 }

@@ -15,6 +15,7 @@
 #include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
 #include "tests/support/host_objects.h"
+#include "tests/support/kept_id.h"
 #include "zjdwp/event_requests.h"
 #include "zjdwp/zjdwp.h"
 
@@ -37,12 +38,6 @@ constexpr uint64_t kObjectID = 0x8001;
 const std::string kUnit = "L$Ruvano/Package/APP/PKG_A;";
 const std::string kAddress = "L$Ruvano/Type/APP/ADDRESS_T;";
 constexpr int32_t kStatic = 0x0008;
-
-uint64_t Number(const uint8_t* id) {
-    uint64_t number = 0;
-    for (int i = 0; i < 8; ++i) number = (number << 8) | id[i];
-    return number;
-}
 
 ByteBuilder Located(uint64_t method) {
     ByteBuilder body;
@@ -106,7 +101,7 @@ TEST_F(EventOperationsTest, MethodEntryAndExitNameTheMethodAtTheirLocation) {
     JMethod* method = nullptr;
     ASSERT_EQ(entry->Method(&method), JResult::SUCCESS);
     ASSERT_NE(method, nullptr);
-    EXPECT_EQ(Number(method->MethodID()), kOther);
+    EXPECT_EQ(IdNumber(method->MethodID()), kOther);
     EXPECT_STREQ(method->m_name, L"OTHER");
     // The unit's methods were asked for by its ID, once.
     const auto methods = Sent(kReferenceType, kMethods);
@@ -150,7 +145,7 @@ TEST_F(EventOperationsTest, TheExceptionIsAValueOfItsTagMadeWithoutAsking) {
         ValuePtr held(exception);
         EXPECT_EQ(exception->Tag(), c.tag);
         EXPECT_EQ(exception->ValueKind(), JTypeEnum::REFERENCE);
-        EXPECT_EQ(Number(exception->ObjectID()), 0x4242u);
+        EXPECT_EQ(IdNumber(exception->ObjectID()), 0x4242u);
         EXPECT_EQ(dynamic_cast<JStringReference*>(exception) != nullptr, c.string);
         EXPECT_EQ(dynamic_cast<JArrayReference*>(exception) != nullptr, c.array);
         EXPECT_EQ(dynamic_cast<JClassObjectReference*>(exception) != nullptr, c.classObject);
@@ -188,7 +183,7 @@ TEST_F(EventOperationsTest, AStaticFieldHasNoObjectAndIsReadThroughItsType) {
     JValue* value = nullptr;
     ASSERT_EQ(access->ValueCurrent(&value), JResult::SUCCESS);
     ValuePtr held(value);
-    EXPECT_EQ(Number(value->ObjectID()), 0x7777u);
+    EXPECT_EQ(IdNumber(value->ObjectID()), 0x7777u);
     const auto asked = Sent(kReferenceType, kGetValues);
     ASSERT_EQ(asked.size(), 1u);
     ByteReader in(asked[0]);
@@ -206,7 +201,7 @@ TEST_F(EventOperationsTest, AnInstanceFieldIsReadThroughItsObject) {
     ASSERT_EQ(access->Object(&object), JResult::SUCCESS);
     ValuePtr heldObject(object);
     EXPECT_EQ(object->Tag(), JTag::OBJECT);
-    EXPECT_EQ(Number(object->ObjectID()), kObjectID);
+    EXPECT_EQ(IdNumber(object->ObjectID()), kObjectID);
     // The kind of the object's own type, the unit, not of the address the field holds.
     EXPECT_EQ(object->ValueKind(), JTypeEnum::REFERENCE);
 
@@ -215,7 +210,7 @@ TEST_F(EventOperationsTest, AnInstanceFieldIsReadThroughItsObject) {
     JValue* value = nullptr;
     ASSERT_EQ(access->ValueCurrent(&value), JResult::SUCCESS);
     ValuePtr held(value);
-    EXPECT_EQ(Number(value->ObjectID()), 0x6666u);
+    EXPECT_EQ(IdNumber(value->ObjectID()), 0x6666u);
     const auto asked = Sent(kObjectReference, kObjectGetValues);
     ASSERT_EQ(asked.size(), 1u);
     ByteReader in(asked[0]);
@@ -235,7 +230,7 @@ TEST_F(EventOperationsTest, TheValueToBeIsMadeForObjectsOnly) {
     ASSERT_EQ(modified->ValueToBe(&value), JResult::SUCCESS);
     ValuePtr held(value);
     EXPECT_NE(dynamic_cast<JStringReference*>(value), nullptr);
-    EXPECT_EQ(Number(value->ObjectID()), 0x5555u);
+    EXPECT_EQ(IdNumber(value->ObjectID()), 0x5555u);
     // The field's type was looked up by its signature.
     const auto looked = Sent(kVirtualMachine, kClassesBySignature);
     ASSERT_FALSE(looked.empty());

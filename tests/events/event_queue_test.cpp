@@ -9,6 +9,7 @@
 
 #include "tests/events/event_taking.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/kept_id.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {
@@ -181,7 +182,7 @@ TEST(EventsBeforeInitVM, VmStartKeepsTheWholeThreadIDOfTheAnnouncedWidth) {
     JThreadReference* thread = nullptr;
     ASSERT_EQ(start->Thread(&thread), JResult::SUCCESS);
     const uint8_t expected[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    EXPECT_TRUE(std::equal(expected, expected + 8, thread->ThreadID()));
+    EXPECT_TRUE(SameId(expected, thread->ThreadID()));
     thread->Dispose();
 }
 

@@ -36,13 +36,6 @@ constexpr uint64_t kFieldID = 0x7172;
 constexpr uint64_t kThreadID = 0x61626364;
 constexpr int64_t kCodeIndex = 0x0102030405060708;
 
-// n big-endian in the first `size` bytes, the rest zero: an ID as the library keeps it.
-std::vector<uint8_t> IdBytes(uint64_t n, int size) {
-    std::vector<uint8_t> bytes(8, 0);
-    for (int i = size - 1; i >= 0; --i, n >>= 8) bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(n);
-    return bytes;
-}
-
 class MapProbe : public JMirror {
   public:
     explicit MapProbe(JVirtualMachine* vm) : JMirror(vm) {}
@@ -72,9 +65,9 @@ class RequestTest : public ::testing::Test {
                                   .String("L$Ruvano/Builtin/NUMBER;")
                                   .I32(1));
         });
-        location = new JLocation(connected.vm, JTypeTag::CLASS, IdBytes(kUnitID, kSizes.refType).data(),
-                                 IdBytes(kMethodID, kSizes.method).data(), kCodeIndex, false);
-        thread = new JThreadReference(connected.vm, IdBytes(kThreadID, kSizes.object).data());
+        location = new JLocation(connected.vm, JTypeTag::CLASS, Id(kUnitID, kSizes.refType),
+                                 Id(kMethodID, kSizes.method), kCodeIndex, false);
+        thread = new JThreadReference(connected.vm, Id(kThreadID, kSizes.object));
     }
     void TearDown() override {
         if (location) location->Dispose();
@@ -83,9 +76,9 @@ class RequestTest : public ::testing::Test {
 
     JReferenceType* Unit() {
         JReferenceType* type = nullptr;
-        EXPECT_EQ(MirrorProbe(connected.vm)
-                      .GetRefTypeByID(JTypeTag::CLASS, IdBytes(kUnitID, kSizes.refType).data(), &type),
-                  JResult::SUCCESS);
+        EXPECT_EQ(
+            MirrorProbe(connected.vm).GetRefTypeByID(JTypeTag::CLASS, Id(kUnitID, kSizes.refType), &type),
+            JResult::SUCCESS);
         return type;
     }
     JField* Field() {
@@ -516,8 +509,8 @@ TEST_F(RequestTest, ARequestHandsOutCopiesOfWhatItWasMadeWith) {
     ASSERT_EQ(breakpoint->Location(&at), JResult::SUCCESS);
     ASSERT_NE(at, nullptr);
     EXPECT_EQ(at->Record().typeTag, JTypeTag::CLASS);
-    EXPECT_EQ(std::memcmp(at->Record().classID, IdBytes(kUnitID, kSizes.refType).data(), 8), 0);
-    EXPECT_EQ(std::memcmp(at->Record().methodID, IdBytes(kMethodID, kSizes.method).data(), 8), 0);
+    EXPECT_EQ(std::memcmp(at->Record().classID, Id(kUnitID, kSizes.refType), 8), 0);
+    EXPECT_EQ(std::memcmp(at->Record().methodID, Id(kMethodID, kSizes.method), 8), 0);
     EXPECT_EQ(at->Record().index, kCodeIndex);
     at->Dispose();
 
@@ -528,7 +521,7 @@ TEST_F(RequestTest, ARequestHandsOutCopiesOfWhatItWasMadeWith) {
     ASSERT_EQ(step->Thread(&stepping), JResult::SUCCESS);
     ASSERT_NE(stepping, nullptr);
     EXPECT_NE(stepping, thread);
-    EXPECT_EQ(std::memcmp(stepping->ThreadID(), IdBytes(kThreadID, kSizes.object).data(), 8), 0);
+    EXPECT_EQ(std::memcmp(stepping->ThreadID(), Id(kThreadID, kSizes.object), 8), 0);
     stepping->Dispose();
 
     JExceptionRequest* any = nullptr;

@@ -53,7 +53,7 @@ TEST_F(ConformanceStep, IntoOverOutAndOverReachTheLinesOfTheUnits) {
         ASSERT_NE(stepped, nullptr);
         EXPECT_EQ(stepped->RequestID(), request->RequestID());
         // The step is the stepping thread's.
-        EXPECT_TRUE(std::equal(stepped->ThreadID(), stepped->ThreadID() + 8, thread->ThreadID()));
+        EXPECT_TRUE(SameId(stepped->ThreadID(), thread->ThreadID()));
         reached.push_back(PlaceOf(*stepped));
         // One step request per thread at a time.
         ASSERT_EQ(m_requests->DeleteEventRequest(request), JResult::SUCCESS);

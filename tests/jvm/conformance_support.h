@@ -15,6 +15,7 @@
 
 #include "tests/jvm/jvm_debuggee.h"
 #include "tests/support/host_objects.h"
+#include "tests/support/kept_id.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {
@@ -62,7 +63,7 @@ constexpr wchar_t kTickerThread[] = L"ZemloTicker";
 constexpr int kTicks = 500;
 
 inline bool SameThread(const JThreadReference& a, const JThreadReference& b) {
-    return std::equal(a.ThreadID(), a.ThreadID() + 8, b.ThreadID());
+    return SameId(a.ThreadID(), b.ThreadID());
 }
 
 inline std::wstring MethodNameOf(const JLocation& location) {

@@ -8,6 +8,7 @@
 
 #include "tests/jvm/jvm_debuggee.h"
 #include "tests/support/host_objects.h"
+#include "tests/support/kept_id.h"
 
 namespace zjdwp::test {
 namespace {
@@ -30,10 +31,6 @@ Event* FindEvent(JEventSet& set) {
     for (JEvent* event : EventsOf(set))
         if (auto* found = dynamic_cast<Event*>(event)) return found;
     return nullptr;
-}
-
-bool SameID(const uint8_t* a, const uint8_t* b) {
-    return std::equal(a, a + 8, b);
 }
 
 class JvmEvents : public JvmTest {
@@ -128,7 +125,7 @@ TEST_F(JvmEvents, VmStartCarriesTheMainThreadThatAllThreadsReports) {
         if (NameOf(*candidate) == L"main") main = candidate;
     ASSERT_NE(main, nullptr);
     // All eight bytes: the event was decoded only once the ID sizes were known.
-    EXPECT_TRUE(SameID(main->ThreadID(), started->ThreadID()));
+    EXPECT_TRUE(SameId(main->ThreadID(), started->ThreadID()));
     for (JThreadReference* each : *threads) each->Dispose();
     delete threads;
 

@@ -10,6 +10,7 @@
 
 #include "tests/jvm/jvm_debuggee.h"
 #include "tests/support/host_objects.h"
+#include "tests/support/kept_id.h"
 
 namespace zjdwp::test {
 namespace {
@@ -183,7 +184,7 @@ TEST_F(JvmFrames, TheTopFrameNamesItsUnitAndReadsItsObjectLocals) {
     JObjectReference* self = nullptr;
     ASSERT_EQ(Top().ThisObject(&self), JResult::SUCCESS);
     ValuePtr selfOwned(self);
-    EXPECT_TRUE(std::equal(self->ObjectID(), self->ObjectID() + 8, (*values)[0]->ObjectID()));
+    EXPECT_TRUE(SameId(self->ObjectID(), (*values)[0]->ObjectID()));
     JReferenceType* type = nullptr;
     ASSERT_EQ(self->ReferenceType(&type), JResult::SUCCESS);
     EXPECT_EQ(type, m_unit);

@@ -11,6 +11,7 @@
 
 #include "tests/jvm/jvm_debuggee.h"
 #include "tests/support/host_objects.h"
+#include "tests/support/kept_id.h"
 
 namespace zjdwp::test {
 namespace {
@@ -208,12 +209,12 @@ TEST_F(JvmVmCommands, FramesOfAThreadInTheServerWalkDownToMain) {
     ASSERT_EQ(servers->size(), 1u);
     const JDWPLocation& bottom = (*frames)[frames->size() - 1]->LocationRecord();
     EXPECT_EQ(bottom.typeTag, JTypeTag::CLASS);
-    EXPECT_TRUE(std::equal(bottom.classID, bottom.classID + 8, (*servers)[0]->RefTypeID()));
+    EXPECT_TRUE(SameId(bottom.classID, (*servers)[0]->RefTypeID()));
 
     JStackFrame* top = nullptr;
     ASSERT_EQ(main->TopFrame(&top), JResult::SUCCESS);
     ASSERT_NE(top, nullptr);
-    EXPECT_TRUE(std::equal(top->FrameID(), top->FrameID() + 8, (*frames)[0]->FrameID()));
+    EXPECT_TRUE(SameId(top->FrameID(), (*frames)[0]->FrameID()));
     EXPECT_EQ(top->LocationRecord().index, (*frames)[0]->LocationRecord().index);
     top->Dispose();
     for (JStackFrame* frame : *frames) {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/runtime/value_holders.h"
 #include "tests/structure/fake_methods.h"
 #include "tests/structure/fake_types.h"
 #include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
 #include "tests/support/host_objects.h"
+#include "tests/support/kept_id.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/locations.h"
 #include "zjdwp/stack_frame.h"
@@ -48,7 +48,7 @@ const std::string kArray = "[Ljava/lang/Object;";
 const std::string kRecord = "L$Ruvano/Type/APP/ADDRESS_T;";
 
 uint64_t ObjectIDOf(const JValue* value) {
-    return ObjectIDAt(value, kSizes);
+    return IdNumber(value->ObjectID(), kSizes.object);
 }
 
 class StackFrameTest : public ::testing::Test {
@@ -84,8 +84,8 @@ class StackFrameTest : public ::testing::Test {
         std::memcpy(record->classID, Id(classID).bytes, 8);
         std::memcpy(record->methodID, Id(methodID).bytes, 8);
         record->index = index;
-        return FramePtr(new JStackFrame(connected.vm, IdBytes(kFrameID, kSizes.frame).data(), record,
-                                        IdBytes(kThreadID, kSizes.object).data()));
+        return FramePtr(
+            new JStackFrame(connected.vm, Id(kFrameID, kSizes.frame), record, Id(kThreadID, kSizes.object)));
     }
     // CALC's variables of these names, in this order.
     JLocalVariableList* Variables(const std::vector<std::wstring>& names) {
@@ -269,7 +269,7 @@ TEST_F(StackFrameTest, AThreadMirrorOfTheFramesThread) {
     JThreadReference* thread = nullptr;
     ASSERT_EQ(frame->Thread(&thread), JResult::SUCCESS);
     ASSERT_NE(thread, nullptr);
-    EXPECT_EQ(std::vector<uint8_t>(thread->ThreadID(), thread->ThreadID() + 8), IdBytes(kThreadID, 4));
+    EXPECT_EQ(std::vector<uint8_t>(thread->ThreadID(), thread->ThreadID() + 8), Id(kThreadID, 4).Bytes());
     thread->Dispose();
 }
 
@@ -451,9 +451,8 @@ TEST_F(StackFrameTest, SetValueSendsTheSlotAndTheTaggedValue) {
     JLocalVariable* variable = nullptr;
     ASSERT_EQ(frame->VisibleVariableByName(L"P_NAME", &variable), JResult::SUCCESS);
     JValue* made = nullptr;
-    ASSERT_EQ(
-        probe.CreateObjectValue(JTag::STRING, JTypeEnum::REFERENCE, IdBytes(0x01020304, 4).data(), &made),
-        JResult::SUCCESS);
+    ASSERT_EQ(probe.CreateObjectValue(JTag::STRING, JTypeEnum::REFERENCE, Id(0x01020304, 4), &made),
+              JResult::SUCCESS);
     ValuePtr text(made);
     EXPECT_EQ(frame->SetValue(variable, made), JResult::SUCCESS);
     ByteReader data(Sent(kFrameSetValues).back().data, kSizes);

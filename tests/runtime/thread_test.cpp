@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/runtime/value_holders.h"
 #include "tests/support/connected_vm.h"
 #include "tests/support/host_objects.h"
+#include "tests/support/kept_id.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/stack_frame.h"
 #include "zjdwp/threads.h"
@@ -37,7 +37,7 @@ class ThreadTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_NE(connected.vm, nullptr);
-        thread.reset(new JThreadReference(connected.vm, IdBytes(kThreadID, kSizes.object).data()));
+        thread.reset(new JThreadReference(connected.vm, Id(kThreadID, kSizes.object)));
     }
 
     void Answer(uint8_t command, const ByteBuilder& reply) {
@@ -269,11 +269,11 @@ TEST_F(ThreadTest, FramesKeepTheReplysOrderAndTheirThread) {
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         JStackFrame* frame = (*frames)[i];
-        EXPECT_EQ(std::vector<uint8_t>(frame->FrameID(), frame->FrameID() + 8), IdBytes(0x0101 + i, 2));
+        EXPECT_EQ(std::vector<uint8_t>(frame->FrameID(), frame->FrameID() + 8), Id(0x0101 + i, 2).Bytes());
         const JDWPLocation& location = frame->LocationRecord();
         EXPECT_EQ(location.typeTag, JTypeTag::CLASS);
-        EXPECT_EQ(std::vector<uint8_t>(location.classID, location.classID + 8), IdBytes(0x500 + i, 8));
-        EXPECT_EQ(std::vector<uint8_t>(location.methodID, location.methodID + 8), IdBytes(0x600 + i, 8));
+        EXPECT_EQ(std::vector<uint8_t>(location.classID, location.classID + 8), Id(0x500 + i, 8).Bytes());
+        EXPECT_EQ(std::vector<uint8_t>(location.methodID, location.methodID + 8), Id(0x600 + i, 8).Bytes());
         EXPECT_EQ(location.index, indexes[i]);
 
         JThreadReference* own = nullptr;
@@ -376,9 +376,9 @@ TEST_F(ThreadTest, TopFrameIsTheFirstEntryOrNone) {
             continue;
         }
         ASSERT_NE(top, nullptr);
-        EXPECT_EQ(std::vector<uint8_t>(top->FrameID(), top->FrameID() + 8), IdBytes(7, 2));
+        EXPECT_EQ(std::vector<uint8_t>(top->FrameID(), top->FrameID() + 8), Id(7, 2).Bytes());
         EXPECT_EQ(top->LocationRecord().index, 40);
-        EXPECT_EQ(std::vector<uint8_t>(top->ThreadID(), top->ThreadID() + 8), IdBytes(kThreadID, 4));
+        EXPECT_EQ(std::vector<uint8_t>(top->ThreadID(), top->ThreadID() + 8), Id(kThreadID, 4).Bytes());
         top->Dispose();
     }
     placeholder->Dispose();

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/runtime/value_holders.h"
 #include "tests/structure/fake_types.h"
 #include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
 #include "tests/support/host_objects.h"
+#include "tests/support/kept_id.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/types.h"
 #include "zjdwp/values.h"
@@ -33,7 +33,7 @@ constexpr uint64_t kArrayTypeID = 0x200;
 constexpr uint64_t kClassTypeID = 0x201;
 
 uint64_t ObjectIDOf(const JValue* value) {
-    return ObjectIDAt(value, kSizes);
+    return IdNumber(value->ObjectID(), kSizes.object);
 }
 
 class ArrayTest : public ::testing::Test {
@@ -43,9 +43,9 @@ class ArrayTest : public ::testing::Test {
         AnswerTypes(fake, {{kArrayTypeID, JTypeTag::ARRAY, "[Ljava/lang/Object;"},
                            {kClassTypeID, JTypeTag::CLASS, "Ljava/lang/Object;"}});
         JValue* value = nullptr;
-        ASSERT_EQ(probe.CreateObjectValue(JTag::ARRAY, JTypeEnum::REFERENCE,
-                                          IdBytes(kArrayID, kSizes.object).data(), &value),
-                  JResult::SUCCESS);
+        ASSERT_EQ(
+            probe.CreateObjectValue(JTag::ARRAY, JTypeEnum::REFERENCE, Id(kArrayID, kSizes.object), &value),
+            JResult::SUCCESS);
         made.reset(value);
         array = static_cast<JArrayReference*>(value);
     }
@@ -296,9 +296,9 @@ TEST_F(ArrayTest, GetValueIsARangeOfOne) {
 TEST_F(ArrayTest, SetValueSendsTheIndexAndTheUntaggedObjectID) {
     fake.On(kArrayReference, kArraySetValues, [](const RecordedCommand&) { return Answer::Ok(); });
     JValue* element = nullptr;
-    ASSERT_EQ(probe.CreateObjectValue(JTag::STRING, JTypeEnum::REFERENCE,
-                                      IdBytes(0x5151, kSizes.object).data(), &element),
-              JResult::SUCCESS);
+    ASSERT_EQ(
+        probe.CreateObjectValue(JTag::STRING, JTypeEnum::REFERENCE, Id(0x5151, kSizes.object), &element),
+        JResult::SUCCESS);
     ValuePtr owned(element);
     EXPECT_EQ(array->SetValue(4, element), JResult::SUCCESS);
     ByteReader data(Sent(kArraySetValues).back().data, kSizes);
@@ -337,8 +337,7 @@ TEST_F(ArrayTest, TypeIsTheArrayTypeOrNone) {
 
     // An object whose class is no array type has no array type.
     JValue* value = nullptr;
-    ASSERT_EQ(probe.CreateObjectValue(JTag::ARRAY, JTypeEnum::REFERENCE, IdBytes(0x77, kSizes.object).data(),
-                                      &value),
+    ASSERT_EQ(probe.CreateObjectValue(JTag::ARRAY, JTypeEnum::REFERENCE, Id(0x77, kSizes.object), &value),
               JResult::SUCCESS);
     ValuePtr other(value);
     fake.On(kObjectReference, kObjectType, [](const RecordedCommand&) {
@@ -350,8 +349,7 @@ TEST_F(ArrayTest, TypeIsTheArrayTypeOrNone) {
 
     fake.On(kObjectReference, kObjectType,
             [](const RecordedCommand&) { return Answer::Error(kInvalidObject); });
-    ASSERT_EQ(probe.CreateObjectValue(JTag::ARRAY, JTypeEnum::REFERENCE, IdBytes(0x78, kSizes.object).data(),
-                                      &value),
+    ASSERT_EQ(probe.CreateObjectValue(JTag::ARRAY, JTypeEnum::REFERENCE, Id(0x78, kSizes.object), &value),
               JResult::SUCCESS);
     ValuePtr third(value);
     type = reinterpret_cast<JArrayType*>(1);

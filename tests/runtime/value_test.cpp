@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/runtime/value_holders.h"
 #include "tests/structure/fake_types.h"
 #include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
 #include "tests/support/host_objects.h"
+#include "tests/support/kept_id.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/type_components.h"
 #include "zjdwp/types.h"
@@ -43,7 +43,7 @@ const std::string kArray = "[Ljava/lang/String;";
 const std::string kRecord = "L$Ruvano/Type/APP/ADDRESS_T;";
 
 uint64_t ObjectIDOf(const JValue* value) {
-    return ObjectIDAt(value, kSizes);
+    return IdNumber(value->ObjectID(), kSizes.object);
 }
 
 class ValueTest : public ::testing::Test {
@@ -60,9 +60,8 @@ class ValueTest : public ::testing::Test {
 
     ValuePtr Make(uint8_t tag, uint64_t id) {
         JValue* value = nullptr;
-        EXPECT_EQ(
-            probe.CreateObjectValue(tag, JTypeEnum::REFERENCE, IdBytes(id, kSizes.object).data(), &value),
-            JResult::SUCCESS);
+        EXPECT_EQ(probe.CreateObjectValue(tag, JTypeEnum::REFERENCE, Id(id, kSizes.object), &value),
+                  JResult::SUCCESS);
         return ValuePtr(value);
     }
     JObjectReference& Object() const { return *static_cast<JObjectReference*>(object.get()); }

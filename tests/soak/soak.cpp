@@ -28,6 +28,7 @@
 #include "tests/soak/verdict.h"
 #include "tests/soak/watchdog.h"
 #include "tests/support/host_objects.h"
+#include "tests/support/kept_id.h"
 #include "zjdwp/zjdwp.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -50,6 +51,7 @@ using test::LocationPtr;
 using test::Narrow;
 using test::Place;
 using test::PlaceOf;
+using test::SameId;
 using test::Take;
 using test::Text;
 using test::ThreadPtr;
@@ -95,10 +97,6 @@ constexpr int64_t kFirstStopWithLastOrder = 1;
 
 std::string Quote(const std::wstring& text) {
     return "\"" + Narrow(text) + "\"";
-}
-
-bool SameThread(const uint8_t* a, const uint8_t* b) {
-    return std::equal(a, a + 8, b);
 }
 
 // The number that a text of digits spells; nothing when it is not one.
@@ -521,7 +519,7 @@ void SoakRun::InspectThreads(const JBreakpointEvent& event) {
         if (!m_verdict.Succeeds(thread->Status(&status), "ThreadReference.Status") ||
             !m_verdict.Succeeds(thread->SuspendCount(&suspended), "ThreadReference.SuspendCount"))
             return;
-        const bool isEventThread = SameThread(thread->ThreadID(), event.ThreadID());
+        const bool isEventThread = SameId(thread->ThreadID(), event.ThreadID());
         eventThreadSeen = eventThreadSeen || isEventThread;
         // A thread at a breakpoint runs as far as the JVM is concerned; the other may be anywhere in its
         // loop.

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "tests/support/host_objects.h"
+// The IDs its operations take.
+#include "tests/support/kept_id.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/types.h"
 #include "zjdwp/virtual_machine.h"
@@ -53,15 +55,6 @@ class CountedType : public JType {
 
   private:
     std::atomic<int>* m_destroyed;
-};
-
-// An 8-byte ID whose last bytes hold n big-endian.
-struct Id {
-    explicit Id(uint64_t n) {
-        for (int i = 7; i >= 0; --i, n >>= 8) bytes[i] = static_cast<uint8_t>(n & 0xFF);
-    }
-    uint8_t bytes[8];
-    operator const uint8_t*() const { return bytes; }
 };
 
 }  // namespace zjdwp::test

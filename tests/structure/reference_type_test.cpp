@@ -336,7 +336,7 @@ TEST_F(ReferenceTypeTest, FieldsAreReadInOrderAndFoundByNameAndID) {
     JField* total = (*fields)[0];
     EXPECT_EQ(Text(total->m_name), L"Total");
     EXPECT_EQ(Text(total->m_signature), L"Ljava/lang/String;");
-    EXPECT_EQ(ByteReader(std::vector<uint8_t>(total->FieldID(), total->FieldID() + 8)).FieldID(), 0x51u);
+    EXPECT_EQ(IdNumber(total->FieldID()), 0x51u);
     int32_t modifiers = 0;
     bool isStatic = false, isPublic = false, isFinal = true;
     EXPECT_EQ(total->Modifiers(&modifiers), JResult::SUCCESS);
@@ -449,8 +449,7 @@ TEST_F(ReferenceTypeTest, ClassObjectIsANewReferenceForTheCaller) {
     ASSERT_EQ(unit->ClassObject(&object), JResult::SUCCESS);
     EXPECT_EQ(object->Tag(), JTag::CLASS_OBJECT);
     EXPECT_EQ(object->ValueKind(), JTypeEnum::REFERENCE);
-    EXPECT_EQ(ByteReader(std::vector<uint8_t>(object->ObjectID(), object->ObjectID() + 8)).ObjectID(),
-              0xC1A55u);
+    EXPECT_EQ(IdNumber(object->ObjectID()), 0xC1A55u);
     EXPECT_EQ(ByteReader(LastData(kReferenceType, kClassObject)).RefTypeID(), kUnitID);
     object->Dispose();
     fake.On(kReferenceType, kClassObject,
@@ -514,7 +513,7 @@ TEST_F(StaticValuesTest, OneValuePerFieldInFieldOrder) {
         EXPECT_EQ((*values)[i]->Tag(), tags[i]);
         EXPECT_FALSE((*values)[i]->IsZemlo());
         const uint8_t* id = (*values)[i]->ObjectID();
-        EXPECT_EQ(ByteReader(std::vector<uint8_t>(id, id + 8)).ObjectID(), 0x1001u + i);
+        EXPECT_EQ(IdNumber(id), 0x1001u + i);
     }
     DisposeAll(values);
 

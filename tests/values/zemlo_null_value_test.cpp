@@ -34,7 +34,7 @@ TEST_P(NullZemloValue, AnswersWithoutAskingTheDebuggee) {
     for (uint8_t tag : {JTag::OBJECT, JTag::STRING, JTag::ARRAY}) {
         SCOPED_TRACE(int{tag});
         JValue* made = nullptr;
-        ASSERT_EQ(probe.CreateObjectValue(tag, JTypeEnum::REFERENCE, Wire(0).bytes, &made), JResult::SUCCESS);
+        ASSERT_EQ(probe.CreateObjectValue(tag, JTypeEnum::REFERENCE, Kept(0), &made), JResult::SUCCESS);
         ValuePtr reference(made);
         JType* type = reinterpret_cast<JType*>(1);
         EXPECT_EQ(reference->Type(&type), JDWPError::INVALID_OBJECT);

@@ -18,6 +18,7 @@
 #include "tests/support/connected_vm.h"
 #include "tests/support/fake_debuggee.h"
 #include "tests/support/host_objects.h"
+#include "tests/support/kept_id.h"
 #include "zjdwp/zemlo_values.h"
 
 namespace zjdwp::test {
@@ -259,20 +260,13 @@ class ZemloValueTest : public ::testing::Test {
         : connected(sizes), objects(connected.fake, sizes), sizes(sizes) {}
     void SetUp() override { ASSERT_NE(connected.vm, nullptr); }
 
-    // The object ID as the library keeps it: its leading bytes are the announced width's.
-    struct WireID {
-        uint8_t bytes[8] = {};
-    };
-    WireID Wire(uint64_t object) const {
-        WireID id;
-        for (int i = sizes.object - 1; i >= 0; --i, object >>= 8) id.bytes[i] = static_cast<uint8_t>(object);
-        return id;
-    }
+    // The object ID as the library keeps it, at the announced width.
+    Id Kept(uint64_t object) const { return Id(object, sizes.object); }
 
     template <class T = JZemloValue>
     Disposed<T> Make(uint8_t kind, uint64_t object) {
         JValue* made = nullptr;
-        EXPECT_EQ(probe.CreateZemloValue(kind, Wire(object).bytes, &made), JResult::SUCCESS);
+        EXPECT_EQ(probe.CreateZemloValue(kind, Kept(object), &made), JResult::SUCCESS);
         T* value = dynamic_cast<T*>(made);
         EXPECT_NE(value, nullptr) << int{kind};
         if (!value && made) made->Dispose();
