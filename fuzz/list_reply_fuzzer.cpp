@@ -11,11 +11,11 @@
 #include <memory>
 #include <vector>
 
-#include "tests/structure/fake_methods.h"
-#include "tests/structure/fake_types.h"
-#include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/fake_methods.h"
+#include "tests/support/fake_types.h"
 #include "tests/support/host_objects.h"
+#include "tests/support/mirror_probe.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {

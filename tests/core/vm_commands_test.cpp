@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/structure/fake_types.h"
-#include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/fake_types.h"
 #include "tests/support/host_objects.h"
 #include "tests/support/kept_id.h"
+#include "tests/support/mirror_probe.h"
 #include "zjdwp/threads.h"
 #include "zjdwp/types.h"
 #include "zjdwp/values.h"

@@ -14,10 +14,10 @@
 #include "core/transport.h"
 #include "events/event_decoder.h"
 #include "tests/events/event_taking.h"
-#include "tests/structure/mirror_probe.h"
 #include "tests/support/byte_builder.h"
 #include "tests/support/host_objects.h"
 #include "tests/support/kept_id.h"
+#include "tests/support/mirror_probe.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {

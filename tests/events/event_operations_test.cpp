@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "tests/events/event_taking.h"
-#include "tests/structure/fake_methods.h"
-#include "tests/structure/fake_types.h"
-#include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/fake_methods.h"
+#include "tests/support/fake_types.h"
 #include "tests/support/host_objects.h"
 #include "tests/support/kept_id.h"
+#include "tests/support/mirror_probe.h"
 #include "zjdwp/event_requests.h"
 #include "zjdwp/zjdwp.h"
 

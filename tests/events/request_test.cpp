@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/structure/fake_types.h"
-#include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/fake_types.h"
+#include "tests/support/mirror_probe.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/event_requests.h"
 #include "zjdwp/locations.h"

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "tests/structure/fake_methods.h"
-#include "tests/structure/fake_types.h"
-#include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/fake_methods.h"
+#include "tests/support/fake_types.h"
+#include "tests/support/mirror_probe.h"
 #include "zjdwp/locations.h"
 #include "zjdwp/stack_frame.h"
 #include "zjdwp/type_components.h"

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "structure/local_variable_scope.h"
-#include "tests/structure/fake_methods.h"
-#include "tests/structure/fake_types.h"
-#include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/fake_methods.h"
+#include "tests/support/fake_types.h"
+#include "tests/support/mirror_probe.h"
 #include "zjdwp/locations.h"
 #include "zjdwp/type_components.h"
 #include "zjdwp/types.h"

@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "tests/structure/fake_types.h"
-#include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/fake_types.h"
 #include "tests/support/host_objects.h"
+#include "tests/support/mirror_probe.h"
 #include "zjdwp/type_components.h"
 #include "zjdwp/zemlo_types.h"
 

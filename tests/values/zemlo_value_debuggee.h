@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "tests/structure/mirror_probe.h"
 #include "tests/support/byte_builder.h"
 #include "tests/support/connected_vm.h"
 #include "tests/support/fake_debuggee.h"
 #include "tests/support/host_objects.h"
 #include "tests/support/kept_id.h"
+#include "tests/support/mirror_probe.h"
 #include "zjdwp/zemlo_values.h"
 
 namespace zjdwp::test {
