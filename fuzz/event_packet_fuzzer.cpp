@@ -12,6 +12,7 @@
 #include "core/packet.h"
 #include "core/transport.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/host_objects.h"
 #include "zjdwp/zjdwp.h"
 
 namespace {
@@ -26,7 +27,8 @@ int Width(uint8_t choice, int bit) {
 // Takes every queued set off the queue, walks its events and disposes of it.
 int Drain(JEventQueue* queue) {
     int sets = 0;
-    for (JEventSet* set = nullptr; queue->RemoveNoWait(&set) == JResult::SUCCESS; ++sets) {
+    for (JEventSet* taken = nullptr; queue->RemoveNoWait(&taken) == JResult::SUCCESS; ++sets) {
+        const zjdwp::test::EventSetPtr set(taken);
         JEventIterator* events = nullptr;
         if (set->EventIterator(&events) == JResult::SUCCESS) {
             for (JEvent* event = nullptr; events->NextEvent(&event) == JResult::SUCCESS;) {
@@ -34,8 +36,6 @@ int Drain(JEventQueue* queue) {
             }
             events->Dispose();
         }
-        set->DisposeAllEvents();
-        set->Dispose();
     }
     return sets;
 }

@@ -12,6 +12,7 @@
 #include "bench/macro/measure.h"
 #include "core/command.h"
 #include "core/packet_reader.h"
+#include "tests/support/event_sets.h"
 #include "tests/support/host_objects.h"
 #include "zjdwp/zjdwp.h"
 
@@ -161,11 +162,8 @@ JBreakpointRequest* SetBreakpoint(JVirtualMachine& vm, int32_t line) {
 // The next set holding a hit of the breakpoint, with that hit.
 EventSetPtr NextHit(JVirtualMachine& vm, const JBreakpointRequest& request, JBreakpointEvent** hit) {
     for (;;) {
-        JEventSet* taken = nullptr;
-        if (vm.m_eventQueue->WaitForVMEvent() != JResult::SUCCESS ||
-            vm.m_eventQueue->RemoveNoWait(&taken) != JResult::SUCCESS)
-            return nullptr;
-        EventSetPtr set(taken);
+        EventSetPtr set;
+        if (zjdwp::test::RemoveNextSet(&vm, &set) != JResult::SUCCESS) return nullptr;
         JEventIterator* iterator = nullptr;
         if (set->EventIterator(&iterator) != JResult::SUCCESS) return nullptr;
         JEvent* event = nullptr;

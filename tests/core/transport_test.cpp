@@ -12,6 +12,7 @@
 #include "core/command.h"
 #include "core/packet_reader.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/fake_debuggee.h"
 #include "zjdwp/zjdwp.h"
 
@@ -25,32 +26,6 @@ constexpr auto kBound = std::chrono::seconds(10);
 int32_t Exchange(JVirtualMachine* vm, uint8_t command, std::unique_ptr<JDWPMessage>* reply) {
     JDWPCommand exchange(vm, JVirtualMachine::CmdSet, command);
     return exchange.ExecuteWithReply(reply);
-}
-
-// Waits for the next event set and answers the kinds of its events, its suspend policy and request ids.
-struct SeenSet {
-    int32_t suspendPolicy = -1;
-    std::vector<std::pair<uint8_t, int32_t>> events;  // kind, request id
-};
-
-bool TakeSet(JVirtualMachine* vm, SeenSet* seen) {
-    if (vm->m_eventQueue->WaitForVMEvent() != JResult::SUCCESS) return false;
-    JEventSet* set = nullptr;
-    if (vm->m_eventQueue->RemoveNoWait(&set) != JResult::SUCCESS) return false;
-    seen->suspendPolicy = set->SuspendPolicy();
-    JEventIterator* it = nullptr;
-    set->EventIterator(&it);
-    for (JEvent* event = nullptr; it->NextEvent(&event) == JResult::SUCCESS;)
-        seen->events.emplace_back(event->EventKind(), event->RequestID());
-    it->Dispose();
-    set->DisposeAllEvents();
-    set->Dispose();
-    return true;
-}
-
-bool IsDisconnection(const SeenSet& seen) {
-    return seen.suspendPolicy == JSuspendPolicy::NONE && seen.events.size() == 1 &&
-           seen.events[0] == std::make_pair(JEventKind::VM_DISCONNECTED, 0);
 }
 
 TEST(StartUp, InitVMAsksForSizesVersionAndCapabilities) {
@@ -95,8 +70,8 @@ TEST(StartUp, UnusableIdSizesAreRefusedAndTheConnectionCloses) {
         EXPECT_TRUE(connected.fake.WaitForClosedByPeer());
         EXPECT_EQ(connected.fake.CountOf(1, 1), 0u);  // start-up stopped at IDSizes
         SeenSet seen;
-        ASSERT_TRUE(TakeSet(connected.vm, &seen));
-        EXPECT_TRUE(IsDisconnection(seen));
+        ASSERT_TRUE(WaitForSet(connected.vm, &seen));
+        EXPECT_TRUE(seen.IsDisconnection());
     }
 }
 
@@ -128,7 +103,7 @@ TEST(StartUp, EventsBeforeTheSizesWaitForThemAndKeepTheirOrder) {
     connected.fake.SendEvent(event(3));
     for (int32_t expected : {1, 2, 3}) {
         SeenSet seen;
-        ASSERT_TRUE(TakeSet(connected.vm, &seen));
+        ASSERT_TRUE(WaitForSet(connected.vm, &seen));
         EXPECT_EQ(seen.suspendPolicy, JSuspendPolicy::ALL);
         ASSERT_EQ(seen.events.size(), 1u);
         EXPECT_EQ(seen.events[0].second, expected);
@@ -140,8 +115,8 @@ TEST(StartUp, HeldEventsGoWithAConnectionThatNeverAnnouncedSizes) {
     connected.fake.SendEvent(ByteBuilder().U8(0).I32(1).U8(JEventKind::VM_DISCONNECTED).I32(5));
     EXPECT_EQ(connected.vm->InitVM(), JDWPError::INTERNAL);
     SeenSet seen;
-    ASSERT_TRUE(TakeSet(connected.vm, &seen));
-    EXPECT_TRUE(IsDisconnection(seen));
+    ASSERT_TRUE(WaitForSet(connected.vm, &seen));
+    EXPECT_TRUE(seen.IsDisconnection());
 }
 
 TEST(Replies, ErrorCodesPassThroughUnchanged) {
@@ -241,7 +216,7 @@ TEST(Framing, SeveralPacketsInOneWrite) {
     EXPECT_TRUE((a == Bytes{1} && b == Bytes{2}) || (a == Bytes{2} && b == Bytes{1}));
     connected.fake.SendRaw(Bytes(event.begin() + 5, event.end()));
     SeenSet seen;
-    ASSERT_TRUE(TakeSet(connected.vm, &seen));
+    ASSERT_TRUE(WaitForSet(connected.vm, &seen));
     EXPECT_EQ(seen.events, (std::vector<std::pair<uint8_t, int32_t>>{{JEventKind::VM_DISCONNECTED, 7}}));
 }
 
@@ -250,8 +225,8 @@ TEST(Framing, BrokenHeaderEndsTheConnection) {
         ConnectedVM connected;
         connected.fake.SendRaw({0, 0, 0, length, 0, 0, 0, 1, 0x80, 0, 0});
         SeenSet seen;
-        ASSERT_TRUE(TakeSet(connected.vm, &seen));
-        EXPECT_TRUE(IsDisconnection(seen));
+        ASSERT_TRUE(WaitForSet(connected.vm, &seen));
+        EXPECT_TRUE(seen.IsDisconnection());
         std::unique_ptr<JDWPMessage> reply;
         EXPECT_EQ(Exchange(connected.vm, 9, &reply), JDWPError::INTERNAL);
     }
@@ -264,8 +239,8 @@ TEST(Framing, HugeAnnouncedLengthCostsOnlyWhatArrives) {
     connected.fake.SendRaw(lie.Bytes());
     connected.fake.Close();
     SeenSet seen;
-    ASSERT_TRUE(TakeSet(connected.vm, &seen));
-    EXPECT_TRUE(IsDisconnection(seen));
+    ASSERT_TRUE(WaitForSet(connected.vm, &seen));
+    EXPECT_TRUE(seen.IsDisconnection());
 }
 
 TEST(Concurrency, ManyThreadsWithRepliesOutOfOrder) {
@@ -335,8 +310,8 @@ TEST(GivingUp, PeerClosingWakesEveryWaitingCommand) {
         EXPECT_EQ(command.get(), JDWPError::VM_DEAD);
     }
     SeenSet seen;
-    ASSERT_TRUE(TakeSet(connected.vm, &seen));
-    EXPECT_TRUE(IsDisconnection(seen));
+    ASSERT_TRUE(WaitForSet(connected.vm, &seen));
+    EXPECT_TRUE(seen.IsDisconnection());
     // A command after the loss answers at once, without sending.
     std::unique_ptr<JDWPMessage> reply;
     EXPECT_EQ(Exchange(connected.vm, 9, &reply), JDWPError::INTERNAL);

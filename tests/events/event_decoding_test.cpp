@@ -13,8 +13,8 @@
 
 #include "core/transport.h"
 #include "events/event_decoder.h"
-#include "tests/events/event_taking.h"
 #include "tests/support/byte_builder.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/host_objects.h"
 #include "tests/support/kept_id.h"
 #include "tests/support/mirror_probe.h"

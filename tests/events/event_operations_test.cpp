@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/events/event_taking.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/fake_methods.h"
 #include "tests/support/fake_types.h"
 #include "tests/support/host_objects.h"
@@ -65,13 +65,14 @@ class EventOperationsTest : public ::testing::Test {
         fake.On(kReferenceType, kFields, Always(fields));
     }
 
-    // The first event of the next set, which the test keeps until its end.
+    // Sends one event in a set and hands out the event the host receives; the test keeps its set until its
+    // end.
     template <class Event>
-    Event* Take(uint8_t kind, const ByteBuilder& payload, int32_t requestID = 1) {
+    Event* Receive(uint8_t kind, const ByteBuilder& payload, int32_t requestID = 1) {
         ByteBuilder body;
         body.U8(JSuspendPolicy::ALL).I32(1).U8(kind).I32(requestID).Raw(payload.Bytes());
         fake.SendEvent(body);
-        EventSetPtr set = TakeSet(connected.vm);
+        EventSetPtr set = WaitForSet(connected.vm);
         if (!set) return nullptr;
         const std::vector<JEvent*> events = EventsOf(*set);
         sets.push_back(std::move(set));
@@ -96,7 +97,7 @@ class EventOperationsTest : public ::testing::Test {
 };
 
 TEST_F(EventOperationsTest, MethodEntryAndExitNameTheMethodAtTheirLocation) {
-    auto* entry = Take<JMethodEntryEvent>(JEventKind::METHOD_ENTRY, Located(kOther));
+    auto* entry = Receive<JMethodEntryEvent>(JEventKind::METHOD_ENTRY, Located(kOther));
     ASSERT_NE(entry, nullptr);
     JMethod* method = nullptr;
     ASSERT_EQ(entry->Method(&method), JResult::SUCCESS);
@@ -108,7 +109,7 @@ TEST_F(EventOperationsTest, MethodEntryAndExitNameTheMethodAtTheirLocation) {
     ASSERT_EQ(methods.size(), 1u);
     EXPECT_EQ(ByteReader(methods[0]).RefTypeID(), kUnitID);
 
-    auto* exit = Take<JMethodExitEvent>(JEventKind::METHOD_EXIT, Located(0x99));
+    auto* exit = Receive<JMethodExitEvent>(JEventKind::METHOD_EXIT, Located(0x99));
     ASSERT_NE(exit, nullptr);
     method = reinterpret_cast<JMethod*>(this);
     EXPECT_EQ(exit->Method(&method), JDWPError::INVALID_METHODID);
@@ -132,7 +133,7 @@ TEST_F(EventOperationsTest, TheExceptionIsAValueOfItsTagMadeWithoutAsking) {
         SCOPED_TRACE(testing::Message() << "tag " << char(c.tag));
         ByteBuilder payload = Located(kCalc);
         payload.U8(c.tag).ObjectID(0x4242).Location(0, 0, 0, 0);
-        auto* thrown = Take<JExceptionEvent>(JEventKind::EXCEPTION, payload);
+        auto* thrown = Receive<JExceptionEvent>(JEventKind::EXCEPTION, payload);
         ASSERT_NE(thrown, nullptr);
         const size_t sent = fake.Commands().size();
         JObjectReference* exception = nullptr;
@@ -153,7 +154,8 @@ TEST_F(EventOperationsTest, TheExceptionIsAValueOfItsTagMadeWithoutAsking) {
 }
 
 TEST_F(EventOperationsTest, AFieldEventFindsItsFieldInTheDeclaringType) {
-    auto* access = Take<JFieldAccessEvent>(JEventKind::FIELD_ACCESS, FieldPayload(kInstanceField, kObjectID));
+    auto* access =
+        Receive<JFieldAccessEvent>(JEventKind::FIELD_ACCESS, FieldPayload(kInstanceField, kObjectID));
     ASSERT_NE(access, nullptr);
     JField* field = nullptr;
     ASSERT_EQ(access->Field(&field), JResult::SUCCESS);
@@ -163,7 +165,7 @@ TEST_F(EventOperationsTest, AFieldEventFindsItsFieldInTheDeclaringType) {
     ASSERT_EQ(fields.size(), 1u);
     EXPECT_EQ(ByteReader(fields[0]).RefTypeID(), kUnitID);
 
-    auto* unknown = Take<JFieldAccessEvent>(JEventKind::FIELD_ACCESS, FieldPayload(0x39, kObjectID));
+    auto* unknown = Receive<JFieldAccessEvent>(JEventKind::FIELD_ACCESS, FieldPayload(0x39, kObjectID));
     ASSERT_NE(unknown, nullptr);
     field = reinterpret_cast<JField*>(this);
     EXPECT_EQ(unknown->Field(&field), JDWPError::INVALID_FIELDID);
@@ -171,7 +173,7 @@ TEST_F(EventOperationsTest, AFieldEventFindsItsFieldInTheDeclaringType) {
 }
 
 TEST_F(EventOperationsTest, AStaticFieldHasNoObjectAndIsReadThroughItsType) {
-    auto* access = Take<JFieldAccessEvent>(JEventKind::FIELD_ACCESS, FieldPayload(kStaticField, 0));
+    auto* access = Receive<JFieldAccessEvent>(JEventKind::FIELD_ACCESS, FieldPayload(kStaticField, 0));
     ASSERT_NE(access, nullptr);
     const size_t before = fake.Commands().size();
     JObjectReference* object = reinterpret_cast<JObjectReference*>(this);
@@ -195,7 +197,8 @@ TEST_F(EventOperationsTest, AStaticFieldHasNoObjectAndIsReadThroughItsType) {
 }
 
 TEST_F(EventOperationsTest, AnInstanceFieldIsReadThroughItsObject) {
-    auto* access = Take<JFieldAccessEvent>(JEventKind::FIELD_ACCESS, FieldPayload(kInstanceField, kObjectID));
+    auto* access =
+        Receive<JFieldAccessEvent>(JEventKind::FIELD_ACCESS, FieldPayload(kInstanceField, kObjectID));
     ASSERT_NE(access, nullptr);
     JObjectReference* object = nullptr;
     ASSERT_EQ(access->Object(&object), JResult::SUCCESS);
@@ -224,7 +227,7 @@ TEST_F(EventOperationsTest, AnInstanceFieldIsReadThroughItsObject) {
 TEST_F(EventOperationsTest, TheValueToBeIsMadeForObjectsOnly) {
     ByteBuilder toString = FieldPayload(kInstanceField, kObjectID);
     toString.U8(JTag::STRING).ObjectID(0x5555);
-    auto* modified = Take<JFieldModificationEvent>(JEventKind::FIELD_MODIFICATION, toString);
+    auto* modified = Receive<JFieldModificationEvent>(JEventKind::FIELD_MODIFICATION, toString);
     ASSERT_NE(modified, nullptr);
     JValue* value = nullptr;
     ASSERT_EQ(modified->ValueToBe(&value), JResult::SUCCESS);
@@ -243,7 +246,7 @@ TEST_F(EventOperationsTest, TheValueToBeIsMadeForObjectsOnly) {
                               : tag == JTag::BOOLEAN ? 1
                               : tag == JTag::INT     ? 4
                                                      : 8);
-        auto* primitive = Take<JFieldModificationEvent>(JEventKind::FIELD_MODIFICATION, payload);
+        auto* primitive = Receive<JFieldModificationEvent>(JEventKind::FIELD_MODIFICATION, payload);
         ASSERT_NE(primitive, nullptr);
         const size_t before = fake.Commands().size();
         value = reinterpret_cast<JValue*>(this);
@@ -262,7 +265,7 @@ TEST_F(EventOperationsTest, AnEventLeadsToTheEnabledRequestOfItsID) {
     where->Dispose();
     ASSERT_EQ(request->Enable(), JResult::SUCCESS);
 
-    auto* hit = Take<JBreakpointEvent>(JEventKind::BREAKPOINT, Located(kCalc), 42);
+    auto* hit = Receive<JBreakpointEvent>(JEventKind::BREAKPOINT, Located(kCalc), 42);
     ASSERT_NE(hit, nullptr);
     JEventRequest* found = nullptr;
     ASSERT_EQ(hit->Request(&found), JResult::SUCCESS);
@@ -270,7 +273,7 @@ TEST_F(EventOperationsTest, AnEventLeadsToTheEnabledRequestOfItsID) {
 
     // An ID under which nothing is registered: unasked events carry 0.
     for (int32_t id : {0, 43}) {
-        auto* other = Take<JBreakpointEvent>(JEventKind::BREAKPOINT, Located(kCalc), id);
+        auto* other = Receive<JBreakpointEvent>(JEventKind::BREAKPOINT, Located(kCalc), id);
         ASSERT_NE(other, nullptr);
         found = reinterpret_cast<JEventRequest*>(this);
         EXPECT_EQ(other->Request(&found), JResult::SUCCESS);

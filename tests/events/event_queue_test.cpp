@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "tests/events/event_taking.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/kept_id.h"
 #include "zjdwp/zjdwp.h"
 
@@ -32,8 +32,6 @@ int32_t FirstRequestID(JEventSet& set) {
 class EventQueueTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_NE(connected.vm, nullptr); }
-
-    EventSetPtr Next() { return TakeSet(connected.vm); }
 
     ConnectedVM connected;
     FakeDebuggee& fake = connected.fake;
@@ -80,7 +78,7 @@ TEST_F(EventQueueTest, APacketThatCannotBeDecodedQueuesNothingAndStopsNothing) {
     }
     // Only the good packets arrive, in their order, and the connection lives on.
     for (int32_t expected = 101; expected <= id; ++expected) {
-        EventSetPtr set = Next();
+        EventSetPtr set = WaitForSet(connected.vm);
         ASSERT_NE(set, nullptr);
         EXPECT_EQ(EventsOf(*set).size(), 1u);
         EXPECT_EQ(FirstRequestID(*set), expected);
@@ -103,7 +101,7 @@ TEST_F(EventQueueTest, ResumingThroughASetResumesTheWholeDebuggeeWhateverItsPoli
     fake.On(kVirtualMachine, kResume, [](const RecordedCommand&) { return Answer::Ok(); });
     for (uint8_t policy : {JSuspendPolicy::NONE, JSuspendPolicy::EVENT_THREAD, JSuspendPolicy::ALL}) {
         fake.SendEvent(ThreadStart(1, policy));
-        EventSetPtr set = Next();
+        EventSetPtr set = WaitForSet(connected.vm);
         ASSERT_NE(set, nullptr);
         EXPECT_EQ(set->SuspendPolicy(), policy);
         EXPECT_EQ(set->Resume(), JResult::SUCCESS);
@@ -121,14 +119,14 @@ TEST_F(EventQueueTest, ResumingThroughASetResumesTheWholeDebuggeeWhateverItsPoli
     fake.On(kVirtualMachine, kResume,
             [](const RecordedCommand&) { return Answer::Error(JDWPError::VM_DEAD); });
     fake.SendEvent(ThreadStart(2));
-    EventSetPtr set = Next();
+    EventSetPtr set = WaitForSet(connected.vm);
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->Resume(), JDWPError::VM_DEAD);
 }
 
 TEST_F(EventQueueTest, TheDebuggeesDeathEndsTheConnectionBeforeTheSetIsQueued) {
     fake.SendEvent(ByteBuilder().U8(JSuspendPolicy::NONE).I32(1).U8(JEventKind::VM_DEATH).I32(0));
-    EventSetPtr set = Next();
+    EventSetPtr set = WaitForSet(connected.vm);
     ASSERT_NE(set, nullptr);
     const std::vector<JEvent*> events = EventsOf(*set);
     ASSERT_EQ(events.size(), 1u);
@@ -141,7 +139,7 @@ TEST_F(EventQueueTest, TheDebuggeesDeathEndsTheConnectionBeforeTheSetIsQueued) {
 
     // The socket closing afterwards still tells the host.
     fake.Close();
-    EventSetPtr lost = Next();
+    EventSetPtr lost = WaitForSet(connected.vm);
     ASSERT_NE(lost, nullptr);
     ASSERT_EQ(EventsOf(*lost).size(), 1u);
     EXPECT_NE(dynamic_cast<JVMDisconnectEvent*>(EventsOf(*lost)[0]), nullptr);
@@ -149,7 +147,7 @@ TEST_F(EventQueueTest, TheDebuggeesDeathEndsTheConnectionBeforeTheSetIsQueued) {
 
 TEST_F(EventQueueTest, ALostConnectionIsOneDisconnectSetWithTheConnectionAlreadyLost) {
     fake.Close();
-    EventSetPtr set = Next();
+    EventSetPtr set = WaitForSet(connected.vm);
     ASSERT_NE(set, nullptr);
     EXPECT_FALSE(connected.Link().connected);
     EXPECT_EQ(set->SuspendPolicy(), JSuspendPolicy::NONE);
@@ -173,7 +171,7 @@ TEST(EventsBeforeInitVM, VmStartKeepsTheWholeThreadIDOfTheAnnouncedWidth) {
                                  .I32(0)
                                  .ObjectID(0x0102030405060708));
     ASSERT_EQ(connected.vm->InitVM(), JResult::SUCCESS);
-    EventSetPtr set = TakeSet(connected.vm);
+    EventSetPtr set = WaitForSet(connected.vm);
     ASSERT_NE(set, nullptr);
     const std::vector<JEvent*> events = EventsOf(*set);
     ASSERT_EQ(events.size(), 1u);

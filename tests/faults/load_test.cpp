@@ -14,15 +14,18 @@
 #include "core/command.h"
 #include "core/packet_reader.h"
 #include "core/transport.h"
-#include "tests/faults/taking.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/event_sets.h"
 #include "tests/support/fake_debuggee.h"
+#include "tests/support/sanitized.h"
+#include "tests/support/watchdog.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+constexpr std::chrono::seconds kFaultBound{30};
 constexpr uint8_t kVirtualMachine = 1;
 constexpr uint8_t kClassPaths = 13;
 
@@ -50,7 +53,7 @@ TEST(Load, EventFloodWhileTheHostDrains) {
     Watchdog watchdog(connected.vm, kFaultBound);
     int32_t next = 0;
     bool inOrder = true;
-    for (SeenSet seen; next < kEvents && TakeSet(connected.vm, &seen); seen = SeenSet(), ++next) {
+    for (SeenSet seen; next < kEvents && RemoveNextSet(connected.vm, &seen); seen = SeenSet(), ++next) {
         if (seen.events.size() != 1 || seen.events[0].second != next) {
             inOrder = false;
             break;

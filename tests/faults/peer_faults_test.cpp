@@ -10,15 +10,17 @@
 
 #include "core/command.h"
 #include "core/transport.h"
-#include "tests/faults/taking.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/event_sets.h"
 #include "tests/support/fake_debuggee.h"
+#include "tests/support/watchdog.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+constexpr std::chrono::seconds kFaultBound{30};
 constexpr uint8_t kVirtualMachine = 1;
 constexpr uint8_t kClassPaths = 13;  // any command with a reply; the fake answers what the test says
 constexpr int32_t kEventId = 0x7ffffff0;
@@ -40,7 +42,7 @@ std::future<Outcome> Issue(JVirtualMachine* vm) {
     });
 }
 
-Outcome Await(std::future<Outcome>& pending) {
+Outcome WaitForOutcome(std::future<Outcome>& pending) {
     if (pending.wait_for(kFaultBound) != std::future_status::ready) {
         ADD_FAILURE() << "the command never ended";
         return Outcome{};
@@ -71,7 +73,7 @@ Bytes Prefix(const Bytes& bytes, size_t count) {
 std::vector<SeenSet> SetsUntilDisconnection(JVirtualMachine* vm) {
     std::vector<SeenSet> sets;
     Watchdog watchdog(vm, kFaultBound);
-    for (SeenSet seen; TakeSet(vm, &seen); seen = SeenSet()) {
+    for (SeenSet seen; RemoveNextSet(vm, &seen); seen = SeenSet()) {
         sets.push_back(seen);
         if (seen.IsDisconnection()) break;
     }
@@ -92,7 +94,7 @@ TEST(PeerCloses, AtEveryByteOfAReply) {
         ASSERT_TRUE(connected.fake.WaitForCommand(kVirtualMachine, kClassPaths));
         connected.fake.SendRaw(Prefix(EncodeReply(LastId(connected.fake), 0, body), cut));
         connected.fake.Close();
-        const Outcome outcome = Await(pending);
+        const Outcome outcome = WaitForOutcome(pending);
         if (cut == whole) {
             EXPECT_EQ(outcome.result, JResult::SUCCESS);  // filed before the loss, so still handed out
             EXPECT_EQ(outcome.data, body);
@@ -146,7 +148,7 @@ TEST(PeerStalls, MidPacketWhileTheHostDisposes) {
         connected.fake.SendRaw(Prefix(c.reply ? EncodeReply(LastId(connected.fake), 0, body) : event, c.cut));
         auto disposing = std::async(std::launch::async, [&] { connected.Dispose(); });
         ASSERT_EQ(disposing.wait_for(kFaultBound), std::future_status::ready);
-        EXPECT_EQ(Await(pending).result, JDWPError::VM_DEAD);
+        EXPECT_EQ(WaitForOutcome(pending).result, JDWPError::VM_DEAD);
         EXPECT_TRUE(connected.fake.WaitForClosedByPeer());
     }
 }
@@ -156,7 +158,7 @@ void Sync(ConnectedVM& connected, int32_t requestID) {
     connected.fake.SendEvent(ByteBuilder().Raw(ThreadStart(requestID)));
     Watchdog watchdog(connected.vm, kFaultBound);
     SeenSet seen;
-    ASSERT_TRUE(TakeSet(connected.vm, &seen));
+    ASSERT_TRUE(RemoveNextSet(connected.vm, &seen));
     EXPECT_EQ(seen.events, (std::vector<std::pair<uint8_t, int32_t>>{{JEventKind::THREAD_START, requestID}}));
 }
 
@@ -169,7 +171,7 @@ TEST(PeerLies, ReplyForAnIdNotSentYet) {
     connected.fake.SendReply(next, 0, ByteBuilder().String("forged").Bytes());
     Sync(connected, 1);
     auto pending = Issue(connected.vm);
-    const Outcome outcome = Await(pending);
+    const Outcome outcome = WaitForOutcome(pending);
     EXPECT_EQ(outcome.result, JResult::SUCCESS);
     EXPECT_EQ(outcome.data, real);
     Sync(connected, 2);
@@ -182,11 +184,11 @@ TEST(PeerLies, DuplicateReply) {
     const Bytes real = ByteBuilder().String("real").Bytes();
     connected.fake.On(kVirtualMachine, kClassPaths, [&](const RecordedCommand&) { return Answer::Ok(real); });
     auto pending = Issue(connected.vm);
-    EXPECT_EQ(Await(pending).data, real);
+    EXPECT_EQ(WaitForOutcome(pending).data, real);
     connected.fake.SendReply(LastId(connected.fake), 0, ByteBuilder().String("again").Bytes());
     Sync(connected, 1);
     auto next = Issue(connected.vm);
-    EXPECT_EQ(Await(next).data, real);
+    EXPECT_EQ(WaitForOutcome(next).data, real);
     EXPECT_EQ(connected.Link().replies.Size(), 0u);
 }
 

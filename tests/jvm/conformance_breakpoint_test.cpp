@@ -45,7 +45,7 @@ TEST_F(ConformanceBreakpoint, HitWalkTheFramesReadTheLocalsAndResumeThroughTheSe
     prepared.reset();
 
     JEvent* event = nullptr;
-    EventSetPtr stopped = Await(JEventKind::BREAKPOINT, &event);
+    EventSetPtr stopped = ExpectSetOf(JEventKind::BREAKPOINT, &event);
     ASSERT_NE(stopped, nullptr);
     EXPECT_EQ(stopped->SuspendPolicy(), JSuspendPolicy::ALL);
     auto* hit = As<JBreakpointEvent>(event);
@@ -107,7 +107,7 @@ TEST_F(ConformanceBreakpoint, HitWalkTheFramesReadTheLocalsAndResumeThroughTheSe
     // Resumed through the set, the server returns from the function and stops after the call.
     ASSERT_EQ(stopped->Resume(), JResult::SUCCESS);
     stopped.reset();
-    stopped = Await(JEventKind::BREAKPOINT, &event);
+    stopped = ExpectSetOf(JEventKind::BREAKPOINT, &event);
     ASSERT_NE(stopped, nullptr);
     hit = As<JBreakpointEvent>(event);
     ASSERT_NE(hit, nullptr);
@@ -124,7 +124,7 @@ TEST_F(ConformanceBreakpoint, HitWalkTheFramesReadTheLocalsAndResumeThroughTheSe
     ASSERT_TRUE(status);
     EXPECT_FALSE(status->signalled);
     EXPECT_EQ(status->code, 0);
-    EXPECT_NE(Await(JEventKind::VM_DEATH), nullptr);
+    EXPECT_NE(ExpectSetOf(JEventKind::VM_DEATH), nullptr);
     DisposeVM();
 }
 

@@ -39,7 +39,7 @@ TEST_F(ConformanceExceptions, CaughtByTypeWithItsHandlerUncaughtOfAnyTypeWithout
 
     // The trigger refuses an empty batch and catches its own refusal.
     JEvent* event = nullptr;
-    EventSetPtr set = Await(JEventKind::EXCEPTION, &event);
+    EventSetPtr set = ExpectSetOf(JEventKind::EXCEPTION, &event);
     ASSERT_NE(set, nullptr);
     auto* caught = As<JExceptionEvent>(event);
     ASSERT_NE(caught, nullptr);
@@ -67,7 +67,7 @@ TEST_F(ConformanceExceptions, CaughtByTypeWithItsHandlerUncaughtOfAnyTypeWithout
 
     // The nested unit's error is no RuntimeException and nobody catches it: only the request for any type
     // reports it.
-    set = Await(JEventKind::EXCEPTION, &event);
+    set = ExpectSetOf(JEventKind::EXCEPTION, &event);
     ASSERT_NE(set, nullptr);
     auto* failed = As<JExceptionEvent>(event);
     ASSERT_NE(failed, nullptr);

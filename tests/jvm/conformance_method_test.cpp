@@ -48,7 +48,7 @@ TEST_F(ConformanceMethods, EntryAndExitFollowTheirClassFiltersCountAndExclusion)
 
     std::map<int32_t, std::vector<std::wstring>> byRequest;
     for (;;) {
-        EventSetPtr set = NextSet();
+        EventSetPtr set = WaitForSet();
         ASSERT_NE(set, nullptr);
         if (FirstOfKind(*set, JEventKind::BREAKPOINT)) break;
         JEventIterator* iterator = nullptr;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/jvm/jvm_debuggee.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/host_objects.h"
 #include "tests/support/kept_id.h"
 #include "zjdwp/zjdwp.h"
@@ -72,18 +73,6 @@ inline std::wstring MethodNameOf(const JLocation& location) {
     return Text(method->m_name);
 }
 
-// The first event of that kind in the set; null when it holds none.
-inline JEvent* FirstOfKind(JEventSet& set, uint8_t kind) {
-    JEventIterator* iterator = nullptr;
-    if (set.EventIterator(&iterator) != JResult::SUCCESS) return nullptr;
-    JEvent* event = nullptr;
-    JEvent* found = nullptr;
-    while (!found && iterator->NextEvent(&event) == JResult::SUCCESS)
-        if (event->EventKind() == kind) found = event;
-    iterator->Dispose();
-    return found;
-}
-
 // Every scenario runs against its own ConformanceServer, held by the agent at VM_START with nothing of the
 // server loaded yet; the VM_START set is taken off the queue, so the next set is the first the scenario asks
 // for.
@@ -101,38 +90,15 @@ class ConformanceTest : public JvmTest {
         ASSERT_EQ(m_vm->InitVM(), JResult::SUCCESS);
         m_requests = m_vm->m_eventRequestManager;
         ASSERT_NE(m_requests, nullptr);
-        EventSetPtr start = AwaitEventSet(JEventKind::VM_START);
+        EventSetPtr start = WaitForSetOf(JEventKind::VM_START);
         ASSERT_NE(start, nullptr);
-    }
-
-    // The next event set, whatever it holds; null, with a failure recorded, when none comes within the
-    // bound (the connection is then given up, which ends the wait) or the queue has ended.
-    EventSetPtr NextSet(std::chrono::milliseconds limit = kJvmBound) {
-        auto waiting =
-            std::async(std::launch::async, [queue = m_vm->m_eventQueue] { return queue->WaitForVMEvent(); });
-        if (waiting.wait_for(limit) != std::future_status::ready) {
-            m_vm->Invalidate();
-            waiting.get();
-            ADD_FAILURE() << "no event set within " << limit.count() << " ms";
-            return nullptr;
-        }
-        if (const int32_t result = waiting.get()) {
-            ADD_FAILURE() << "the event queue ended (" << result << ")";
-            return nullptr;
-        }
-        JEventSet* taken = nullptr;
-        if (const int32_t result = m_vm->m_eventQueue->RemoveNoWait(&taken)) {
-            ADD_FAILURE() << "a set was announced but none could be taken (" << result << ")";
-            return nullptr;
-        }
-        return EventSetPtr(taken);
     }
 
     // The next set that holds an event of the kind, with that event. Sets before it are the scenario's
     // mistake: each is recorded as a failure and resumed if it suspended anything.
-    EventSetPtr Await(uint8_t kind, JEvent** event = nullptr) {
+    EventSetPtr ExpectSetOf(uint8_t kind, JEvent** event = nullptr) {
         for (;;) {
-            EventSetPtr set = NextSet();
+            EventSetPtr set = WaitForSet();
             if (!set) return nullptr;
             if (JEvent* found = FirstOfKind(*set, kind)) {
                 if (event) *event = found;
@@ -166,7 +132,7 @@ class ConformanceTest : public JvmTest {
         EXPECT_EQ(prepare->Enable(), JResult::SUCCESS);
         EXPECT_EQ(m_vm->Resume(), JResult::SUCCESS);
         JEvent* event = nullptr;
-        EventSetPtr set = Await(JEventKind::CLASS_PREPARE, &event);
+        EventSetPtr set = ExpectSetOf(JEventKind::CLASS_PREPARE, &event);
         if (!set) return nullptr;
         auto* prepared = As<JClassPrepareEvent>(event);
         if (!prepared) return nullptr;

@@ -15,7 +15,7 @@ class ConformanceValues : public ConformanceTest {
     // Stops the package body at the line, the set held; the frames are the stopped thread's.
     void StopAt(int32_t line) {
         JEvent* event = nullptr;
-        m_stopped = Await(JEventKind::BREAKPOINT, &event);
+        m_stopped = ExpectSetOf(JEventKind::BREAKPOINT, &event);
         ASSERT_NE(m_stopped, nullptr);
         auto* hit = As<JBreakpointEvent>(event);
         ASSERT_NE(hit, nullptr);

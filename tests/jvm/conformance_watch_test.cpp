@@ -53,7 +53,7 @@ TEST_F(ConformanceWatch, AccessAndModificationShowTheValueBeforeAndTheValueToBe)
 
     std::vector<std::wstring> seen;
     for (;;) {
-        EventSetPtr set = NextSet();
+        EventSetPtr set = WaitForSet();
         ASSERT_NE(set, nullptr);
         if (FirstOfKind(*set, JEventKind::BREAKPOINT)) break;
         JEventIterator* iterator = nullptr;

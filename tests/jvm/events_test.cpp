@@ -15,24 +15,6 @@ namespace {
 
 const wchar_t kUnitSignature[] = L"L$Ruvano/Procedure/APP/CALC_TOTAL;";
 
-// The events of a set in order; the set keeps them.
-std::vector<JEvent*> EventsOf(JEventSet& set) {
-    std::vector<JEvent*> events;
-    JEventIterator* iterator = nullptr;
-    EXPECT_EQ(set.EventIterator(&iterator), JResult::SUCCESS);
-    if (!iterator) return events;
-    for (JEvent* event = nullptr; iterator->NextEvent(&event) == JResult::SUCCESS;) events.push_back(event);
-    iterator->Dispose();
-    return events;
-}
-
-template <class Event>
-Event* FindEvent(JEventSet& set) {
-    for (JEvent* event : EventsOf(set))
-        if (auto* found = dynamic_cast<Event*>(event)) return found;
-    return nullptr;
-}
-
 class JvmEvents : public JvmTest {
   protected:
     void SetUp() override {
@@ -40,7 +22,7 @@ class JvmEvents : public JvmTest {
         if (HasFatalFailure()) return;
         ASSERT_EQ(m_vm->InitVM(), JResult::SUCCESS);
         // suspend=y: the JVM's first set, its whole self suspended.
-        m_start = TakeEventSet();
+        m_start = WaitForSet();
         ASSERT_TRUE(m_start);
         ASSERT_EQ(EventKinds(*m_start), std::vector<uint8_t>{JEventKind::VM_START});
         EXPECT_EQ(m_start->SuspendPolicy(), JSuspendPolicy::ALL);
@@ -54,10 +36,10 @@ class JvmEvents : public JvmTest {
 
     // Takes sets, resuming through each, until one prepares the type of that signature; that set is handed
     // over with the debuggee still suspended.
-    EventSetPtr AwaitPrepared(const wchar_t* signature, JClassPrepareEvent** prepared) {
+    EventSetPtr WaitForPrepared(const wchar_t* signature, JClassPrepareEvent** prepared) {
         *prepared = nullptr;
         for (;;) {
-            EventSetPtr set = TakeEventSet();
+            EventSetPtr set = WaitForSet();
             if (!set) return nullptr;
             for (JEvent* event : EventsOf(*set)) {
                 auto* candidate = dynamic_cast<JClassPrepareEvent*>(event);
@@ -86,7 +68,7 @@ class JvmEvents : public JvmTest {
     void ExpectDeathThenDisconnection() {
         bool died = false;
         for (;;) {
-            EventSetPtr set = TakeEventSet();
+            EventSetPtr set = WaitForSet();
             ASSERT_TRUE(set) << (died ? "no disconnection after VM_DEATH" : "no VM_DEATH");
             const std::vector<uint8_t> kinds = EventKinds(*set);
             if (kinds == std::vector<uint8_t>{JEventKind::VM_DISCONNECTED}) break;
@@ -142,7 +124,7 @@ TEST_F(JvmEvents, APreparedUnitTakesABreakpointThatIsHitAndResumedThroughItsSet)
 
     // The unit is prepared, and registered, before its code runs.
     JClassPrepareEvent* prepared = nullptr;
-    EventSetPtr preparedSet = AwaitPrepared(kUnitSignature, &prepared);
+    EventSetPtr preparedSet = WaitForPrepared(kUnitSignature, &prepared);
     ASSERT_TRUE(preparedSet);
     JEventRequest* answered = nullptr;
     EXPECT_EQ(prepared->Request(&answered), JResult::SUCCESS);
@@ -174,7 +156,7 @@ TEST_F(JvmEvents, APreparedUnitTakesABreakpointThatIsHitAndResumedThroughItsSet)
     EventSetPtr hitSet;
     JBreakpointEvent* hit = nullptr;
     while (!hit) {
-        hitSet = TakeEventSet();
+        hitSet = WaitForSet();
         ASSERT_TRUE(hitSet);
         hit = FindEvent<JBreakpointEvent>(*hitSet);
         if (!hit) {
@@ -218,7 +200,7 @@ TEST_F(JvmEvents, AKilledJvmIsDisconnectedWithoutDying) {
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->signalled);
     // The next set is the lost connection: a killed JVM sends no VM_DEATH.
-    EventSetPtr set = TakeEventSet();
+    EventSetPtr set = WaitForSet();
     ASSERT_TRUE(set);
     EXPECT_EQ(set->SuspendPolicy(), JSuspendPolicy::NONE);
     const std::vector<JEvent*> events = EventsOf(*set);

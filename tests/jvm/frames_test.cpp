@@ -20,18 +20,6 @@ const wchar_t kUnitSignature[] = L"L$Ruvano/PackageBody/APP/GREETER;";
 constexpr int32_t kChangeLine = 18;
 constexpr int32_t kSeenLine = 19;
 
-// The first event of that kind in the set.
-JEvent* FirstOfKind(JEventSet& set, uint8_t kind) {
-    JEventIterator* iterator = nullptr;
-    if (set.EventIterator(&iterator) != JResult::SUCCESS) return nullptr;
-    JEvent* event = nullptr;
-    JEvent* found = nullptr;
-    while (!found && iterator->NextEvent(&event) == JResult::SUCCESS)
-        if (event->EventKind() == kind) found = event;
-    iterator->Dispose();
-    return found;
-}
-
 class JvmFrames : public JvmTest {
   protected:
     // Runs the server up to the preparation of GREETER and sets the two breakpoints in greet.
@@ -39,7 +27,7 @@ class JvmFrames : public JvmTest {
         JvmTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_EQ(m_vm->InitVM(), JResult::SUCCESS);
-        ASSERT_TRUE(AwaitVmStart());
+        ASSERT_TRUE(WaitForVmStart());
         JEventRequestManager* requests = m_vm->m_eventRequestManager;
         ASSERT_NE(requests, nullptr);
         JClassPrepareRequest* prepare = nullptr;
@@ -48,7 +36,7 @@ class JvmFrames : public JvmTest {
         ASSERT_EQ(prepare->Enable(), JResult::SUCCESS);
         ASSERT_EQ(m_vm->Resume(), JResult::SUCCESS);
 
-        EventSetPtr prepared = AwaitEventSet(JEventKind::CLASS_PREPARE);
+        EventSetPtr prepared = WaitForSetOf(JEventKind::CLASS_PREPARE);
         ASSERT_NE(prepared, nullptr);
         auto* event = dynamic_cast<JClassPrepareEvent*>(FirstOfKind(*prepared, JEventKind::CLASS_PREPARE));
         ASSERT_NE(event, nullptr);
@@ -67,7 +55,7 @@ class JvmFrames : public JvmTest {
     // Waits for the next breakpoint and takes the stack of its thread; the set stays held, so the JVM
     // stays suspended until Resume.
     void StopAtBreakpoint(int32_t line) {
-        m_stopped = AwaitEventSet(JEventKind::BREAKPOINT);
+        m_stopped = WaitForSetOf(JEventKind::BREAKPOINT);
         ASSERT_NE(m_stopped, nullptr);
         auto* hit = dynamic_cast<JBreakpointEvent*>(FirstOfKind(*m_stopped, JEventKind::BREAKPOINT));
         ASSERT_NE(hit, nullptr);

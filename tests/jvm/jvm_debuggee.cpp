@@ -65,19 +65,6 @@ std::string JvmDebuggee::CommandLine() const {
     return line;
 }
 
-std::vector<uint8_t> EventKinds(JEventSet& set) {
-    std::vector<uint8_t> kinds;
-    JEventIterator* iterator = nullptr;
-    if (set.EventIterator(&iterator) != JResult::SUCCESS) {
-        ADD_FAILURE() << "no iterator over the event set";
-        return kinds;
-    }
-    JEvent* event = nullptr;
-    while (iterator->NextEvent(&event) == JResult::SUCCESS) kinds.push_back(event->EventKind());
-    iterator->Dispose();
-    return kinds;
-}
-
 void JvmTest::SetUp() {
     JVirtualMachineManager* manager = nullptr;
     ASSERT_EQ(JBootstrap::VirtualMachineManager(&manager), JResult::SUCCESS);
@@ -107,8 +94,8 @@ void JvmTest::DisposeVM() {
     m_vm = nullptr;
 }
 
-::testing::AssertionResult JvmTest::AwaitVmStart(milliseconds limit) {
-    if (AwaitEventSet(JEventKind::VM_START, limit)) return ::testing::AssertionSuccess();
+::testing::AssertionResult JvmTest::WaitForVmStart(milliseconds limit) {
+    if (WaitForSetOf(JEventKind::VM_START, limit)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "no VM_START within " << limit.count() << " ms";
 }
 
@@ -155,42 +142,6 @@ void JvmTest::AcceptDebuggee() {
                << "): " << m_debuggee->CommandLine();
     }
     FAIL() << "no JVM connected within " << kJvmBound.count() << " s: " << m_debuggee->CommandLine();
-}
-
-EventSetPtr JvmTest::TakeEventSet(milliseconds limit) {
-    auto waiting =
-        std::async(std::launch::async, [queue = m_vm->m_eventQueue] { return queue->WaitForVMEvent(); });
-    if (waiting.wait_for(limit) != std::future_status::ready) {
-        m_vm->Invalidate();  // ends the wait
-        waiting.get();
-        ADD_FAILURE() << "no event set within " << limit.count() << " ms";
-        return nullptr;
-    }
-    if (const int32_t result = waiting.get()) {
-        ADD_FAILURE() << "the event queue ended (" << result << ")";
-        return nullptr;
-    }
-    JEventSet* taken = nullptr;
-    if (const int32_t result = m_vm->m_eventQueue->RemoveNoWait(&taken)) {
-        ADD_FAILURE() << "a set was announced but none could be taken (" << result << ")";
-        return nullptr;
-    }
-    return EventSetPtr(taken);
-}
-
-EventSetPtr JvmTest::AwaitEventSet(uint8_t kind, milliseconds limit) {
-    const auto deadline = steady_clock::now() + limit;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
-        EventSetPtr set = TakeEventSet(std::max(left, milliseconds(0)));
-        if (!set) {
-            ADD_FAILURE() << "no event set with an event of kind " << int{kind} << " within " << limit.count()
-                          << " ms";
-            return nullptr;
-        }
-        const std::vector<uint8_t> kinds = EventKinds(*set);
-        if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) return set;
-    }
 }
 
 }  // namespace zjdwp::test

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/host_objects.h"
 #include "zjdwp/zjdwp.h"
 
@@ -54,9 +55,6 @@ class JvmDebuggee {
     std::string m_error;
 };
 
-// The kinds of a set's events, in packet order.
-std::vector<uint8_t> EventKinds(JEventSet& set);
-
 // Every test starts connected: the listening connector listens (or goes on listening, on the port it has),
 // a JVM is started against it and accepted. The test body runs only when all of that worked.
 class JvmTest : public ::testing::Test {
@@ -73,13 +71,14 @@ class JvmTest : public ::testing::Test {
     // Success once the JVM's VM_START set has been taken off the queue (after InitVM: nothing is decoded
     // before the ID sizes are known). A JDK agent answers commands before it has suspended the JVM for
     // VM_START; detaching before that leaves the JVM suspended with no debugger.
-    ::testing::AssertionResult AwaitVmStart(std::chrono::milliseconds limit = kJvmBound);
-    // The next event set, taken as a host takes it (WaitForVMEvent, then RemoveNoWait). Null, with a failure
-    // recorded, when none comes within the limit (the connection is then given up) or the queue ends.
-    EventSetPtr TakeEventSet(std::chrono::milliseconds limit = kJvmBound);
-    // Takes event sets off the queue until one holds an event of `kind` and hands that one over, disposing
-    // of those before it. Null, with a failure recorded, when none comes within the limit or the queue ends.
-    EventSetPtr AwaitEventSet(uint8_t kind, std::chrono::milliseconds limit = kJvmBound);
+    ::testing::AssertionResult WaitForVmStart(std::chrono::milliseconds limit = kJvmBound);
+    // The waits of tests/support/event_waits.h on this virtual machine, with the bound of a JVM.
+    EventSetPtr WaitForSet(std::chrono::milliseconds limit = kJvmBound) {
+        return test::WaitForSet(m_vm, limit);
+    }
+    EventSetPtr WaitForSetOf(uint8_t kind, std::chrono::milliseconds limit = kJvmBound) {
+        return test::WaitForSetOf(m_vm, kind, limit);
+    }
 
     JListeningConnector* m_connector = nullptr;
     uint16_t m_port = 0;

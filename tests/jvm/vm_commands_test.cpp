@@ -72,12 +72,12 @@ class JvmVmCommands : public JvmTest {
         if (HasFatalFailure()) return;
         ASSERT_EQ(m_vm->InitVM(), JResult::SUCCESS);
         // The JVM holds every thread from VM_START on, before the fixture's main class is loaded.
-        ASSERT_TRUE(AwaitVmStart());
+        ASSERT_TRUE(WaitForVmStart());
     }
 
     // Waits until the debuggee runs a thread of that name. Without class prepare events the test looks
     // again and again, within the bound.
-    ::testing::AssertionResult AwaitThread(const wchar_t* name) {
+    ::testing::AssertionResult WaitForThread(const wchar_t* name) {
         const auto deadline = steady_clock::now() + kJvmBound;
         do {
             Threads threads(m_vm);
@@ -156,7 +156,7 @@ TEST_F(JvmVmCommands, AllClassesListsTheFixturesUnitsOnceLoaded) {
         ASSERT_NE(main, nullptr);
         ASSERT_EQ(main->Resume(), JResult::SUCCESS);
     }
-    ASSERT_TRUE(AwaitThread(kSessionThread));
+    ASSERT_TRUE(WaitForThread(kSessionThread));
 
     ASSERT_EQ(m_vm->AllClasses(&units), JResult::SUCCESS);
     ASSERT_NE(units, nullptr);
@@ -191,7 +191,7 @@ TEST_F(JvmVmCommands, FramesOfAThreadInTheServerWalkDownToMain) {
     const JThreadReference* main = threads.Named(L"main");
     ASSERT_NE(main, nullptr);
     ASSERT_EQ(main->Resume(), JResult::SUCCESS);
-    ASSERT_TRUE(AwaitThread(kSessionThread));
+    ASSERT_TRUE(WaitForThread(kSessionThread));
     // main now waits for the session in Thread.join, deep in the JDK, with ZemloServer.main at the bottom.
     ASSERT_EQ(main->Suspend(), JResult::SUCCESS);
 

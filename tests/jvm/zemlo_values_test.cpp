@@ -19,21 +19,6 @@ const wchar_t kUnitSignature[] = L"L$Ruvano/Procedure/APP/PRICE_LABEL;";
 constexpr int32_t kChangeLine = 17;
 constexpr int32_t kReadLine = 19;
 
-// The first event of the set that is a T and passes the test.
-template <class T, class Test>
-T* FindEvent(JEventSet& set, Test test) {
-    JEventIterator* iterator = nullptr;
-    if (set.EventIterator(&iterator) != JResult::SUCCESS) return nullptr;
-    JEvent* event = nullptr;
-    T* found = nullptr;
-    while (!found && iterator->NextEvent(&event) == JResult::SUCCESS) {
-        auto* candidate = dynamic_cast<T*>(event);
-        if (candidate && test(*candidate)) found = candidate;
-    }
-    iterator->Dispose();
-    return found;
-}
-
 class JvmZemloValues : public JvmTest {
   protected:
     // Runs the server up to the preparation of PRICE_LABEL and sets the two breakpoints in execute.
@@ -41,7 +26,7 @@ class JvmZemloValues : public JvmTest {
         JvmTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_EQ(m_vm->InitVM(), JResult::SUCCESS);
-        ASSERT_TRUE(AwaitVmStart());
+        ASSERT_TRUE(WaitForVmStart());
         JEventRequestManager* requests = m_vm->m_eventRequestManager;
         ASSERT_NE(requests, nullptr);
         // Every unit and pseudo-class, the JVM running on; the label's unit alone stops it.
@@ -59,7 +44,7 @@ class JvmZemloValues : public JvmTest {
         EventSetPtr prepared;
         JClassPrepareEvent* event = nullptr;
         while (!event) {
-            prepared = AwaitEventSet(JEventKind::CLASS_PREPARE);
+            prepared = WaitForSetOf(JEventKind::CLASS_PREPARE);
             ASSERT_NE(prepared, nullptr);
             event = FindEvent<JClassPrepareEvent>(
                 *prepared, [](const JClassPrepareEvent& e) { return Text(e.Signature()) == kUnitSignature; });
@@ -79,9 +64,9 @@ class JvmZemloValues : public JvmTest {
     // Waits for the next breakpoint and takes the stack of its thread; the set stays held, so the JVM stays
     // suspended until Resume.
     void StopAtBreakpoint(int32_t line) {
-        m_stopped = AwaitEventSet(JEventKind::BREAKPOINT);
+        m_stopped = WaitForSetOf(JEventKind::BREAKPOINT);
         ASSERT_NE(m_stopped, nullptr);
-        auto* hit = FindEvent<JBreakpointEvent>(*m_stopped, [](const JBreakpointEvent&) { return true; });
+        auto* hit = FindEvent<JBreakpointEvent>(*m_stopped);
         ASSERT_NE(hit, nullptr);
         JThreadReference* thread = nullptr;
         ASSERT_EQ(hit->Thread(&thread), JResult::SUCCESS);

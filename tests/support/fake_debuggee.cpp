@@ -239,7 +239,7 @@ void FakeDebuggee::MarkEnded(bool byPeer) {
     m_changed.notify_all();
 }
 
-bool FakeDebuggee::WaitHandshake(std::chrono::milliseconds bound) {
+bool FakeDebuggee::WaitForHandshake(std::chrono::milliseconds bound) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait_for(lock, bound, [&] { return !m_started || m_handshaken || m_ended; });
     return m_handshaken;

@@ -94,7 +94,7 @@ class FakeDebuggee {
     uint16_t Listen(Options options = {});
     // True once the library's handshake text matched and the fake has sent its answer (the configured one,
     // right or wrong); false at once when the connection ended before that, or when the bound passes.
-    bool WaitHandshake(std::chrono::milliseconds bound = std::chrono::seconds(10));
+    bool WaitForHandshake(std::chrono::milliseconds bound = std::chrono::seconds(10));
 
     // Answers to (command set, command); handlers run on the fake's reader thread and may call the Send
     // functions and Close. Unhandled commands get error 99 (NOT_IMPLEMENTED) unless SetDefault says

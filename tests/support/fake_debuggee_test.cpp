@@ -138,7 +138,7 @@ TEST(FakeDebuggee, AnswersCommandsAndRecordsThemAsTheyCame) {
     fake.Start(library.Port());
     ASSERT_TRUE(library.Accept());
     EXPECT_EQ(library.Handshake(), "JDWP-Handshake");
-    ASSERT_TRUE(fake.WaitHandshake());
+    ASSERT_TRUE(fake.WaitForHandshake());
 
     const Bytes answered = {0, 0, 0, 14, 0, 0, 0, 5, 0, 1, 1, 0xAA, 0xBB, 0xCC};
     const Bytes unanswered = {0, 0, 0, 11, 0, 0, 0, 6, 0, 11, 1};
@@ -254,7 +254,7 @@ TEST(FakeDebuggee, HandshakeRefusals) {
         fake.Start(library.Port(), c.options);
         ASSERT_TRUE(library.Accept());
         EXPECT_EQ(library.Handshake(c.libraryText), c.answer);
-        EXPECT_EQ(fake.WaitHandshake(), c.handshaken);
+        EXPECT_EQ(fake.WaitForHandshake(), c.handshaken);
         if (c.handshaken) {
             library.Disconnect();
             EXPECT_TRUE(fake.WaitForClosedByPeer());
@@ -269,7 +269,7 @@ TEST(FakeDebuggee, HandshakeRefusals) {
 TEST(FakeDebuggee, EndsCleanlyAtAnyPoint) {
     {
         FakeDebuggee idle;
-        EXPECT_FALSE(idle.WaitHandshake());
+        EXPECT_FALSE(idle.WaitForHandshake());
         EXPECT_FALSE(idle.SendEvent(ByteBuilder()));
     }
     {
@@ -290,7 +290,7 @@ TEST(FakeDebuggee, EndsCleanlyAtAnyPoint) {
         ASSERT_TRUE(platform::BoundName(bound, &host, &deadPort));
         FakeDebuggee refused;
         refused.Start(deadPort);
-        EXPECT_FALSE(refused.WaitHandshake());
+        EXPECT_FALSE(refused.WaitForHandshake());
         EXPECT_FALSE(refused.WaitForClosedByPeer());
         platform::Close(bound);
     }
