@@ -120,10 +120,7 @@ TEST_F(ConformanceBreakpoint, HitWalkTheFramesReadTheLocalsAndResumeThroughTheSe
     stopped.reset();
 
     // Each breakpoint is passed once: the server runs to its end.
-    const std::optional<platform::ExitStatus> status = m_debuggee->WaitForExit(kJvmBound);
-    ASSERT_TRUE(status);
-    EXPECT_FALSE(status->signalled);
-    EXPECT_EQ(status->code, 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectExit(0));
     EXPECT_NE(ExpectSetOf(JEventKind::VM_DEATH), nullptr);
     DisposeVM();
 }

@@ -124,11 +124,7 @@ class ConformanceTest : public JvmTest {
         JClassPrepareRequest* prepare = nullptr;
         EXPECT_EQ(m_requests->CreateClassPrepareRequest(&prepare), JResult::SUCCESS);
         if (!prepare) return nullptr;
-        std::wstring pattern = signature;
-        // L$Ruvano/X/Y; -> $Ruvano.X.Y
-        pattern = pattern.substr(1, pattern.size() - 2);
-        std::replace(pattern.begin(), pattern.end(), L'/', L'.');
-        EXPECT_EQ(prepare->AddClassFilter(pattern.c_str()), JResult::SUCCESS);
+        EXPECT_EQ(prepare->AddClassFilter(ClassPattern(signature).c_str()), JResult::SUCCESS);
         EXPECT_EQ(prepare->Enable(), JResult::SUCCESS);
         EXPECT_EQ(m_vm->Resume(), JResult::SUCCESS);
         JEvent* event = nullptr;
@@ -168,20 +164,6 @@ class ConformanceTest : public JvmTest {
         }
         delete threads;
         return found;
-    }
-
-    // Detaches, which resumes the server: it then runs to its end and exits with 0.
-    void DetachAndExpectCleanEnd() {
-        EXPECT_EQ(m_vm->JDispose(), JResult::SUCCESS);
-        DisposeVM();
-        ExpectExit(0);
-    }
-
-    void ExpectExit(int code) {
-        const std::optional<platform::ExitStatus> status = m_debuggee->WaitForExit(kJvmBound);
-        ASSERT_TRUE(status) << "the JVM still runs " << kJvmBound.count() << " s on";
-        EXPECT_FALSE(status->signalled);
-        EXPECT_EQ(status->code, code);
     }
 
     JEventRequestManager* m_requests = nullptr;

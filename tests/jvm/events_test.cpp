@@ -82,10 +82,7 @@ class JvmEvents : public JvmTest {
             EXPECT_EQ(set->Resume(), JResult::SUCCESS);
         }
         EXPECT_TRUE(died);
-        const std::optional<platform::ExitStatus> status = m_debuggee->WaitForExit(kJvmBound);
-        ASSERT_TRUE(status);
-        EXPECT_FALSE(status->signalled);
-        EXPECT_EQ(status->code, 0);
+        ExpectExit(0);
     }
 
     EventSetPtr m_start;

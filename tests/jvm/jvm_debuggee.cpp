@@ -65,6 +65,13 @@ std::string JvmDebuggee::CommandLine() const {
     return line;
 }
 
+std::wstring ClassPattern(const std::wstring& signature) {
+    if (signature.size() < 2) return signature;
+    std::wstring pattern = signature.substr(1, signature.size() - 2);
+    std::replace(pattern.begin(), pattern.end(), L'/', L'.');
+    return pattern;
+}
+
 void JvmTest::SetUp() {
     JVirtualMachineManager* manager = nullptr;
     ASSERT_EQ(JBootstrap::VirtualMachineManager(&manager), JResult::SUCCESS);
@@ -92,6 +99,19 @@ void JvmTest::TearDown() {
 void JvmTest::DisposeVM() {
     m_vm->Dispose();
     m_vm = nullptr;
+}
+
+void JvmTest::DetachAndExpectCleanEnd() {
+    EXPECT_EQ(m_vm->JDispose(), JResult::SUCCESS);
+    DisposeVM();
+    ExpectExit(0);
+}
+
+void JvmTest::ExpectExit(int code) {
+    const std::optional<platform::ExitStatus> status = m_debuggee->WaitForExit(kJvmBound);
+    ASSERT_TRUE(status) << "the JVM still runs " << kJvmBound.count() << " s on";
+    EXPECT_FALSE(status->signalled);
+    EXPECT_EQ(status->code, code);
 }
 
 ::testing::AssertionResult JvmTest::WaitForVmStart(milliseconds limit) {

@@ -23,6 +23,10 @@ constexpr std::chrono::seconds kJvmBound{60};
 // The fixture's entry point: the stand-in for the database server.
 constexpr char kServerClass[] = "ZemloServer";
 
+// The class filter of a prepare request that matches the class of that signature:
+// L$Ruvano/Procedure/APP/CALC_TOTAL; is $Ruvano.Procedure.APP.CALC_TOTAL.
+std::wstring ClassPattern(const std::wstring& signature);
+
 // What the JVM runs and how its agent starts.
 struct DebuggeeOptions {
     std::string mainClass = kServerClass;
@@ -68,6 +72,10 @@ class JvmTest : public ::testing::Test {
 
     // Disposes of the virtual machine (the test must have given the connection up, or lost it).
     void DisposeVM();
+    // Detaches, which resumes the JVM: the fixture then runs to its end and exits with 0.
+    void DetachAndExpectCleanEnd();
+    // The JVM ends, within the bound, with that exit code and not by a signal.
+    void ExpectExit(int code);
     // Success once the JVM's VM_START set has been taken off the queue (after InitVM: nothing is decoded
     // before the ID sizes are known). A JDK agent answers commands before it has suspended the JVM for
     // VM_START; detaching before that leaves the JVM suspended with no debugger.

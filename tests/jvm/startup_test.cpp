@@ -56,12 +56,7 @@ TEST_F(JvmStartup, AnnouncesTheJdksIdSizesVersionAndCapabilities) {
 
     // Detaching resumes the JVM, suspended since the handshake: the server runs its unit and ends well.
     ASSERT_TRUE(WaitForVmStart());
-    EXPECT_EQ(m_vm->JDispose(), JResult::SUCCESS);
-    DisposeVM();
-    const std::optional<platform::ExitStatus> status = m_debuggee->WaitForExit(kJvmBound);
-    ASSERT_TRUE(status) << "the JVM still runs " << kJvmBound.count() << " s after the detach";
-    EXPECT_FALSE(status->signalled);
-    EXPECT_EQ(status->code, 0);
+    DetachAndExpectCleanEnd();
 }
 
 TEST_F(JvmStartup, KilledJvmBecomesOneDisconnectEvent) {

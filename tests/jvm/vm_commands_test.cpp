@@ -88,16 +88,6 @@ class JvmVmCommands : public JvmTest {
         } while (steady_clock::now() < deadline);
         return ::testing::AssertionFailure() << "no thread of that name within " << kJvmBound.count() << " s";
     }
-
-    // Detaches, which resumes the JVM: the fixture then ends well.
-    void DetachAndExpectCleanEnd() {
-        EXPECT_EQ(m_vm->JDispose(), JResult::SUCCESS);
-        DisposeVM();
-        const std::optional<platform::ExitStatus> status = m_debuggee->WaitForExit(kJvmBound);
-        ASSERT_TRUE(status) << "the JVM still runs " << kJvmBound.count() << " s after the detach";
-        EXPECT_FALSE(status->signalled);
-        EXPECT_EQ(status->code, 0);
-    }
 };
 
 TEST_F(JvmVmCommands, AllThreadsNamesTheJvmsThreadsAndSuspendCountsFollowTheVm) {
@@ -242,10 +232,7 @@ TEST_F(JvmVmCommands, CreateStringMakesAStringInTheJvm) {
 
 TEST_F(JvmVmCommands, ExitEndsTheJvmWithItsCode) {
     EXPECT_EQ(m_vm->Exit(3), JResult::SUCCESS);
-    const std::optional<platform::ExitStatus> status = m_debuggee->WaitForExit(kJvmBound);
-    ASSERT_TRUE(status);
-    EXPECT_FALSE(status->signalled);
-    EXPECT_EQ(status->code, 3);
+    ASSERT_NO_FATAL_FAILURE(ExpectExit(3));
     // The connection was given up: nothing more is sent.
     JThreadReferenceList* threads = nullptr;
     EXPECT_NE(m_vm->AllThreads(&threads), JResult::SUCCESS);
