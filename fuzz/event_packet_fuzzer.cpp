@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr uint8_t kEventCommandSet = 64;
-constexpr uint8_t kCompositeCommand = 100;
-
 int Width(uint8_t choice, int bit) {
     return (choice >> bit) & 1 ? 8 : 4;
 }
@@ -49,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
                                      Width(choice, 4)};
     zjdwp::test::ConnectedVM connected(sizes);
     if (!connected.vm) std::abort();
-    auto packet = std::make_unique<JDWPMessage>(0x7fffffff, kEventCommandSet, kCompositeCommand);
+    auto packet = std::make_unique<JDWPMessage>(0x7fffffff, JEventSet::CmdSet, JEventSet::Cmd_Composite);
     packet->data.assign(input + 1, input + size);
     packet->length = zjdwp::kHeaderSize + static_cast<int32_t>(size - 1);
     zjdwp::VMLink& link = connected.Link();

@@ -49,7 +49,7 @@ class Scene {
         fake().On(set, command, [bytes = body.Bytes()](const RecordedCommand&) { return Answer::Ok(bytes); });
     }
     void AnswerFields() {
-        Answer(kReferenceType, kFields,
+        Answer(JReferenceType::CmdSet, JReferenceType::Cmd_Fields,
                ByteBuilder()
                    .I32(2)
                    .FieldID(0x11)
@@ -61,9 +61,11 @@ class Scene {
                    .String("Ljava/lang/Object;")
                    .I32(9));
     }
-    void AnswerMethods() { Answer(kReferenceType, kMethods, MethodsReply({{kMethodID, "RUN"}})); }
+    void AnswerMethods() {
+        Answer(JReferenceType::CmdSet, JReferenceType::Cmd_Methods, MethodsReply({{kMethodID, "RUN"}}));
+    }
     void AnswerVariables() {
-        Answer(kMethodSet, kVariableTable,
+        Answer(JMethod::CmdSet, JMethod::Cmd_VariableTable,
                VariableTableReply(1, {{0, "X", 100, 0}, {0, "Y", 100, 1, "Ljava/lang/Object;"}}));
     }
 

@@ -158,7 +158,7 @@ TEST_F(ConnectionTest, TwoAcceptsGiveTwoConnections) {
     first.Dispose();
     // The second connection does not depend on the first.
     EXPECT_EQ(second.vm->JDispose(), JDWPError::NOT_IMPLEMENTED);
-    EXPECT_EQ(second.fake.CountOf(1, 6), 1u);
+    EXPECT_EQ(second.fake.CountOf(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Dispose), 1u);
 }
 
 }  // namespace

@@ -19,14 +19,6 @@
 namespace zjdwp::test {
 namespace {
 
-constexpr uint8_t kAllClasses = 3;
-constexpr uint8_t kAllThreads = 4;
-constexpr uint8_t kSuspend = 8;
-constexpr uint8_t kResume = 9;
-constexpr uint8_t kExit = 10;
-constexpr uint8_t kCreateString = 11;
-constexpr int16_t kVmDeadOnTheWire = 112;
-
 // Object IDs of 4 bytes beside reference type IDs of 8, so that neither width is taken for the other.
 const test::IdSizes kSizes{8, 8, 4, 8, 8};
 
@@ -47,18 +39,20 @@ class VmCommandsTest : public ::testing::Test {
     void SetUp() override { ASSERT_NE(vm, nullptr); }
 
     void Answer(uint8_t command, const ByteBuilder& reply) {
-        fake.On(kVirtualMachine, command,
+        fake.On(JVirtualMachine::CmdSet, command,
                 [body = reply.Bytes()](const RecordedCommand&) { return Answer::Ok(body); });
     }
     void Refuse(uint8_t command, int16_t error) {
-        fake.On(kVirtualMachine, command, [error](const RecordedCommand&) { return Answer::Error(error); });
+        fake.On(JVirtualMachine::CmdSet, command,
+                [error](const RecordedCommand&) { return Answer::Error(error); });
     }
     ByteBuilder Reply() const { return ByteBuilder(kSizes); }
-    size_t Count(uint8_t command) const { return fake.CountOf(kVirtualMachine, command); }
+    size_t Count(uint8_t command) const { return fake.CountOf(JVirtualMachine::CmdSet, command); }
     std::vector<uint8_t> LastData(uint8_t command) const {
         std::vector<uint8_t> data;
         for (const RecordedCommand& recorded : fake.Commands())
-            if (recorded.commandSet == kVirtualMachine && recorded.command == command) data = recorded.data;
+            if (recorded.commandSet == JVirtualMachine::CmdSet && recorded.command == command)
+                data = recorded.data;
         return data;
     }
     bool Registered(uint64_t id) const {
@@ -81,32 +75,34 @@ class VmCommandsTest : public ::testing::Test {
 // --- Suspend, Resume, Exit ---
 
 TEST_F(VmCommandsTest, SuspendAndResumeSendNothingButTheCommand) {
-    Answer(kSuspend, Reply());
-    Answer(kResume, Reply());
+    Answer(JVirtualMachine::Cmd_Suspend, Reply());
+    Answer(JVirtualMachine::Cmd_Resume, Reply());
     EXPECT_EQ(vm->Suspend(), JResult::SUCCESS);
     EXPECT_EQ(vm->Resume(), JResult::SUCCESS);
     EXPECT_EQ(ResumeProbe(vm).Resume(), JResult::SUCCESS);
-    EXPECT_EQ(Count(kSuspend), 1u);
-    EXPECT_EQ(Count(kResume), 2u);
+    EXPECT_EQ(Count(JVirtualMachine::Cmd_Suspend), 1u);
+    EXPECT_EQ(Count(JVirtualMachine::Cmd_Resume), 2u);
     for (const RecordedCommand& command : fake.Commands())
-        if (command.command == kSuspend || command.command == kResume) {
+        if (command.command == JVirtualMachine::Cmd_Suspend ||
+            command.command == JVirtualMachine::Cmd_Resume) {
             EXPECT_TRUE(command.data.empty());
         }
 
-    Refuse(kSuspend, kVmDeadOnTheWire);
-    Refuse(kResume, kNotImplemented);
-    EXPECT_EQ(vm->Suspend(), kVmDeadOnTheWire);
-    EXPECT_EQ(ResumeProbe(vm).Resume(), kNotImplemented);
+    Refuse(JVirtualMachine::Cmd_Suspend, JDWPError::VM_DEAD);
+    Refuse(JVirtualMachine::Cmd_Resume, JDWPError::NOT_IMPLEMENTED);
+    EXPECT_EQ(vm->Suspend(), JDWPError::VM_DEAD);
+    EXPECT_EQ(ResumeProbe(vm).Resume(), JDWPError::NOT_IMPLEMENTED);
 }
 
 TEST_F(VmCommandsTest, ExitSendsTheCodeAndGivesTheConnectionUpWhateverTheAnswer) {
-    for (int16_t error : {int16_t{0}, kNotImplemented}) {
+    for (int32_t error : {JDWPError::NONE, JDWPError::NOT_IMPLEMENTED}) {
         SCOPED_TRACE(error);
         ConnectedVM own(kSizes);
         ASSERT_NE(own.vm, nullptr);
-        own.fake.On(kVirtualMachine, kExit, [error](const RecordedCommand&) { return Answer::Error(error); });
+        own.fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Exit,
+                    [error](const RecordedCommand&) { return Answer::Error(error); });
         EXPECT_EQ(own.vm->Exit(-3), error);
-        ASSERT_EQ(own.fake.CountOf(kVirtualMachine, kExit), 1u);
+        ASSERT_EQ(own.fake.CountOf(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Exit), 1u);
         EXPECT_EQ(ByteReader(own.fake.Commands().back().data).I32(), -3);
 
         // Given up: nothing more reaches the debuggee.
@@ -122,11 +118,11 @@ TEST_F(VmCommandsTest, ExitSendsTheCodeAndGivesTheConnectionUpWhateverTheAnswer)
 // --- CreateString ---
 
 TEST_F(VmCommandsTest, CreateStringSendsTheTextAndMirrorsTheNewString) {
-    Answer(kCreateString, Reply().ObjectID(0x11223344));
+    Answer(JVirtualMachine::Cmd_CreateString, Reply().ObjectID(0x11223344));
     JStringReference* string = nullptr;
     ASSERT_EQ(vm->CreateString(L"caf\u00e9", &string), JResult::SUCCESS);
     ASSERT_NE(string, nullptr);
-    EXPECT_EQ(ByteReader(LastData(kCreateString)).String(), "caf\xC3\xA9");
+    EXPECT_EQ(ByteReader(LastData(JVirtualMachine::Cmd_CreateString)).String(), "caf\xC3\xA9");
     EXPECT_EQ(string->Tag(), JTag::STRING);
     const uint8_t expected[8] = {0x11, 0x22, 0x33, 0x44, 0, 0, 0, 0};
     EXPECT_EQ(std::vector<uint8_t>(string->ObjectID(), string->ObjectID() + 8),
@@ -139,13 +135,13 @@ TEST_F(VmCommandsTest, CreateStringThatFailsLeavesTheAnswerAlone) {
     JStringReference* string = before;
     // An empty text cannot be sent.
     EXPECT_EQ(vm->CreateString(L"", &string), JDWPError::INTERNAL);
-    EXPECT_EQ(Count(kCreateString), 0u);
+    EXPECT_EQ(Count(JVirtualMachine::Cmd_CreateString), 0u);
     EXPECT_EQ(string, before);
 
-    Refuse(kCreateString, kNotImplemented);
-    EXPECT_EQ(vm->CreateString(L"x", &string), kNotImplemented);
+    Refuse(JVirtualMachine::Cmd_CreateString, JDWPError::NOT_IMPLEMENTED);
+    EXPECT_EQ(vm->CreateString(L"x", &string), JDWPError::NOT_IMPLEMENTED);
     EXPECT_EQ(string, before);
-    Answer(kCreateString, Reply().Raw({0, 0, 1}));
+    Answer(JVirtualMachine::Cmd_CreateString, Reply().Raw({0, 0, 1}));
     EXPECT_EQ(vm->CreateString(L"x", &string), JDWPError::INTERNAL);
     EXPECT_EQ(string, before);
 }
@@ -153,7 +149,7 @@ TEST_F(VmCommandsTest, CreateStringThatFailsLeavesTheAnswerAlone) {
 // --- AllThreads ---
 
 TEST_F(VmCommandsTest, AllThreadsMirrorsEveryThreadInReplyOrder) {
-    Answer(kAllThreads, Reply().I32(3).ObjectID(0x30).ObjectID(0x10).ObjectID(0x20));
+    Answer(JVirtualMachine::Cmd_AllThreads, Reply().I32(3).ObjectID(0x30).ObjectID(0x10).ObjectID(0x20));
     JThreadReferenceList* threads = nullptr;
     ASSERT_EQ(vm->AllThreads(&threads), JResult::SUCCESS);
     ASSERT_NE(threads, nullptr);
@@ -166,7 +162,7 @@ TEST_F(VmCommandsTest, AllThreadsMirrorsEveryThreadInReplyOrder) {
         (*threads)[i]->ID(&id);
         EXPECT_EQ(id, expected[i]);
     }
-    EXPECT_TRUE(LastData(kAllThreads).empty());
+    EXPECT_TRUE(LastData(JVirtualMachine::Cmd_AllThreads).empty());
 
     // Each call makes new mirrors.
     JThreadReferenceList* again = nullptr;
@@ -194,7 +190,7 @@ TEST_F(VmCommandsTest, AllThreadsThatCannotBeReadLeaveNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Answer(kAllThreads, Reply().Raw(c.reply));
+        Answer(JVirtualMachine::Cmd_AllThreads, Reply().Raw(c.reply));
         JThreadReferenceList* threads = nullptr;
         EXPECT_EQ(vm->AllThreads(&threads), c.result);
         if (c.empty) {
@@ -205,9 +201,9 @@ TEST_F(VmCommandsTest, AllThreadsThatCannotBeReadLeaveNothing) {
             EXPECT_EQ(threads, nullptr);
         }
     }
-    Refuse(kAllThreads, kNotImplemented);
+    Refuse(JVirtualMachine::Cmd_AllThreads, JDWPError::NOT_IMPLEMENTED);
     JThreadReferenceList* threads = nullptr;
-    EXPECT_EQ(vm->AllThreads(&threads), kNotImplemented);
+    EXPECT_EQ(vm->AllThreads(&threads), JDWPError::NOT_IMPLEMENTED);
     EXPECT_EQ(threads, nullptr);
 }
 
@@ -220,7 +216,7 @@ TEST_F(VmCommandsTest, AllClassesListsAndRegistersOnlyZemloUnits) {
     AddClass(reply, JTypeTag::CLASS, 0x102, kOpaque);
     AddClass(reply, JTypeTag::ARRAY, 0x103, "[" + kUnit);
     AddClass(reply, JTypeTag::INTERFACE, 0x104, "L$Ruvano/Type/APP/SHAPE;");  // not mirrored, not fatal
-    Answer(kAllClasses, reply);
+    Answer(JVirtualMachine::Cmd_AllClasses, reply);
 
     JReferenceTypeList* units = nullptr;
     ASSERT_EQ(vm->AllClasses(&units), JResult::SUCCESS);
@@ -244,7 +240,7 @@ TEST_F(VmCommandsTest, AllClassesListsAndRegistersOnlyZemloUnits) {
     EXPECT_EQ(found, (*units)[0]);
     EXPECT_FALSE(probe.FindTypeBySignature(L"Ljava/lang/String;", &found));
     // The reply held the signatures: the mirrors needed no command of their own.
-    EXPECT_EQ(fake.CountOf(kReferenceType, kSignature), 0u);
+    EXPECT_EQ(fake.CountOf(JReferenceType::CmdSet, JReferenceType::Cmd_Signature), 0u);
 
     // The mirrors are the registry's: a second listing hands out the same ones.
     JReferenceTypeList* again = nullptr;
@@ -259,13 +255,13 @@ TEST_F(VmCommandsTest, AllClassesRegistersBuiltInKindsWithoutListingThem) {
     ByteBuilder reply = Reply().I32(2);
     AddClass(reply, JTypeTag::CLASS, 0x200, kNumber);
     AddClass(reply, JTypeTag::CLASS, 0x201, kUnit);
-    Answer(kAllClasses, reply);
+    Answer(JVirtualMachine::Cmd_AllClasses, reply);
     // The built-in kind's mirror reads the fields of its pseudo-class.
     ByteBuilder fields = Reply().I32(4);
     const char* const names[] = {"_value", "_canBeNull", "_precision", "_scale"};
     for (int i = 0; i < 4; ++i)
         fields.FieldID(0x300 + i).String(names[i]).String("Ljava/lang/Object;").I32(8);
-    fake.On(kReferenceType, kFields,
+    fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Fields,
             [body = fields.Bytes()](const RecordedCommand&) { return Answer::Ok(body); });
 
     JReferenceTypeList* units = nullptr;
@@ -283,7 +279,7 @@ TEST_F(VmCommandsTest, AllClassesWithoutUnitsIsAnEmptyList) {
     ByteBuilder ordinaryOnly = Reply().I32(1);
     AddClass(ordinaryOnly, JTypeTag::CLASS, 0x100, kOrdinary);
     for (const ByteBuilder& reply : {Reply().I32(0), ordinaryOnly}) {
-        Answer(kAllClasses, reply);
+        Answer(JVirtualMachine::Cmd_AllClasses, reply);
         JReferenceTypeList* units = nullptr;
         ASSERT_EQ(vm->AllClasses(&units), JResult::SUCCESS);
         ASSERT_NE(units, nullptr);
@@ -292,7 +288,7 @@ TEST_F(VmCommandsTest, AllClassesWithoutUnitsIsAnEmptyList) {
     }
     // A negative count is a broken reply, not an empty list.
     {
-        Answer(kAllClasses, Reply().I32(-1));
+        Answer(JVirtualMachine::Cmd_AllClasses, Reply().I32(-1));
         JReferenceTypeList* units = nullptr;
         EXPECT_EQ(vm->AllClasses(&units), JDWPError::INTERNAL);
         EXPECT_EQ(units, nullptr);
@@ -321,7 +317,7 @@ TEST_F(VmCommandsTest, AllClassesThatCannotBeReadLeaveNoList) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Answer(kAllClasses, Reply().I32(2).Raw(first.Bytes()).Raw(c.tail));
+        Answer(JVirtualMachine::Cmd_AllClasses, Reply().I32(2).Raw(first.Bytes()).Raw(c.tail));
         JReferenceTypeList* units = nullptr;
         EXPECT_EQ(vm->AllClasses(&units), c.result);
         EXPECT_EQ(units, nullptr);
@@ -329,14 +325,14 @@ TEST_F(VmCommandsTest, AllClassesThatCannotBeReadLeaveNoList) {
         EXPECT_FALSE(Registered(0x102));
     }
     for (const std::vector<uint8_t>& broken : {std::vector<uint8_t>{}, std::vector<uint8_t>{0, 0}}) {
-        Answer(kAllClasses, Reply().Raw(broken));
+        Answer(JVirtualMachine::Cmd_AllClasses, Reply().Raw(broken));
         JReferenceTypeList* units = nullptr;
         EXPECT_EQ(vm->AllClasses(&units), JDWPError::INTERNAL);
         EXPECT_EQ(units, nullptr);
     }
-    Refuse(kAllClasses, kNotImplemented);
+    Refuse(JVirtualMachine::Cmd_AllClasses, JDWPError::NOT_IMPLEMENTED);
     JReferenceTypeList* units = nullptr;
-    EXPECT_EQ(vm->AllClasses(&units), kNotImplemented);
+    EXPECT_EQ(vm->AllClasses(&units), JDWPError::NOT_IMPLEMENTED);
     EXPECT_EQ(units, nullptr);
 }
 
@@ -354,7 +350,7 @@ TEST_F(VmCommandsTest, ClassesBySignatureMirrorsEveryMatch) {
               IdOf(0x101).Bytes());
     EXPECT_EQ(std::vector<uint8_t>((*types)[1]->RefTypeID(), (*types)[1]->RefTypeID() + 8),
               IdOf(0x105).Bytes());
-    EXPECT_EQ(ByteReader(LastData(kClassesBySignature)).String(), kUnit);
+    EXPECT_EQ(ByteReader(LastData(JVirtualMachine::Cmd_ClassesBySignature)).String(), kUnit);
     EXPECT_TRUE(Registered(0x101));
 
     JReferenceTypeList* none = nullptr;
@@ -368,7 +364,7 @@ TEST_F(VmCommandsTest, ClassesBySignatureFailuresLeaveNoList) {
     JReferenceTypeList* types = nullptr;
     EXPECT_EQ(vm->ClassesBySignature(L"", &types), JDWPError::INTERNAL);
     EXPECT_EQ(types, nullptr);
-    EXPECT_EQ(Count(kClassesBySignature), 0u);
+    EXPECT_EQ(Count(JVirtualMachine::Cmd_ClassesBySignature), 0u);
 
     AnswerTypes(fake, {{0x101, JTypeTag::CLASS, kUnit}});
     struct Case {
@@ -383,11 +379,11 @@ TEST_F(VmCommandsTest, ClassesBySignatureFailuresLeaveNoList) {
         {"status missing", Reply().I32(1).U8(1).RefTypeID(0x101).Bytes(), JDWPError::INTERNAL},
         // The debuggee does not know the type it named.
         {"unknown type", Reply().I32(2).U8(1).RefTypeID(0x101).I32(7).U8(1).RefTypeID(0x999).I32(7).Bytes(),
-         kInvalidClass},
+         JDWPError::INVALID_CLASS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Answer(kClassesBySignature, Reply().Raw(c.reply));
+        Answer(JVirtualMachine::Cmd_ClassesBySignature, Reply().Raw(c.reply));
         EXPECT_EQ(vm->ClassesBySignature(L"L$Ruvano/Procedure/APP/CALC_TOTAL;", &types), c.result);
         EXPECT_EQ(types, nullptr);
     }
@@ -410,7 +406,7 @@ TEST_F(VmCommandsTest, TypeBySignatureTakesTheFirstMatchOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Answer(kClassesBySignature, Reply().Raw(c.reply));
+        Answer(JVirtualMachine::Cmd_ClassesBySignature, Reply().Raw(c.reply));
         JType* type = reinterpret_cast<JType*>(&fake);
         EXPECT_EQ(probe.GetTypeBySignature(L"L$Ruvano/Procedure/APP/CALC_TOTAL;", &type), c.result);
         if (c.result == JResult::SUCCESS) {

@@ -77,7 +77,7 @@ class EventDecodingTest : public ::testing::Test {
     MirrorProbe probe{vm.get()};
 
     int32_t Decode(const std::vector<uint8_t>& bytes, zjdwp::EventSetPtr* set) {
-        JDWPMessage packet(0, 64, 100);
+        JDWPMessage packet(0, JEventSet::CmdSet, JEventSet::Cmd_Composite);
         packet.data = bytes;
         return EventDecoder::Decode(vm.get(), packet, set);
     }
@@ -209,7 +209,7 @@ TEST_F(EventDecodingTest, EveryKindBecomesItsEventWithItsPayload) {
         SCOPED_TRACE(c.name);
         OfflineVM fresh{kSizes.field, kSizes.method, kSizes.object, kSizes.refType, kSizes.frame};
         const int32_t requestID = 0x01020300 + c.kind;
-        JDWPMessage packet(0, 64, 100);
+        JDWPMessage packet(0, JEventSet::CmdSet, JEventSet::Cmd_Composite);
         packet.data = OneEvent(c.kind, requestID, c.payload).Bytes();
         zjdwp::EventSetPtr set;
         ASSERT_EQ(EventDecoder::Decode(fresh.get(), packet, &set), JResult::SUCCESS);

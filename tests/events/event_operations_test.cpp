@@ -22,11 +22,6 @@
 namespace zjdwp::test {
 namespace {
 
-constexpr uint8_t kObjectReference = 9;
-constexpr uint8_t kObjectGetValues = 2;
-constexpr uint8_t kEventRequest = 15;
-constexpr uint8_t kSet = 1;
-
 constexpr uint64_t kUnitID = 0x500;
 constexpr uint64_t kAddressID = 0x600;
 constexpr uint64_t kCalc = 0x51;
@@ -57,12 +52,13 @@ class EventOperationsTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_NE(connected.vm, nullptr);
         AnswerTypes(fake, {{kUnitID, JTypeTag::CLASS, kUnit}, {kAddressID, JTypeTag::CLASS, kAddress}});
-        fake.On(kReferenceType, kMethods, Always(MethodsReply({{kCalc, "CALC"}, {kOther, "OTHER"}})));
+        fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Methods,
+                Always(MethodsReply({{kCalc, "CALC"}, {kOther, "OTHER"}})));
         ByteBuilder fields;
         fields.I32(2);
         fields.FieldID(kStaticField).String("COUNT").String(kAddress).I32(kStatic);
         fields.FieldID(kInstanceField).String("TOTAL").String(kAddress).I32(0);
-        fake.On(kReferenceType, kFields, Always(fields));
+        fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Fields, Always(fields));
     }
 
     // Sends one event in a set and hands out the event the host receives; the test keeps its set until its
@@ -105,7 +101,7 @@ TEST_F(EventOperationsTest, MethodEntryAndExitNameTheMethodAtTheirLocation) {
     EXPECT_EQ(IdNumber(method->MethodID()), kOther);
     EXPECT_STREQ(method->m_name, L"OTHER");
     // The unit's methods were asked for by its ID, once.
-    const auto methods = Sent(kReferenceType, kMethods);
+    const auto methods = Sent(JReferenceType::CmdSet, JReferenceType::Cmd_Methods);
     ASSERT_EQ(methods.size(), 1u);
     EXPECT_EQ(ByteReader(methods[0]).RefTypeID(), kUnitID);
 
@@ -161,7 +157,7 @@ TEST_F(EventOperationsTest, AFieldEventFindsItsFieldInTheDeclaringType) {
     ASSERT_EQ(access->Field(&field), JResult::SUCCESS);
     ASSERT_NE(field, nullptr);
     EXPECT_STREQ(field->m_name, L"TOTAL");
-    const auto fields = Sent(kReferenceType, kFields);
+    const auto fields = Sent(JReferenceType::CmdSet, JReferenceType::Cmd_Fields);
     ASSERT_EQ(fields.size(), 1u);
     EXPECT_EQ(ByteReader(fields[0]).RefTypeID(), kUnitID);
 
@@ -181,19 +177,20 @@ TEST_F(EventOperationsTest, AStaticFieldHasNoObjectAndIsReadThroughItsType) {
     EXPECT_EQ(object, nullptr);
     EXPECT_EQ(fake.Commands().size(), before);
 
-    fake.On(kReferenceType, kGetValues, Always(ByteBuilder().I32(1).U8(JTag::OBJECT).ObjectID(0x7777)));
+    fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_GetValues,
+            Always(ByteBuilder().I32(1).U8(JTag::OBJECT).ObjectID(0x7777)));
     JValue* value = nullptr;
     ASSERT_EQ(access->ValueCurrent(&value), JResult::SUCCESS);
     ValuePtr held(value);
     EXPECT_EQ(IdNumber(value->ObjectID()), 0x7777u);
-    const auto asked = Sent(kReferenceType, kGetValues);
+    const auto asked = Sent(JReferenceType::CmdSet, JReferenceType::Cmd_GetValues);
     ASSERT_EQ(asked.size(), 1u);
     ByteReader in(asked[0]);
     EXPECT_EQ(in.RefTypeID(), kUnitID);
     EXPECT_EQ(in.I32(), 1);
     EXPECT_EQ(in.FieldID(), kStaticField);
     EXPECT_TRUE(in.AtEnd());
-    EXPECT_TRUE(Sent(kObjectReference, kObjectGetValues).empty());
+    EXPECT_TRUE(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).empty());
 }
 
 TEST_F(EventOperationsTest, AnInstanceFieldIsReadThroughItsObject) {
@@ -208,20 +205,20 @@ TEST_F(EventOperationsTest, AnInstanceFieldIsReadThroughItsObject) {
     // The kind of the object's own type, the unit, not of the address the field holds.
     EXPECT_EQ(object->ValueKind(), JTypeEnum::REFERENCE);
 
-    fake.On(kObjectReference, kObjectGetValues,
+    fake.On(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues,
             Always(ByteBuilder().I32(1).U8(JTag::OBJECT).ObjectID(0x6666)));
     JValue* value = nullptr;
     ASSERT_EQ(access->ValueCurrent(&value), JResult::SUCCESS);
     ValuePtr held(value);
     EXPECT_EQ(IdNumber(value->ObjectID()), 0x6666u);
-    const auto asked = Sent(kObjectReference, kObjectGetValues);
+    const auto asked = Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues);
     ASSERT_EQ(asked.size(), 1u);
     ByteReader in(asked[0]);
     EXPECT_EQ(in.ObjectID(), kObjectID);
     EXPECT_EQ(in.I32(), 1);
     EXPECT_EQ(in.FieldID(), kInstanceField);
     EXPECT_TRUE(in.AtEnd());
-    EXPECT_TRUE(Sent(kReferenceType, kGetValues).empty());
+    EXPECT_TRUE(Sent(JReferenceType::CmdSet, JReferenceType::Cmd_GetValues).empty());
 }
 
 TEST_F(EventOperationsTest, TheValueToBeIsMadeForObjectsOnly) {
@@ -235,7 +232,7 @@ TEST_F(EventOperationsTest, TheValueToBeIsMadeForObjectsOnly) {
     EXPECT_NE(dynamic_cast<JStringReference*>(value), nullptr);
     EXPECT_EQ(IdNumber(value->ObjectID()), 0x5555u);
     // The field's type was looked up by its signature.
-    const auto looked = Sent(kVirtualMachine, kClassesBySignature);
+    const auto looked = Sent(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassesBySignature);
     ASSERT_FALSE(looked.empty());
     EXPECT_EQ(ByteReader(looked.back()).String(), kAddress);
 
@@ -257,7 +254,7 @@ TEST_F(EventOperationsTest, TheValueToBeIsMadeForObjectsOnly) {
 }
 
 TEST_F(EventOperationsTest, AnEventLeadsToTheEnabledRequestOfItsID) {
-    fake.On(kEventRequest, kSet, Always(ByteBuilder().I32(42)));
+    fake.On(JEventRequest::CmdSet, JEventRequest::Cmd_Set, Always(ByteBuilder().I32(42)));
     JLocation* where = new JLocation(connected.vm, JTypeTag::CLASS, Id(kUnitID), Id(kCalc), 4, false);
     JBreakpointRequest* request = nullptr;
     ASSERT_EQ(connected.vm->m_eventRequestManager->CreateBreakpointRequest(where, &request),

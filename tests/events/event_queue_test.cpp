@@ -15,9 +15,6 @@
 namespace zjdwp::test {
 namespace {
 
-constexpr uint8_t kVirtualMachine = 1;
-constexpr uint8_t kResume = 9;
-
 ByteBuilder ThreadStart(int32_t requestID, uint8_t policy = JSuspendPolicy::EVENT_THREAD) {
     ByteBuilder body;
     body.U8(policy).I32(1).U8(JEventKind::THREAD_START).I32(requestID).ObjectID(0x0102030405060708);
@@ -63,12 +60,12 @@ TEST_F(EventQueueTest, APacketThatCannotBeDecodedQueuesNothingAndStopsNothing) {
         .U8(JEventKind::BREAKPOINT)
         .I32(5)
         .ObjectID(1)
-        .Location(1, 2, 3, 4);
+        .Location(JTypeTag::CLASS, 2, 3, 4);
     std::vector<uint8_t> cut = breakpoint.Bytes();
     cut.pop_back();
     ByteBuilder secondUndecodable;
     secondUndecodable.U8(JSuspendPolicy::ALL).I32(2).U8(JEventKind::THREAD_START).I32(6).ObjectID(1);
-    secondUndecodable.U8(JEventKind::FRMAE_POP).I32(7).ObjectID(1).Location(1, 2, 3, 4);
+    secondUndecodable.U8(JEventKind::FRMAE_POP).I32(7).ObjectID(1).Location(JTypeTag::CLASS, 2, 3, 4);
     const std::vector<std::vector<uint8_t>> broken = {
         {}, {JSuspendPolicy::ALL, 0, 0, 0}, cut, secondUndecodable.Bytes()};
     int32_t id = 100;
@@ -98,7 +95,8 @@ TEST_F(EventQueueTest, AGivenUpQueueAnswersVmDeadWithSetsStillInIt) {
 }
 
 TEST_F(EventQueueTest, ResumingThroughASetResumesTheWholeDebuggeeWhateverItsPolicy) {
-    fake.On(kVirtualMachine, kResume, [](const RecordedCommand&) { return Answer::Ok(); });
+    fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Resume,
+            [](const RecordedCommand&) { return Answer::Ok(); });
     for (uint8_t policy : {JSuspendPolicy::NONE, JSuspendPolicy::EVENT_THREAD, JSuspendPolicy::ALL}) {
         fake.SendEvent(ThreadStart(1, policy));
         EventSetPtr set = WaitForSet(connected.vm);
@@ -108,7 +106,8 @@ TEST_F(EventQueueTest, ResumingThroughASetResumesTheWholeDebuggeeWhateverItsPoli
     }
     std::vector<RecordedCommand> resumes;
     for (const RecordedCommand& command : fake.Commands())
-        if (command.commandSet == kVirtualMachine && command.command == kResume) resumes.push_back(command);
+        if (command.commandSet == JVirtualMachine::CmdSet && command.command == JVirtualMachine::Cmd_Resume)
+            resumes.push_back(command);
     ASSERT_EQ(resumes.size(), 3u);
     for (const RecordedCommand& command : resumes) {
         EXPECT_EQ(command.length, 11);
@@ -116,7 +115,7 @@ TEST_F(EventQueueTest, ResumingThroughASetResumesTheWholeDebuggeeWhateverItsPoli
     }
 
     // The debuggee's refusal comes back unchanged.
-    fake.On(kVirtualMachine, kResume,
+    fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Resume,
             [](const RecordedCommand&) { return Answer::Error(JDWPError::VM_DEAD); });
     fake.SendEvent(ThreadStart(2));
     EventSetPtr set = WaitForSet(connected.vm);

@@ -20,12 +20,6 @@
 
 namespace zjdwp::test {
 namespace {
-
-constexpr uint8_t kEventRequest = 15;
-constexpr uint8_t kSet = 1;
-constexpr uint8_t kClear = 2;
-constexpr int16_t kInvalidEventType = 102;
-constexpr int16_t kNotFound = 41;
 constexpr int32_t kFirstRequestID = 100;
 
 // Every width differs, so that each ID is seen to go out with the writer of its own kind.
@@ -49,15 +43,16 @@ class RequestTest : public ::testing::Test {
         manager = connected.vm->m_eventRequestManager;
         ASSERT_NE(manager, nullptr);
         auto next = std::make_shared<std::atomic<int32_t>>(kFirstRequestID);
-        fake.On(kEventRequest, kSet,
+        fake.On(JEventRequest::CmdSet, JEventRequest::Cmd_Set,
                 [next](const RecordedCommand&) { return Answer::Ok(ByteBuilder().I32(next->fetch_add(1))); });
-        fake.On(kEventRequest, kClear, [](const RecordedCommand&) { return Answer::Ok(); });
-        fake.On(kReferenceType, kSignature, [](const RecordedCommand&) {
+        fake.On(JEventRequest::CmdSet, JEventRequest::Cmd_Clear,
+                [](const RecordedCommand&) { return Answer::Ok(); });
+        fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Signature, [](const RecordedCommand&) {
             return Answer::Ok(ByteBuilder().String("L$Ruvano/Package/APP/PKG;"));
         });
-        fake.On(kReferenceType, kStatus,
+        fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Status,
                 [](const RecordedCommand&) { return Answer::Ok(ByteBuilder().I32(7)); });
-        fake.On(kReferenceType, kFields, [](const RecordedCommand&) {
+        fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Fields, [](const RecordedCommand&) {
             return Answer::Ok(ByteBuilder(kSizes)
                                   .I32(1)
                                   .FieldID(kFieldID)
@@ -104,12 +99,13 @@ class RequestTest : public ::testing::Test {
     std::vector<RecordedCommand> Sent(uint8_t command) const {
         std::vector<RecordedCommand> sent;
         for (const RecordedCommand& recorded : fake.Commands())
-            if (recorded.commandSet == kEventRequest && recorded.command == command) sent.push_back(recorded);
+            if (recorded.commandSet == JEventRequest::CmdSet && recorded.command == command)
+                sent.push_back(recorded);
         return sent;
     }
     // The data of the only Set sent so far.
     std::vector<uint8_t> OnlySet() const {
-        const std::vector<RecordedCommand> sets = Sent(kSet);
+        const std::vector<RecordedCommand> sets = Sent(JEventRequest::Cmd_Set);
         EXPECT_EQ(sets.size(), 1u);
         return sets.empty() ? std::vector<uint8_t>() : sets.back().data;
     }
@@ -228,9 +224,9 @@ TEST_F(RequestTest, EachClassSendsItsKindThePolicyAllAndTheModifierItIsMadeWith)
         SCOPED_TRACE(c.name);
         JEventRequest* request = c.create();
         ASSERT_NE(request, nullptr);
-        const size_t setsBefore = Sent(kSet).size();
+        const size_t setsBefore = Sent(JEventRequest::Cmd_Set).size();
         ASSERT_EQ(request->Enable(), JResult::SUCCESS);
-        const std::vector<RecordedCommand> sets = Sent(kSet);
+        const std::vector<RecordedCommand> sets = Sent(JEventRequest::Cmd_Set);
         ASSERT_EQ(sets.size(), setsBefore + 1);
         EXPECT_EQ(sets.back().data, c.data.Bytes());
         EXPECT_EQ(sets.back().length, static_cast<int32_t>(11 + c.data.Size()));
@@ -240,7 +236,7 @@ TEST_F(RequestTest, EachClassSendsItsKindThePolicyAllAndTheModifierItIsMadeWith)
         ++expectedID;
     }
     // A request without modifiers is the header and the six bytes of kind, policy and count.
-    EXPECT_EQ(Sent(kSet).back().length, 17);
+    EXPECT_EQ(Sent(JEventRequest::Cmd_Set).back().length, 17);
 }
 
 TEST_F(RequestTest, FiltersGoOutInTheOrderAddedWithTheCountAlwaysLast) {
@@ -294,7 +290,7 @@ TEST_F(RequestTest, FiltersGoOutInTheOrderAddedWithTheCountAlwaysLast) {
         ASSERT_NE(request, nullptr);
         c.filter(request);
         ASSERT_EQ(request->Enable(), JResult::SUCCESS);
-        EXPECT_EQ(Sent(kSet).back().data, c.data.Bytes());
+        EXPECT_EQ(Sent(JEventRequest::Cmd_Set).back().data, c.data.Bytes());
         EXPECT_EQ(manager->DeleteEventRequest(request), JResult::SUCCESS);
     }
 }
@@ -306,14 +302,15 @@ TEST_F(RequestTest, ABreakpointKeepsItsLocationFirstAndAStepItsStepFirst) {
     EXPECT_EQ(breakpoint->AddThreadFilter(thread), JResult::SUCCESS);
     EXPECT_EQ(breakpoint->SetSuspendPolicy(JSuspendPolicy::EVENT_THREAD), JResult::SUCCESS);
     ASSERT_EQ(breakpoint->Enable(), JResult::SUCCESS);
-    EXPECT_EQ(Sent(kSet).back().data, SetData(JEventKind::BREAKPOINT, 1, 3)
-                                          .U8(7)
-                                          .Location(JTypeTag::CLASS, kUnitID, kMethodID, kCodeIndex)
-                                          .U8(3)
-                                          .ObjectID(kThreadID)
-                                          .U8(1)
-                                          .I32(1)
-                                          .Bytes());
+    EXPECT_EQ(Sent(JEventRequest::Cmd_Set).back().data,
+              SetData(JEventKind::BREAKPOINT, 1, 3)
+                  .U8(7)
+                  .Location(JTypeTag::CLASS, kUnitID, kMethodID, kCodeIndex)
+                  .U8(3)
+                  .ObjectID(kThreadID)
+                  .U8(1)
+                  .I32(1)
+                  .Bytes());
 
     JStepRequest* step = nullptr;
     ASSERT_EQ(manager->CreateStepRequest(thread, JStepSize::MIN, JStepDepth::STEP_INTO, &step),
@@ -321,16 +318,16 @@ TEST_F(RequestTest, ABreakpointKeepsItsLocationFirstAndAStepItsStepFirst) {
     EXPECT_EQ(step->AddClassExclusionFilter(L"$Ruvano.Builtin.*"), JResult::SUCCESS);
     EXPECT_EQ(step->AddCountFilter(1), JResult::SUCCESS);
     ASSERT_EQ(step->Enable(), JResult::SUCCESS);
-    EXPECT_EQ(Sent(kSet).back().data, SetData(JEventKind::SINGLE_STEP, 2, 3)
-                                          .U8(10)
-                                          .ObjectID(kThreadID)
-                                          .I32(0)
-                                          .I32(0)
-                                          .U8(6)
-                                          .String("$Ruvano.Builtin.*")
-                                          .U8(1)
-                                          .I32(1)
-                                          .Bytes());
+    EXPECT_EQ(Sent(JEventRequest::Cmd_Set).back().data, SetData(JEventKind::SINGLE_STEP, 2, 3)
+                                                            .U8(10)
+                                                            .ObjectID(kThreadID)
+                                                            .I32(0)
+                                                            .I32(0)
+                                                            .U8(6)
+                                                            .String("$Ruvano.Builtin.*")
+                                                            .U8(1)
+                                                            .I32(1)
+                                                            .Bytes());
 }
 
 // --- Settings ---
@@ -369,7 +366,7 @@ TEST_F(RequestTest, SettingsAreCheckedAndARefusedOneLeavesNothingBehind) {
         ASSERT_NE(request, nullptr);
         EXPECT_EQ(c.change(request), c.result);
         ASSERT_EQ(request->Enable(), JResult::SUCCESS);
-        EXPECT_EQ(Sent(kSet).back().data, c.data.Bytes());
+        EXPECT_EQ(Sent(JEventRequest::Cmd_Set).back().data, c.data.Bytes());
         EXPECT_EQ(manager->DeleteEventRequest(request), JResult::SUCCESS);
     }
 }
@@ -384,11 +381,11 @@ TEST_F(RequestTest, WhileEnabledPolicyAndCountAreRefusedAndOtherFiltersWaitForTh
     EXPECT_EQ(request->SuspendPolicy(), JSuspendPolicy::ALL);
     EXPECT_EQ(request->AddClassFilter(L"APP.*"), JResult::SUCCESS);
     EXPECT_EQ(request->Enable(), JResult::SUCCESS);
-    EXPECT_EQ(Sent(kSet).size(), 1u);
+    EXPECT_EQ(Sent(JEventRequest::Cmd_Set).size(), 1u);
 
     ASSERT_EQ(request->Disable(), JResult::SUCCESS);
     ASSERT_EQ(request->Enable(), JResult::SUCCESS);
-    const std::vector<RecordedCommand> sets = Sent(kSet);
+    const std::vector<RecordedCommand> sets = Sent(JEventRequest::Cmd_Set);
     ASSERT_EQ(sets.size(), 2u);
     EXPECT_EQ(sets[0].data, SetData(40, 2, 0).Bytes());
     EXPECT_EQ(sets[1].data, SetData(40, 2, 1).U8(5).String("APP.*").Bytes());
@@ -404,12 +401,12 @@ TEST_F(RequestTest, OnlyAChangeOfStateIsSentAndEachEnableIsRegisteredUnderItsNew
     EXPECT_EQ(request->AddClassFilter(L"$Ruvano.*"), JResult::SUCCESS);
     EXPECT_EQ(request->Enable(), JResult::SUCCESS);
     EXPECT_EQ(request->Enable(), JResult::SUCCESS);
-    EXPECT_EQ(Sent(kSet).size(), 1u);
+    EXPECT_EQ(Sent(JEventRequest::Cmd_Set).size(), 1u);
     EXPECT_EQ(Registered(kFirstRequestID), request);
 
     EXPECT_EQ(request->Disable(), JResult::SUCCESS);
     EXPECT_EQ(request->Disable(), JResult::SUCCESS);
-    const std::vector<RecordedCommand> clears = Sent(kClear);
+    const std::vector<RecordedCommand> clears = Sent(JEventRequest::Cmd_Clear);
     ASSERT_EQ(clears.size(), 1u);
     EXPECT_EQ(clears[0].data, ClearData(JEventKind::CLASS_PREPARE, kFirstRequestID).Bytes());
     EXPECT_FALSE(request->IsEnabled());
@@ -417,13 +414,13 @@ TEST_F(RequestTest, OnlyAChangeOfStateIsSentAndEachEnableIsRegisteredUnderItsNew
     EXPECT_EQ(Registered(kFirstRequestID), nullptr);
 
     ASSERT_EQ(request->Enable(), JResult::SUCCESS);
-    const std::vector<RecordedCommand> sets = Sent(kSet);
+    const std::vector<RecordedCommand> sets = Sent(JEventRequest::Cmd_Set);
     ASSERT_EQ(sets.size(), 2u);
     EXPECT_EQ(sets[1].data, sets[0].data);
     EXPECT_EQ(request->RequestID(), kFirstRequestID + 1);
     EXPECT_EQ(Registered(kFirstRequestID), nullptr);
     EXPECT_EQ(Registered(kFirstRequestID + 1), request);
-    EXPECT_EQ(Sent(kClear).size(), 1u);
+    EXPECT_EQ(Sent(JEventRequest::Cmd_Clear).size(), 1u);
 }
 
 TEST_F(RequestTest, AFailedEnableLeavesTheRequestDisabledAndUnregistered) {
@@ -436,7 +433,8 @@ TEST_F(RequestTest, AFailedEnableLeavesTheRequestDisabledAndUnregistered) {
     };
     const Case cases[] = {
         {"the debuggee refuses", [](JMethodEntryRequest*) {},
-         [](const RecordedCommand&) { return Answer::Error(kInvalidEventType); }, kInvalidEventType, 1},
+         [](const RecordedCommand&) { return Answer::Error(JDWPError::INVALID_EVENT_TYPE); },
+         JDWPError::INVALID_EVENT_TYPE, 1},
         {"the reply is cut short", [](JMethodEntryRequest*) {},
          [](const RecordedCommand&) { return Answer::Ok(ByteBuilder().I16(7)); }, JDWPError::INTERNAL, 1},
         // The writer takes no empty text: the packet is never sent.
@@ -449,17 +447,17 @@ TEST_F(RequestTest, AFailedEnableLeavesTheRequestDisabledAndUnregistered) {
         JMethodEntryRequest* request = MethodEntry();
         ASSERT_NE(request, nullptr);
         c.prepare(request);
-        fake.On(kEventRequest, kSet, c.answer);
-        const size_t before = Sent(kSet).size();
+        fake.On(JEventRequest::CmdSet, JEventRequest::Cmd_Set, c.answer);
+        const size_t before = Sent(JEventRequest::Cmd_Set).size();
         EXPECT_EQ(request->Enable(), c.result);
-        EXPECT_EQ(Sent(kSet).size(), before + c.setsSent);
+        EXPECT_EQ(Sent(JEventRequest::Cmd_Set).size(), before + c.setsSent);
         EXPECT_FALSE(request->IsEnabled());
         EXPECT_EQ(request->RequestID(), -1);
         EXPECT_EQ(Registered(5), nullptr);
         EXPECT_EQ(Registered(7), nullptr);
         // Nothing was enabled, so deleting it sends nothing.
         EXPECT_EQ(manager->DeleteEventRequest(request), JResult::SUCCESS);
-        EXPECT_EQ(Sent(kClear).size(), 0u);
+        EXPECT_EQ(Sent(JEventRequest::Cmd_Clear).size(), 0u);
     }
 }
 
@@ -467,14 +465,16 @@ TEST_F(RequestTest, AFailedDisableKeepsTheRequestEnabledAndRegistered) {
     JThreadStartRequest* request = nullptr;
     ASSERT_EQ(manager->CreateThreadStartRequest(&request), JResult::SUCCESS);
     ASSERT_EQ(request->Enable(), JResult::SUCCESS);
-    fake.On(kEventRequest, kClear, [](const RecordedCommand&) { return Answer::Error(kNotFound); });
-    EXPECT_EQ(request->Disable(), kNotFound);
+    fake.On(JEventRequest::CmdSet, JEventRequest::Cmd_Clear,
+            [](const RecordedCommand&) { return Answer::Error(JDWPError::NOT_FOUND); });
+    EXPECT_EQ(request->Disable(), JDWPError::NOT_FOUND);
     EXPECT_TRUE(request->IsEnabled());
     EXPECT_EQ(Registered(kFirstRequestID), request);
 
-    fake.On(kEventRequest, kClear, [](const RecordedCommand&) { return Answer::Ok(); });
+    fake.On(JEventRequest::CmdSet, JEventRequest::Cmd_Clear,
+            [](const RecordedCommand&) { return Answer::Ok(); });
     EXPECT_EQ(request->Disable(), JResult::SUCCESS);
-    const std::vector<RecordedCommand> clears = Sent(kClear);
+    const std::vector<RecordedCommand> clears = Sent(JEventRequest::Cmd_Clear);
     ASSERT_EQ(clears.size(), 2u);
     EXPECT_EQ(clears[0].data, clears[1].data);
     EXPECT_EQ(Registered(kFirstRequestID), nullptr);
@@ -487,7 +487,7 @@ TEST_F(RequestTest, WithTheConnectionGoneEnabledRequestsStayEnabled) {
     ASSERT_EQ(manager->CreateThreadDeathRequest(&disabled), JResult::SUCCESS);
     ASSERT_EQ(enabled->Enable(), JResult::SUCCESS);
     // The debuggee goes away instead of answering.
-    fake.On(kEventRequest, kClear, [this](const RecordedCommand&) {
+    fake.On(JEventRequest::CmdSet, JEventRequest::Cmd_Clear, [this](const RecordedCommand&) {
         fake.Close();
         return Answer::None();
     });

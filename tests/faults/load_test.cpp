@@ -26,8 +26,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 constexpr std::chrono::seconds kFaultBound{30};
-constexpr uint8_t kVirtualMachine = 1;
-constexpr uint8_t kClassPaths = 13;
 
 TEST(Load, EventFloodWhileTheHostDrains) {
     const int32_t kEvents = kSanitized ? 20000 : 100000;
@@ -37,14 +35,15 @@ TEST(Load, EventFloodWhileTheHostDrains) {
         for (int32_t first = 0; first < kEvents; first += kBatch) {
             Bytes batch;
             for (int32_t i = first; i < std::min(first + kBatch, kEvents); ++i) {
-                const Bytes packet = EncodeCommand(0x7fffffff - i, kEventCommandSet, kCompositeEventCommand,
-                                                   ByteBuilder()
-                                                       .U8(JSuspendPolicy::NONE)
-                                                       .I32(1)
-                                                       .U8(JEventKind::THREAD_START)
-                                                       .I32(i)
-                                                       .ObjectID(static_cast<uint64_t>(i))
-                                                       .Bytes());
+                const Bytes packet =
+                    EncodeCommand(0x7fffffff - i, JEventSet::CmdSet, JEventSet::Cmd_Composite,
+                                  ByteBuilder()
+                                      .U8(JSuspendPolicy::NONE)
+                                      .I32(1)
+                                      .U8(JEventKind::THREAD_START)
+                                      .I32(i)
+                                      .ObjectID(static_cast<uint64_t>(i))
+                                      .Bytes());
                 batch.insert(batch.end(), packet.begin(), packet.end());
             }
             if (!connected.fake.SendRaw(batch)) return;
@@ -72,11 +71,12 @@ TEST(Load, ManyHostThreadsAnsweredInRandomOrder) {
     ConnectedVM connected;
     std::mutex lock;
     std::vector<int32_t> pending;
-    connected.fake.On(kVirtualMachine, kClassPaths, [&](const RecordedCommand& command) {
-        std::lock_guard<std::mutex> hold(lock);
-        pending.push_back(command.id);
-        return Answer::None();
-    });
+    connected.fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassPaths,
+                      [&](const RecordedCommand& command) {
+                          std::lock_guard<std::mutex> hold(lock);
+                          pending.push_back(command.id);
+                          return Answer::None();
+                      });
     std::atomic<bool> done{false};
     // Shuffled batches of replies, each carrying its command's id so that a mix-up shows.
     std::thread answerer([&] {
@@ -106,7 +106,7 @@ TEST(Load, ManyHostThreadsAnsweredInRandomOrder) {
     for (int t = 0; t < kThreads; ++t)
         hosts.emplace_back([&] {
             for (int i = 0; i < kEach; ++i) {
-                JDWPCommand command(connected.vm, kVirtualMachine, kClassPaths);
+                JDWPCommand command(connected.vm, JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassPaths);
                 const int32_t id = command.Id();
                 std::unique_ptr<JDWPMessage> reply;
                 if (command.ExecuteWithReply(&reply) != JResult::SUCCESS) {
@@ -126,7 +126,8 @@ TEST(Load, ManyHostThreadsAnsweredInRandomOrder) {
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(mismatched, 0);
     EXPECT_EQ(answered, kThreads * kEach);
-    EXPECT_EQ(connected.fake.CountOf(kVirtualMachine, kClassPaths), static_cast<size_t>(kThreads * kEach));
+    EXPECT_EQ(connected.fake.CountOf(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassPaths),
+              static_cast<size_t>(kThreads * kEach));
     EXPECT_EQ(connected.Link().replies.Size(), 0u);
 }
 

@@ -21,8 +21,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 constexpr std::chrono::seconds kFaultBound{30};
-constexpr uint8_t kVirtualMachine = 1;
-constexpr uint8_t kClassPaths = 13;  // any command with a reply; the fake answers what the test says
 constexpr int32_t kEventId = 0x7ffffff0;
 
 // One command on a thread of its own, answered with its result and reply data.
@@ -33,7 +31,7 @@ struct Outcome {
 
 std::future<Outcome> Issue(JVirtualMachine* vm) {
     return std::async(std::launch::async, [vm] {
-        JDWPCommand command(vm, kVirtualMachine, kClassPaths);
+        JDWPCommand command(vm, JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassPaths);
         std::unique_ptr<JDWPMessage> reply;
         Outcome outcome;
         outcome.result = command.ExecuteWithReply(&reply);
@@ -88,10 +86,10 @@ TEST(PeerCloses, AtEveryByteOfAReply) {
     for (size_t cut = 0; cut <= whole; ++cut) {
         SCOPED_TRACE("closed after " + std::to_string(cut) + " bytes");
         ConnectedVM connected;
-        connected.fake.On(kVirtualMachine, kClassPaths,
+        connected.fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassPaths,
                           [](const RecordedCommand&) { return Answer::None(); });
         auto pending = Issue(connected.vm);
-        ASSERT_TRUE(connected.fake.WaitForCommand(kVirtualMachine, kClassPaths));
+        ASSERT_TRUE(connected.fake.WaitForCommand(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassPaths));
         connected.fake.SendRaw(Prefix(EncodeReply(LastId(connected.fake), 0, body), cut));
         connected.fake.Close();
         const Outcome outcome = WaitForOutcome(pending);
@@ -108,7 +106,7 @@ TEST(PeerCloses, AtEveryByteOfAReply) {
 }
 
 TEST(PeerCloses, AtEveryByteOfAnEventPacket) {
-    const Bytes packet = EncodeCommand(kEventId, kEventCommandSet, kCompositeEventCommand, ThreadStart(5));
+    const Bytes packet = EncodeCommand(kEventId, JEventSet::CmdSet, JEventSet::Cmd_Composite, ThreadStart(5));
     for (size_t cut = 0; cut <= packet.size(); ++cut) {
         SCOPED_TRACE("closed after " + std::to_string(cut) + " bytes");
         ConnectedVM connected;
@@ -128,7 +126,7 @@ TEST(PeerCloses, AtEveryByteOfAnEventPacket) {
 // A debuggee that stops in the middle of a packet and stays connected: Dispose must not wait for it.
 TEST(PeerStalls, MidPacketWhileTheHostDisposes) {
     const Bytes body = ByteBuilder().I32(1).String("/opt/zemlo/units").Bytes();
-    const Bytes event = EncodeCommand(kEventId, kEventCommandSet, kCompositeEventCommand, ThreadStart(5));
+    const Bytes event = EncodeCommand(kEventId, JEventSet::CmdSet, JEventSet::Cmd_Composite, ThreadStart(5));
     struct Case {
         const char* name;
         bool reply;  // else an event packet
@@ -141,10 +139,10 @@ TEST(PeerStalls, MidPacketWhileTheHostDisposes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ConnectedVM connected;
-        connected.fake.On(kVirtualMachine, kClassPaths,
+        connected.fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassPaths,
                           [](const RecordedCommand&) { return Answer::None(); });
         auto pending = Issue(connected.vm);
-        ASSERT_TRUE(connected.fake.WaitForCommand(kVirtualMachine, kClassPaths));
+        ASSERT_TRUE(connected.fake.WaitForCommand(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassPaths));
         connected.fake.SendRaw(Prefix(c.reply ? EncodeReply(LastId(connected.fake), 0, body) : event, c.cut));
         auto disposing = std::async(std::launch::async, [&] { connected.Dispose(); });
         ASSERT_EQ(disposing.wait_for(kFaultBound), std::future_status::ready);
@@ -166,8 +164,10 @@ void Sync(ConnectedVM& connected, int32_t requestID) {
 TEST(PeerLies, ReplyForAnIdNotSentYet) {
     ConnectedVM connected;
     const Bytes real = ByteBuilder().String("real").Bytes();
-    connected.fake.On(kVirtualMachine, kClassPaths, [&](const RecordedCommand&) { return Answer::Ok(real); });
-    const int32_t next = JDWPCommand(connected.vm, kVirtualMachine, kClassPaths).Id() + 1;
+    connected.fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassPaths,
+                      [&](const RecordedCommand&) { return Answer::Ok(real); });
+    const int32_t next =
+        JDWPCommand(connected.vm, JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassPaths).Id() + 1;
     connected.fake.SendReply(next, 0, ByteBuilder().String("forged").Bytes());
     Sync(connected, 1);
     auto pending = Issue(connected.vm);
@@ -182,7 +182,8 @@ TEST(PeerLies, ReplyForAnIdNotSentYet) {
 TEST(PeerLies, DuplicateReply) {
     ConnectedVM connected;
     const Bytes real = ByteBuilder().String("real").Bytes();
-    connected.fake.On(kVirtualMachine, kClassPaths, [&](const RecordedCommand&) { return Answer::Ok(real); });
+    connected.fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassPaths,
+                      [&](const RecordedCommand&) { return Answer::Ok(real); });
     auto pending = Issue(connected.vm);
     EXPECT_EQ(WaitForOutcome(pending).data, real);
     connected.fake.SendReply(LastId(connected.fake), 0, ByteBuilder().String("again").Bytes());

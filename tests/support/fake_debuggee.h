@@ -21,11 +21,9 @@
 
 namespace zjdwp::test {
 
+// The framing, which the fake does itself; the numbers of commands and errors are the protocol table's.
 constexpr size_t kPacketHeaderSize = 11;
 constexpr uint8_t kReplyFlag = 0x80;
-constexpr uint8_t kEventCommandSet = 64;
-constexpr uint8_t kCompositeEventCommand = 100;
-constexpr int16_t kNotImplemented = 99;
 
 // One packet the library sent, as it crossed the wire. The library sends only commands; a packet with a
 // nonzero flags byte is recorded as it came (bytes 9 and 10 then hold an error code) and not answered.

@@ -23,17 +23,6 @@
 
 namespace zjdwp::test {
 
-constexpr uint8_t kVirtualMachineSet = 1;
-constexpr uint8_t kCreateString = 11;
-constexpr uint8_t kReferenceTypeSet = 2;
-constexpr uint8_t kFieldsCommand = 4;
-constexpr uint8_t kObjectReferenceSet = 9;
-constexpr uint8_t kReferenceTypeCommand = 1;
-constexpr uint8_t kGetValuesCommand = 2;
-constexpr uint8_t kSetValuesCommand = 3;
-constexpr uint8_t kStringReferenceSet = 10;
-constexpr uint8_t kValueCommand = 1;
-
 // The fields of each kind's pseudo-class besides "_value" and "_canBeNull".
 inline std::vector<std::string> AttributeFieldsOf(uint8_t kind) {
     switch (kind) {
@@ -79,7 +68,7 @@ inline FieldReply Tagged(uint8_t tag, const ByteBuilder& value) {
     return FieldReply{0, bytes};
 }
 inline FieldReply IntReply(int32_t value) {
-    return Tagged('I', ByteBuilder().I32(value));
+    return Tagged(JTag::INT, ByteBuilder().I32(value));
 }
 inline FieldReply FailedReply(int16_t error) {
     return FieldReply{error, {}};
@@ -87,9 +76,6 @@ inline FieldReply FailedReply(int16_t error) {
 
 class PseudoObjects {
   public:
-    static constexpr int16_t kInvalidObject = 20;
-    static constexpr int16_t kInvalidFieldID = 25;
-
     explicit PseudoObjects(FakeDebuggee& fake, IdSizes sizes = {}) : m_state(std::make_shared<State>()) {
         m_state->sizes = sizes;
         Answer(fake);
@@ -113,8 +99,9 @@ class PseudoObjects {
         const uint64_t string = ++m_state->nextString;
         m_state->strings[string] = text;
         m_state->replies[{object, FieldID(kind, "_value")}] = {
-            Tagged('s', ByteBuilder(m_state->sizes).ObjectID(string))};
-        m_state->replies[{object, FieldID(kind, "_canBeNull")}] = {Tagged('Z', ByteBuilder().U8(1))};
+            Tagged(JTag::STRING, ByteBuilder(m_state->sizes).ObjectID(string))};
+        m_state->replies[{object, FieldID(kind, "_canBeNull")}] = {
+            Tagged(JTag::BOOLEAN, ByteBuilder().U8(1))};
         return object;
     }
 
@@ -127,7 +114,7 @@ class PseudoObjects {
     void Reply(uint64_t object, const std::string& field, FieldReply reply) {
         Reply(object, field, std::vector<FieldReply>{reply});
     }
-    void SetNull(uint64_t object, uint8_t tag = 'L') {
+    void SetNull(uint64_t object, uint8_t tag = JTag::OBJECT) {
         Reply(object, "_value", Tagged(tag, ByteBuilder(m_state->sizes).ObjectID(0)));
     }
     // Every later exchange of this command answers with the error.
@@ -168,16 +155,18 @@ class PseudoObjects {
 
     void Answer(FakeDebuggee& fake) {
         const std::shared_ptr<State> state = m_state;
-        fake.On(kObjectReferenceSet, kReferenceTypeCommand, [state](const RecordedCommand& command) {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            const auto object = ByteReader(command.data, state->sizes).ObjectID();
-            const auto found = object ? state->classes.find(*object) : state->classes.end();
-            if (found == state->classes.end()) return Answer::Error(kInvalidObject);
-            return Answer::Ok(ByteBuilder(state->sizes).U8(1).RefTypeID(ClassOf(found->second)));
-        });
-        fake.On(kReferenceTypeSet, kFieldsCommand, [state](const RecordedCommand& command) {
+        fake.On(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType,
+                [state](const RecordedCommand& command) {
+                    std::lock_guard<std::mutex> lock(state->mutex);
+                    const auto object = ByteReader(command.data, state->sizes).ObjectID();
+                    const auto found = object ? state->classes.find(*object) : state->classes.end();
+                    if (found == state->classes.end()) return Answer::Error(JDWPError::INVALID_OBJECT);
+                    return Answer::Ok(
+                        ByteBuilder(state->sizes).U8(JTypeTag::CLASS).RefTypeID(ClassOf(found->second)));
+                });
+        fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Fields, [state](const RecordedCommand& command) {
             const auto id = ByteReader(command.data, state->sizes).RefTypeID();
-            if (!id || *id < ClassOf(1) || *id > ClassOf(26)) return Answer::Error(21);
+            if (!id || *id < ClassOf(1) || *id > ClassOf(26)) return Answer::Error(JDWPError::INVALID_CLASS);
             const uint8_t kind = static_cast<uint8_t>(*id - ClassOf(0));
             const std::vector<std::string> names = FieldsOf(kind);
             ByteBuilder body(state->sizes);
@@ -190,51 +179,55 @@ class PseudoObjects {
             }
             return Answer::Ok(body);
         });
-        fake.On(kObjectReferenceSet, kGetValuesCommand, [state](const RecordedCommand& command) {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            ByteReader in(command.data, state->sizes);
-            const auto object = in.ObjectID();
-            const auto count = in.I32();
-            const auto field = in.FieldID();
-            if (!object || !count || !field) return Answer::Error(113);
-            const auto found = state->replies.find({*object, *field});
-            if (found == state->replies.end()) return Answer::Error(kInvalidFieldID);
-            const FieldReply reply = found->second.front();
-            if (found->second.size() > 1) found->second.pop_front();
-            if (reply.error) return Answer::Error(reply.error);
-            ByteBuilder body(state->sizes);
-            body.I32(1).Raw(reply.bytes);
-            return Answer::Ok(body);
-        });
-        fake.On(kObjectReferenceSet, kSetValuesCommand, [state](const RecordedCommand& command) {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            if (state->setValuesError) return Answer::Error(state->setValuesError);
-            ByteReader in(command.data, state->sizes);
-            const auto object = in.ObjectID();
-            const auto count = in.I32();
-            const auto field = in.FieldID();
-            const auto value = in.ObjectID();
-            if (!object || !count || !field || !value) return Answer::Error(113);
-            // A JVM tags a null reference as an object.
-            state->replies[{*object, *field}] = {
-                Tagged(*value ? 's' : 'L', ByteBuilder(state->sizes).ObjectID(*value))};
-            return Answer::Ok();
-        });
-        fake.On(kStringReferenceSet, kValueCommand, [state](const RecordedCommand& command) {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            const auto id = ByteReader(command.data, state->sizes).ObjectID();
-            const auto found = id ? state->strings.find(*id) : state->strings.end();
-            if (found == state->strings.end()) return Answer::Error(kInvalidObject);
-            return Answer::Ok(ByteBuilder().String(found->second));
-        });
-        fake.On(kVirtualMachineSet, kCreateString, [state](const RecordedCommand& command) {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            const auto text = ByteReader(command.data, state->sizes).String();
-            if (!text) return Answer::Error(113);
-            const uint64_t id = ++state->nextString;
-            state->strings[id] = *text;
-            return Answer::Ok(ByteBuilder(state->sizes).ObjectID(id));
-        });
+        fake.On(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues,
+                [state](const RecordedCommand& command) {
+                    std::lock_guard<std::mutex> lock(state->mutex);
+                    ByteReader in(command.data, state->sizes);
+                    const auto object = in.ObjectID();
+                    const auto count = in.I32();
+                    const auto field = in.FieldID();
+                    if (!object || !count || !field) return Answer::Error(JDWPError::INTERNAL);
+                    const auto found = state->replies.find({*object, *field});
+                    if (found == state->replies.end()) return Answer::Error(JDWPError::INVALID_FIELDID);
+                    const FieldReply reply = found->second.front();
+                    if (found->second.size() > 1) found->second.pop_front();
+                    if (reply.error) return Answer::Error(reply.error);
+                    ByteBuilder body(state->sizes);
+                    body.I32(1).Raw(reply.bytes);
+                    return Answer::Ok(body);
+                });
+        fake.On(JObjectReference::CmdSet, JObjectReference::Cmd_SetValues,
+                [state](const RecordedCommand& command) {
+                    std::lock_guard<std::mutex> lock(state->mutex);
+                    if (state->setValuesError) return Answer::Error(state->setValuesError);
+                    ByteReader in(command.data, state->sizes);
+                    const auto object = in.ObjectID();
+                    const auto count = in.I32();
+                    const auto field = in.FieldID();
+                    const auto value = in.ObjectID();
+                    if (!object || !count || !field || !value) return Answer::Error(JDWPError::INTERNAL);
+                    // A JVM tags a null reference as an object.
+                    state->replies[{*object, *field}] = {Tagged(*value ? JTag::STRING : JTag::OBJECT,
+                                                                ByteBuilder(state->sizes).ObjectID(*value))};
+                    return Answer::Ok();
+                });
+        fake.On(JStringReference::CmdSet, JStringReference::Cmd_Value,
+                [state](const RecordedCommand& command) {
+                    std::lock_guard<std::mutex> lock(state->mutex);
+                    const auto id = ByteReader(command.data, state->sizes).ObjectID();
+                    const auto found = id ? state->strings.find(*id) : state->strings.end();
+                    if (found == state->strings.end()) return Answer::Error(JDWPError::INVALID_OBJECT);
+                    return Answer::Ok(ByteBuilder().String(found->second));
+                });
+        fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_CreateString,
+                [state](const RecordedCommand& command) {
+                    std::lock_guard<std::mutex> lock(state->mutex);
+                    const auto text = ByteReader(command.data, state->sizes).String();
+                    if (!text) return Answer::Error(JDWPError::INTERNAL);
+                    const uint64_t id = ++state->nextString;
+                    state->strings[id] = *text;
+                    return Answer::Ok(ByteBuilder(state->sizes).ObjectID(id));
+                });
     }
 
     std::shared_ptr<State> m_state;

@@ -21,7 +21,7 @@ TEST_F(ZemloTypeNames, EachKindShowsItsAttributesAsItsOwnRuleSays) {
         std::vector<std::pair<std::string, FieldReply>> attributes;
         const wchar_t* name;
     };
-    const FieldReply unread = FailedReply(PseudoObjects::kInvalidFieldID);
+    const FieldReply unread = FailedReply(JDWPError::INVALID_FIELDID);
     const Case cases[] = {
         {JTypeEnum::VARCHAR2, {{"_maxLength", IntReply(30)}}, L"VARCHAR2(30)"},
         {JTypeEnum::VARCHAR2, {{"_maxLength", IntReply(0)}}, L"VARCHAR2"},
@@ -77,7 +77,7 @@ TEST_F(ZemloTypeNames, EachKindShowsItsAttributesAsItsOwnRuleSays) {
         const uint64_t object = objects.Add(c.kind);
         for (const auto& [field, reply] : c.attributes) objects.Reply(object, field, reply);
         ZemloValuePtr value = Make(c.kind, object);
-        const size_t asked = Sent(kObjectReferenceSet, kGetValuesCommand).size();
+        const size_t asked = Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size();
         wchar_t* first = nullptr;
         ASSERT_EQ(value->ValueTypeName(&first), JResult::SUCCESS);
         wchar_t* second = nullptr;
@@ -94,7 +94,7 @@ TEST_F(ZemloTypeNames, EachKindShowsItsAttributesAsItsOwnRuleSays) {
                            c.kind != JTypeEnum::ROWID && c.kind != JTypeEnum::UROWID &&
                            c.kind != JTypeEnum::MLSLABEL;
         const size_t read = shows ? c.attributes.size() + failed : 0;
-        EXPECT_EQ(Sent(kObjectReferenceSet, kGetValuesCommand).size(), asked + read);
+        EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size(), asked + read);
     }
 }
 
@@ -106,12 +106,14 @@ TEST_F(ZemloTypeNames, TheTypeIsAskedForOnceForEveryCall) {
         ASSERT_EQ(value->ValueTypeName(&name), JResult::SUCCESS);
         EXPECT_EQ(Take(name), L"DATE");
     }
-    EXPECT_EQ(Sent(kObjectReferenceSet, kReferenceTypeCommand).size(), 1u);
-    EXPECT_EQ(ByteReader(Sent(kObjectReferenceSet, kReferenceTypeCommand)[0].data).ObjectID(), object);
-    EXPECT_EQ(Sent(kReferenceTypeSet, kFieldsCommand).size(), 1u);
-    EXPECT_EQ(ByteReader(Sent(kReferenceTypeSet, kFieldsCommand)[0].data).RefTypeID(),
+    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType).size(), 1u);
+    EXPECT_EQ(
+        ByteReader(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType)[0].data).ObjectID(),
+        object);
+    EXPECT_EQ(Sent(JReferenceType::CmdSet, JReferenceType::Cmd_Fields).size(), 1u);
+    EXPECT_EQ(ByteReader(Sent(JReferenceType::CmdSet, JReferenceType::Cmd_Fields)[0].data).RefTypeID(),
               PseudoObjects::ClassOf(JTypeEnum::DATE));
-    EXPECT_EQ(Sent(kObjectReferenceSet, kGetValuesCommand).size(), 0u);
+    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size(), 0u);
 }
 
 // --- Attributes ---
@@ -178,11 +180,12 @@ TEST_F(ZemloAttributes, EachAccessorReadsItsFieldOnceAndThenNothing) {
         for (const std::string& field : AttributeFieldsOf(c.kind))
             objects.Reply(object, field, IntReply(field == c.field ? figure : -7));
         ZemloValuePtr value = Make(c.kind, object);
-        const size_t before = Sent(kObjectReferenceSet, kGetValuesCommand).size();
+        const size_t before = Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size();
         int32_t read = 0;
         ASSERT_EQ(c.read(value.get(), &read), JResult::SUCCESS);
         EXPECT_EQ(read, figure);
-        const std::vector<RecordedCommand> asked = Sent(kObjectReferenceSet, kGetValuesCommand);
+        const std::vector<RecordedCommand> asked =
+            Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues);
         ASSERT_EQ(asked.size(), before + 1);
         ByteReader in(asked.back().data);
         EXPECT_EQ(in.ObjectID(), object);
@@ -193,7 +196,7 @@ TEST_F(ZemloAttributes, EachAccessorReadsItsFieldOnceAndThenNothing) {
         read = 0;
         ASSERT_EQ(c.read(value.get(), &read), JResult::SUCCESS);
         EXPECT_EQ(read, figure);
-        EXPECT_EQ(Sent(kObjectReferenceSet, kGetValuesCommand).size(), before + 1);
+        EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size(), before + 1);
         ++figure;
     }
 }
@@ -209,7 +212,7 @@ TEST_F(ZemloAttributes, AFailedReadLeavesTheAttributeUnreadAndTheNextCallAsksAga
         {"tagged Z", Tagged('Z', ByteBuilder().U8(1).Raw({0, 0, 0})), JDWPError::INTERNAL},
         {"ends after the count", FieldReply{0, {}}, JDWPError::INTERNAL},
         {"ends in the value", FieldReply{0, {'I', 0, 0}}, JDWPError::INTERNAL},
-        {"the debuggee's error", FailedReply(PseudoObjects::kInvalidObject), PseudoObjects::kInvalidObject},
+        {"the debuggee's error", FailedReply(JDWPError::INVALID_OBJECT), JDWPError::INVALID_OBJECT},
     };
     for (const AttributeCase& c : Attributes()) {
         for (const Failure& f : failures) {
@@ -217,14 +220,14 @@ TEST_F(ZemloAttributes, AFailedReadLeavesTheAttributeUnreadAndTheNextCallAsksAga
             const uint64_t object = objects.Add(c.kind);
             objects.Reply(object, c.field, {f.reply, IntReply(42)});
             ZemloValuePtr value = Make(c.kind, object);
-            const size_t before = Sent(kObjectReferenceSet, kGetValuesCommand).size();
+            const size_t before = Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size();
             int32_t read = 5;
             EXPECT_EQ(c.read(value.get(), &read), f.result);
             EXPECT_EQ(read, 5);
             EXPECT_EQ(c.read(value.get(), &read), JResult::SUCCESS);
             EXPECT_EQ(read, 42);
             EXPECT_EQ(c.read(value.get(), &read), JResult::SUCCESS);
-            EXPECT_EQ(Sent(kObjectReferenceSet, kGetValuesCommand).size(), before + 2);
+            EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size(), before + 2);
         }
     }
 }
@@ -240,7 +243,7 @@ TEST_F(ZemloAttributes, ALengthReadForItsAccessorServesTheTypeNameToo) {
     wchar_t* name = nullptr;
     ASSERT_EQ(value->ValueTypeName(&name), JResult::SUCCESS);
     EXPECT_EQ(Take(name), L"CHAR(12)");
-    EXPECT_EQ(Sent(kObjectReferenceSet, kGetValuesCommand).size(), 1u);
+    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size(), 1u);
 }
 
 TEST_F(ZemloAttributes, NothingEnteredIsCheckedAgainstTheAttributes) {
