@@ -143,8 +143,8 @@ TEST_F(RequestTest, EachClassSendsItsKindThePolicyAllAndTheModifierItIsMadeWith)
              EXPECT_EQ(manager->CreateBreakpointRequest(location, &request), JResult::SUCCESS);
              return request;
          },
-         SetData(JEventKind::BREAKPOINT, 2, 1)
-             .U8(7)
+         SetData(JEventKind::BREAKPOINT, JSuspendPolicy::ALL, 1)
+             .U8(JModifierKind::LocationOnly)
              .Location(JTypeTag::CLASS, kUnitID, kMethodID, kCodeIndex)},
         {"step",
          [&] {
@@ -153,35 +153,53 @@ TEST_F(RequestTest, EachClassSendsItsKindThePolicyAllAndTheModifierItIsMadeWith)
                        JResult::SUCCESS);
              return request;
          },
-         SetData(JEventKind::SINGLE_STEP, 2, 1).U8(10).ObjectID(kThreadID).I32(1).I32(2)},
+         SetData(JEventKind::SINGLE_STEP, JSuspendPolicy::ALL, 1)
+             .U8(JModifierKind::Step)
+             .ObjectID(kThreadID)
+             .I32(1)
+             .I32(2)},
         {"exception of a type, caught only",
          [&] {
              JExceptionRequest* request = nullptr;
              EXPECT_EQ(manager->CreateExceptionRequest(Unit(), true, false, &request), JResult::SUCCESS);
              return request;
          },
-         SetData(JEventKind::EXCEPTION, 2, 1).U8(8).RefTypeID(kUnitID).U8(1).U8(0)},
+         SetData(JEventKind::EXCEPTION, JSuspendPolicy::ALL, 1)
+             .U8(JModifierKind::ExceptionOnly)
+             .RefTypeID(kUnitID)
+             .U8(1)
+             .U8(0)},
         {"exception of every type, uncaught only",
          [&] {
              JExceptionRequest* request = nullptr;
              EXPECT_EQ(manager->CreateExceptionRequest(nullptr, false, true, &request), JResult::SUCCESS);
              return request;
          },
-         SetData(JEventKind::EXCEPTION, 2, 1).U8(8).Raw(std::vector<uint8_t>(6, 0)).U8(0).U8(1)},
+         SetData(JEventKind::EXCEPTION, JSuspendPolicy::ALL, 1)
+             .U8(JModifierKind::ExceptionOnly)
+             .Raw(std::vector<uint8_t>(6, 0))
+             .U8(0)
+             .U8(1)},
         {"field access",
          [&] {
              JFieldAccessRequest* request = nullptr;
              EXPECT_EQ(manager->CreateFieldAccessRequest(Field(), &request), JResult::SUCCESS);
              return request;
          },
-         SetData(JEventKind::FIELD_ACCESS, 2, 1).U8(9).RefTypeID(kUnitID).FieldID(kFieldID)},
+         SetData(JEventKind::FIELD_ACCESS, JSuspendPolicy::ALL, 1)
+             .U8(JModifierKind::FieldOnly)
+             .RefTypeID(kUnitID)
+             .FieldID(kFieldID)},
         {"field modification",
          [&] {
              JFieldModificationRequest* request = nullptr;
              EXPECT_EQ(manager->CreateFieldModificationRequest(Field(), &request), JResult::SUCCESS);
              return request;
          },
-         SetData(JEventKind::FIELD_MODIFICATION, 2, 1).U8(9).RefTypeID(kUnitID).FieldID(kFieldID)},
+         SetData(JEventKind::FIELD_MODIFICATION, JSuspendPolicy::ALL, 1)
+             .U8(JModifierKind::FieldOnly)
+             .RefTypeID(kUnitID)
+             .FieldID(kFieldID)},
         {"method entry", [&] { return MethodEntry(); }, plain(JEventKind::METHOD_ENTRY)},
         {"method exit",
          [&] {
@@ -251,13 +269,17 @@ TEST_F(RequestTest, FiltersGoOutInTheOrderAddedWithTheCountAlwaysLast) {
              EXPECT_EQ(r->AddCountFilter(3), JResult::SUCCESS);
              EXPECT_EQ(r->AddThreadFilter(thread), JResult::SUCCESS);
          },
-         SetData(40, 2, 2).U8(3).ObjectID(kThreadID).U8(1).I32(3)},
+         SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 2)
+             .U8(JModifierKind::ThreadOnly)
+             .ObjectID(kThreadID)
+             .U8(JModifierKind::Count)
+             .I32(3)},
         {"a second count replaces the first and is announced once",
          [&](JMethodEntryRequest* r) {
              EXPECT_EQ(r->AddCountFilter(2), JResult::SUCCESS);
              EXPECT_EQ(r->AddCountFilter(7), JResult::SUCCESS);
          },
-         SetData(40, 2, 1).U8(1).I32(7)},
+         SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 1).U8(JModifierKind::Count).I32(7)},
         {"patterns, a type and a count in between",
          [&](JMethodEntryRequest* r) {
              EXPECT_EQ(r->AddClassFilter(L"$Ruvano.*"), JResult::SUCCESS);
@@ -265,24 +287,30 @@ TEST_F(RequestTest, FiltersGoOutInTheOrderAddedWithTheCountAlwaysLast) {
              EXPECT_EQ(r->AddClassExclusionFilter(L"*.Builtin"), JResult::SUCCESS);
              EXPECT_EQ(r->AddClassFilter(Unit()), JResult::SUCCESS);
          },
-         SetData(40, 2, 4)
-             .U8(5)
+         SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 4)
+             .U8(JModifierKind::ClassMatch)
              .String("$Ruvano.*")
-             .U8(6)
+             .U8(JModifierKind::ClassExclude)
              .String("*.Builtin")
-             .U8(4)
+             .U8(JModifierKind::ClassOnly)
              .RefTypeID(kUnitID)
-             .U8(1)
+             .U8(JModifierKind::Count)
              .I32(5)},
         {"the same filter twice is sent twice",
          [&](JMethodEntryRequest* r) {
              EXPECT_EQ(r->AddThreadFilter(thread), JResult::SUCCESS);
              EXPECT_EQ(r->AddThreadFilter(thread), JResult::SUCCESS);
          },
-         SetData(40, 2, 2).U8(3).ObjectID(kThreadID).U8(3).ObjectID(kThreadID)},
+         SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 2)
+             .U8(JModifierKind::ThreadOnly)
+             .ObjectID(kThreadID)
+             .U8(JModifierKind::ThreadOnly)
+             .ObjectID(kThreadID)},
         {"a pattern beyond ASCII goes out as UTF-8",
          [&](JMethodEntryRequest* r) { EXPECT_EQ(r->AddClassFilter(L"APP.GR\u00DCN*"), JResult::SUCCESS); },
-         SetData(40, 2, 1).U8(5).String("APP.GR\xC3\x9CN*")},
+         SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 1)
+             .U8(JModifierKind::ClassMatch)
+             .String("APP.GR\xC3\x9CN*")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -303,12 +331,12 @@ TEST_F(RequestTest, ABreakpointKeepsItsLocationFirstAndAStepItsStepFirst) {
     EXPECT_EQ(breakpoint->SetSuspendPolicy(JSuspendPolicy::EVENT_THREAD), JResult::SUCCESS);
     ASSERT_EQ(breakpoint->Enable(), JResult::SUCCESS);
     EXPECT_EQ(Sent(JEventRequest::Cmd_Set).back().data,
-              SetData(JEventKind::BREAKPOINT, 1, 3)
-                  .U8(7)
+              SetData(JEventKind::BREAKPOINT, JSuspendPolicy::EVENT_THREAD, 3)
+                  .U8(JModifierKind::LocationOnly)
                   .Location(JTypeTag::CLASS, kUnitID, kMethodID, kCodeIndex)
-                  .U8(3)
+                  .U8(JModifierKind::ThreadOnly)
                   .ObjectID(kThreadID)
-                  .U8(1)
+                  .U8(JModifierKind::Count)
                   .I32(1)
                   .Bytes());
 
@@ -318,16 +346,17 @@ TEST_F(RequestTest, ABreakpointKeepsItsLocationFirstAndAStepItsStepFirst) {
     EXPECT_EQ(step->AddClassExclusionFilter(L"$Ruvano.Builtin.*"), JResult::SUCCESS);
     EXPECT_EQ(step->AddCountFilter(1), JResult::SUCCESS);
     ASSERT_EQ(step->Enable(), JResult::SUCCESS);
-    EXPECT_EQ(Sent(JEventRequest::Cmd_Set).back().data, SetData(JEventKind::SINGLE_STEP, 2, 3)
-                                                            .U8(10)
-                                                            .ObjectID(kThreadID)
-                                                            .I32(0)
-                                                            .I32(0)
-                                                            .U8(6)
-                                                            .String("$Ruvano.Builtin.*")
-                                                            .U8(1)
-                                                            .I32(1)
-                                                            .Bytes());
+    EXPECT_EQ(Sent(JEventRequest::Cmd_Set).back().data,
+              SetData(JEventKind::SINGLE_STEP, JSuspendPolicy::ALL, 3)
+                  .U8(JModifierKind::Step)
+                  .ObjectID(kThreadID)
+                  .I32(0)
+                  .I32(0)
+                  .U8(JModifierKind::ClassExclude)
+                  .String("$Ruvano.Builtin.*")
+                  .U8(JModifierKind::Count)
+                  .I32(1)
+                  .Bytes());
 }
 
 // --- Settings ---
@@ -340,25 +369,31 @@ TEST_F(RequestTest, SettingsAreCheckedAndARefusedOneLeavesNothingBehind) {
         ByteBuilder data;
     };
     const Case cases[] = {
-        {"policy NONE", [](JMethodEntryRequest* r) { return r->SetSuspendPolicy(0); }, 0, SetData(40, 0, 0)},
-        {"policy EVENT_THREAD", [](JMethodEntryRequest* r) { return r->SetSuspendPolicy(1); }, 0,
-         SetData(40, 1, 0)},
-        {"policy 3", [](JMethodEntryRequest* r) { return r->SetSuspendPolicy(3); }, 103, SetData(40, 2, 0)},
-        {"policy -1", [](JMethodEntryRequest* r) { return r->SetSuspendPolicy(-1); }, 103, SetData(40, 2, 0)},
-        {"count 0", [](JMethodEntryRequest* r) { return r->AddCountFilter(0); }, 103, SetData(40, 2, 0)},
-        {"count -5", [](JMethodEntryRequest* r) { return r->AddCountFilter(-5); }, 103, SetData(40, 2, 0)},
-        {"null thread", [](JMethodEntryRequest* r) { return r->AddThreadFilter(nullptr); }, 103,
-         SetData(40, 2, 0)},
+        {"policy NONE", [](JMethodEntryRequest* r) { return r->SetSuspendPolicy(JSuspendPolicy::NONE); },
+         JResult::SUCCESS, SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::NONE, 0)},
+        {"policy EVENT_THREAD",
+         [](JMethodEntryRequest* r) { return r->SetSuspendPolicy(JSuspendPolicy::EVENT_THREAD); },
+         JResult::SUCCESS, SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::EVENT_THREAD, 0)},
+        {"policy 3", [](JMethodEntryRequest* r) { return r->SetSuspendPolicy(3); },
+         JDWPError::ILLEGAL_ARGUMENT, SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 0)},
+        {"policy -1", [](JMethodEntryRequest* r) { return r->SetSuspendPolicy(-1); },
+         JDWPError::ILLEGAL_ARGUMENT, SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 0)},
+        {"count 0", [](JMethodEntryRequest* r) { return r->AddCountFilter(0); }, JDWPError::ILLEGAL_ARGUMENT,
+         SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 0)},
+        {"count -5", [](JMethodEntryRequest* r) { return r->AddCountFilter(-5); },
+         JDWPError::ILLEGAL_ARGUMENT, SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 0)},
+        {"null thread", [](JMethodEntryRequest* r) { return r->AddThreadFilter(nullptr); },
+         JDWPError::ILLEGAL_ARGUMENT, SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 0)},
         {"null type",
          [](JMethodEntryRequest* r) {
              return r->AddClassFilter(static_cast<const JReferenceType*>(nullptr));
          },
-         103, SetData(40, 2, 0)},
+         JDWPError::ILLEGAL_ARGUMENT, SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 0)},
         {"null pattern",
          [](JMethodEntryRequest* r) { return r->AddClassFilter(static_cast<const wchar_t*>(nullptr)); },
-         JDWPError::INVALID_STRING, SetData(40, 2, 0)},
+         JDWPError::INVALID_STRING, SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 0)},
         {"null exclusion", [](JMethodEntryRequest* r) { return r->AddClassExclusionFilter(nullptr); },
-         JDWPError::INVALID_STRING, SetData(40, 2, 0)},
+         JDWPError::INVALID_STRING, SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -387,8 +422,11 @@ TEST_F(RequestTest, WhileEnabledPolicyAndCountAreRefusedAndOtherFiltersWaitForTh
     ASSERT_EQ(request->Enable(), JResult::SUCCESS);
     const std::vector<RecordedCommand> sets = Sent(JEventRequest::Cmd_Set);
     ASSERT_EQ(sets.size(), 2u);
-    EXPECT_EQ(sets[0].data, SetData(40, 2, 0).Bytes());
-    EXPECT_EQ(sets[1].data, SetData(40, 2, 1).U8(5).String("APP.*").Bytes());
+    EXPECT_EQ(sets[0].data, SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 0).Bytes());
+    EXPECT_EQ(sets[1].data, SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 1)
+                                .U8(JModifierKind::ClassMatch)
+                                .String("APP.*")
+                                .Bytes());
 }
 
 // --- Enable and Disable ---

@@ -28,6 +28,7 @@ class JvmEvents : public JvmTest {
         EXPECT_EQ(m_start->SuspendPolicy(), JSuspendPolicy::ALL);
     }
     void TearDown() override {
+        m_preparedSet.reset();
         m_start.reset();
         JvmTest::TearDown();
     }
@@ -85,7 +86,23 @@ class JvmEvents : public JvmTest {
         ExpectExit(0);
     }
 
+    // Asks for every unit's preparation and resumes the JVM from its start; m_preparedSet then holds the set
+    // that prepares the fixture's unit, with the JVM still suspended.
+    void RunToPreparation() {
+        ASSERT_EQ(Manager()->CreateClassPrepareRequest(&m_prepare), JResult::SUCCESS);
+        ASSERT_EQ(m_prepare->AddClassFilter(L"$Ruvano.*"), JResult::SUCCESS);
+        ASSERT_EQ(m_prepare->Enable(), JResult::SUCCESS);
+        ASSERT_EQ(m_start->Resume(), JResult::SUCCESS);
+        m_preparedSet = WaitForPrepared(kUnitSignature, &m_prepared);
+        ASSERT_TRUE(m_preparedSet);
+        ASSERT_EQ(m_prepared->ReferenceType(&m_unit), JResult::SUCCESS);
+    }
+
     EventSetPtr m_start;
+    JClassPrepareRequest* m_prepare = nullptr;
+    EventSetPtr m_preparedSet;
+    JClassPrepareEvent* m_prepared = nullptr;
+    JReferenceType* m_unit = nullptr;
 };
 
 TEST_F(JvmEvents, VmStartCarriesTheMainThreadThatAllThreadsReports) {
@@ -112,28 +129,26 @@ TEST_F(JvmEvents, VmStartCarriesTheMainThreadThatAllThreadsReports) {
     ExpectDeathThenDisconnection();
 }
 
-TEST_F(JvmEvents, APreparedUnitTakesABreakpointThatIsHitAndResumedThroughItsSet) {
-    JClassPrepareRequest* prepare = nullptr;
-    ASSERT_EQ(Manager()->CreateClassPrepareRequest(&prepare), JResult::SUCCESS);
-    ASSERT_EQ(prepare->AddClassFilter(L"$Ruvano.*"), JResult::SUCCESS);
-    ASSERT_EQ(prepare->Enable(), JResult::SUCCESS);
-    ASSERT_EQ(m_start->Resume(), JResult::SUCCESS);
-
-    // The unit is prepared, and registered, before its code runs.
-    JClassPrepareEvent* prepared = nullptr;
-    EventSetPtr preparedSet = WaitForPrepared(kUnitSignature, &prepared);
-    ASSERT_TRUE(preparedSet);
+// The unit is prepared, and registered, before its code runs.
+TEST_F(JvmEvents, APreparedUnitIsRegisteredBeforeItsCodeRuns) {
+    ASSERT_NO_FATAL_FAILURE(RunToPreparation());
     JEventRequest* answered = nullptr;
-    EXPECT_EQ(prepared->Request(&answered), JResult::SUCCESS);
-    EXPECT_EQ(answered, prepare);
-    JReferenceType* unit = nullptr;
-    ASSERT_EQ(prepared->ReferenceType(&unit), JResult::SUCCESS);
-    EXPECT_EQ(std::wstring(unit->m_signature), kUnitSignature);
+    EXPECT_EQ(m_prepared->Request(&answered), JResult::SUCCESS);
+    EXPECT_EQ(answered, m_prepare);
+    EXPECT_EQ(std::wstring(m_unit->m_signature), kUnitSignature);
     wchar_t* name = nullptr;
-    ASSERT_EQ(unit->TypeName(&name), JResult::SUCCESS);
+    ASSERT_EQ(m_unit->TypeName(&name), JResult::SUCCESS);
     EXPECT_EQ(std::wstring(name), L"APP.CALC_TOTAL");
     std::free(name);
 
+    ASSERT_EQ(m_preparedSet->Resume(), JResult::SUCCESS);
+    m_preparedSet.reset();
+    ExpectDeathThenDisconnection();
+}
+
+TEST_F(JvmEvents, ABreakpointInAPreparedUnitIsHitAndResumedThroughItsSet) {
+    ASSERT_NO_FATAL_FAILURE(RunToPreparation());
+    JReferenceType* unit = m_unit;
     // A breakpoint at the first line of the unit's entry point.
     JMethod* execute = MethodNamed(unit, L"execute");
     ASSERT_NE(execute, nullptr);
@@ -147,8 +162,8 @@ TEST_F(JvmEvents, APreparedUnitTakesABreakpointThatIsHitAndResumedThroughItsSet)
     JBreakpointRequest* breakpoint = nullptr;
     ASSERT_EQ(Manager()->CreateBreakpointRequest(where, &breakpoint), JResult::SUCCESS);
     ASSERT_EQ(breakpoint->Enable(), JResult::SUCCESS);
-    ASSERT_EQ(preparedSet->Resume(), JResult::SUCCESS);
-    preparedSet.reset();
+    ASSERT_EQ(m_preparedSet->Resume(), JResult::SUCCESS);
+    m_preparedSet.reset();
 
     EventSetPtr hitSet;
     JBreakpointEvent* hit = nullptr;
@@ -160,6 +175,7 @@ TEST_F(JvmEvents, APreparedUnitTakesABreakpointThatIsHitAndResumedThroughItsSet)
             EXPECT_EQ(hitSet->Resume(), JResult::SUCCESS);
         }
     }
+    JEventRequest* answered = nullptr;
     EXPECT_EQ(hit->Request(&answered), JResult::SUCCESS);
     EXPECT_EQ(answered, breakpoint);
     JThreadReference* thread = nullptr;
