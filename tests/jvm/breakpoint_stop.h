@@ -84,12 +84,7 @@ class BreakpointStopTest : public JvmTest {
         ASSERT_NE(m_stopped, nullptr);
         auto* hit = FindEvent<JBreakpointEvent>(*m_stopped);
         ASSERT_NE(hit, nullptr);
-        JThreadReference* thread = nullptr;
-        ASSERT_EQ(hit->Thread(&thread), JResult::SUCCESS);
-        m_thread.reset(thread);
-        JStackFrameList* frames = nullptr;
-        ASSERT_EQ(m_thread->Frames(&frames), JResult::SUCCESS);
-        m_frames.reset(frames);
+        ASSERT_NO_FATAL_FAILURE(ReadStack(*hit, &m_thread, &m_frames));
         ASSERT_GE(m_frames->size(), m_plan.leastFrames);
         JLocation* location = nullptr;
         ASSERT_EQ(Top().Location(&location), JResult::SUCCESS);

@@ -53,12 +53,7 @@ class ConformanceBreakpoint : public ConformanceTest {
         ASSERT_NE(m_stopped, nullptr);
         m_hit = As<JBreakpointEvent>(event);
         ASSERT_NE(m_hit, nullptr);
-        JThreadReference* thread = nullptr;
-        ASSERT_EQ(m_hit->Thread(&thread), JResult::SUCCESS);
-        m_thread.reset(thread);
-        JStackFrameList* frames = nullptr;
-        ASSERT_EQ(m_thread->Frames(&frames), JResult::SUCCESS);
-        m_frames.reset(frames);
+        ASSERT_NO_FATAL_FAILURE(ReadStack(*m_hit, &m_thread, &m_frames));
     }
     void TearDown() override {
         ReleaseStop();

@@ -72,6 +72,15 @@ std::wstring ClassPattern(const std::wstring& signature) {
     return pattern;
 }
 
+void ReadStack(const JLocatableEvent& event, ThreadPtr* thread, FramesPtr* frames) {
+    JThreadReference* stopped = nullptr;
+    ASSERT_EQ(event.Thread(&stopped), JResult::SUCCESS);
+    thread->reset(stopped);
+    JStackFrameList* stack = nullptr;
+    ASSERT_EQ(stopped->Frames(&stack), JResult::SUCCESS);
+    frames->reset(stack);
+}
+
 void JvmTest::SetUp() {
     JVirtualMachineManager* manager = nullptr;
     ASSERT_EQ(JBootstrap::VirtualMachineManager(&manager), JResult::SUCCESS);

@@ -27,6 +27,9 @@ constexpr char kServerClass[] = "ZemloServer";
 // L$Ruvano/Procedure/APP/CALC_TOTAL; is $Ruvano.Procedure.APP.CALC_TOTAL.
 std::wstring ClassPattern(const std::wstring& signature);
 
+// The thread a located event stopped, and that thread's stack; the caller holds both.
+void ReadStack(const JLocatableEvent& event, ThreadPtr* thread, FramesPtr* frames);
+
 // What the JVM runs and how its agent starts.
 struct DebuggeeOptions {
     std::string mainClass = kServerClass;
