@@ -49,11 +49,7 @@ class VmCommandsTest : public ::testing::Test {
     ByteBuilder Reply() const { return ByteBuilder(kSizes); }
     size_t Count(uint8_t command) const { return fake.CountOf(JVirtualMachine::CmdSet, command); }
     std::vector<uint8_t> LastData(uint8_t command) const {
-        std::vector<uint8_t> data;
-        for (const RecordedCommand& recorded : fake.Commands())
-            if (recorded.commandSet == JVirtualMachine::CmdSet && recorded.command == command)
-                data = recorded.data;
-        return data;
+        return fake.LastDataOf(JVirtualMachine::CmdSet, command);
     }
     bool Registered(uint64_t id) const {
         JType* type = nullptr;

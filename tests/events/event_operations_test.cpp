@@ -81,9 +81,8 @@ class EventOperationsTest : public ::testing::Test {
     // The data of every command of that kind, in order.
     std::vector<std::vector<uint8_t>> Sent(uint8_t commandSet, uint8_t command) const {
         std::vector<std::vector<uint8_t>> sent;
-        for (const RecordedCommand& recorded : fake.Commands())
-            if (recorded.commandSet == commandSet && recorded.command == command)
-                sent.push_back(recorded.data);
+        for (const RecordedCommand& recorded : fake.CommandsOf(commandSet, command))
+            sent.push_back(recorded.data);
         return sent;
     }
 

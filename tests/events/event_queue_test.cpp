@@ -104,10 +104,8 @@ TEST_F(EventQueueTest, ResumingThroughASetResumesTheWholeDebuggeeWhateverItsPoli
         EXPECT_EQ(set->SuspendPolicy(), policy);
         EXPECT_EQ(set->Resume(), JResult::SUCCESS);
     }
-    std::vector<RecordedCommand> resumes;
-    for (const RecordedCommand& command : fake.Commands())
-        if (command.commandSet == JVirtualMachine::CmdSet && command.command == JVirtualMachine::Cmd_Resume)
-            resumes.push_back(command);
+    const std::vector<RecordedCommand> resumes =
+        fake.CommandsOf(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Resume);
     ASSERT_EQ(resumes.size(), 3u);
     for (const RecordedCommand& command : resumes) {
         EXPECT_EQ(command.length, 11);

@@ -26,9 +26,7 @@ class MapProbe : public JMirror {
 // The request ID of each EventRequest.Clear the fake received, in order; -1 for one of another shape.
 std::vector<int32_t> ClearedIDs(const FakeDebuggee& fake) {
     std::vector<int32_t> ids;
-    for (const RecordedCommand& recorded : fake.Commands()) {
-        if (recorded.commandSet != JEventRequest::CmdSet || recorded.command != JEventRequest::Cmd_Clear)
-            continue;
+    for (const RecordedCommand& recorded : fake.CommandsOf(JEventRequest::CmdSet, JEventRequest::Cmd_Clear)) {
         ByteReader in(recorded.data);
         in.U8();
         const auto id = in.I32();

@@ -97,11 +97,7 @@ class RequestTest : public ::testing::Test {
         return request;
     }
     std::vector<RecordedCommand> Sent(uint8_t command) const {
-        std::vector<RecordedCommand> sent;
-        for (const RecordedCommand& recorded : fake.Commands())
-            if (recorded.commandSet == JEventRequest::CmdSet && recorded.command == command)
-                sent.push_back(recorded);
-        return sent;
+        return fake.CommandsOf(JEventRequest::CmdSet, command);
     }
     // The data of the only Set sent so far.
     std::vector<uint8_t> OnlySet() const {

@@ -100,11 +100,7 @@ class StackFrameTest : public ::testing::Test {
     }
     ByteBuilder Reply() const { return ByteBuilder(kSizes); }
     std::vector<RecordedCommand> Sent(uint8_t command) const {
-        std::vector<RecordedCommand> sent;
-        for (const RecordedCommand& recorded : fake.Commands())
-            if (recorded.commandSet == JStackFrame::CmdSet && recorded.command == command)
-                sent.push_back(recorded);
-        return sent;
+        return fake.CommandsOf(JStackFrame::CmdSet, command);
     }
     // Reads the thread ID and the frame ID every StackFrame command begins with.
     static void ExpectFrameFirst(ByteReader& data) {

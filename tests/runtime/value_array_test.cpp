@@ -51,11 +51,7 @@ class ArrayTest : public ::testing::Test {
     }
     ByteBuilder Reply() const { return ByteBuilder(kSizes); }
     std::vector<RecordedCommand> Sent(uint8_t command) const {
-        std::vector<RecordedCommand> sent;
-        for (const RecordedCommand& recorded : fake.Commands())
-            if (recorded.commandSet == JArrayReference::CmdSet && recorded.command == command)
-                sent.push_back(recorded);
-        return sent;
+        return fake.CommandsOf(JArrayReference::CmdSet, command);
     }
     // A region of objects: the tag 'L', then each element tagged.
     ByteBuilder Region(const std::vector<std::pair<uint8_t, uint64_t>>& elements) const {

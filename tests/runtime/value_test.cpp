@@ -104,10 +104,7 @@ class ValueTest : public ::testing::Test {
     ByteBuilder Reply() const { return ByteBuilder(kSizes); }
     // The data of the last command of that kind.
     ByteReader LastSent(uint8_t commandSet, uint8_t command) const {
-        std::vector<uint8_t> data;
-        for (const RecordedCommand& recorded : fake.Commands())
-            if (recorded.commandSet == commandSet && recorded.command == command) data = recorded.data;
-        return ByteReader(data, kSizes);
+        return ByteReader(fake.LastDataOf(commandSet, command), kSizes);
     }
     size_t Count(uint8_t commandSet, uint8_t command) const { return fake.CountOf(commandSet, command); }
 
@@ -120,7 +117,7 @@ class ValueTest : public ::testing::Test {
 
 // --- The type of a value ---
 
-TEST_F(ValueTest, TheTypeIsAskedForOnceAndIsTheRegistrysMirror) {
+TEST_F(ValueTest, TheTypeIsFetchedOnceAndIsTheRegistrysMirror) {
     Answer(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType,
            Reply().U8(JTypeTag::CLASS).RefTypeID(kRecordTypeID));
     JType* type = nullptr;
@@ -138,7 +135,7 @@ TEST_F(ValueTest, TheTypeIsAskedForOnceAndIsTheRegistrysMirror) {
     EXPECT_TRUE(sent.AtEnd());
 }
 
-TEST_F(ValueTest, ATypeThatCouldNotBeHadIsAskedForAgain) {
+TEST_F(ValueTest, ATypeThatCouldNotBeHadIsAskedAgain) {
     struct Case {
         const char* name;
         bool refuse;

@@ -140,7 +140,7 @@ class SoakRun {
     int Report();
 
     // The next set that suspended the debuggee; null, with the failure recorded, when none comes in time.
-    EventSetPtr WaitForSet(const char* awaited);
+    EventSetPtr WaitForSet(const char* what);
     void HandleStop(JBreakpointEvent& event, int64_t index);
     void CheckRequest(const JBreakpointEvent& event);
 
@@ -267,11 +267,11 @@ bool SoakRun::Connect() {
     return m_verdict.Succeeds(m_vm->InitVM(), "InitVM") && m_verdict.Check(m_requests, "no request manager");
 }
 
-EventSetPtr SoakRun::WaitForSet(const char* awaited) {
+EventSetPtr SoakRun::WaitForSet(const char* what) {
     int32_t ended = JResult::SUCCESS;
     EventSetPtr set = m_drain->WaitForNext(kBound, &ended);
     if (!set) {
-        m_verdict.Fail(std::string("no ") + awaited + " within " + std::to_string(kBound.count()) + " ms" +
+        m_verdict.Fail(std::string("no ") + what + " within " + std::to_string(kBound.count()) + " ms" +
                        (ended ? " (the event queue ended with " + std::to_string(ended) + ")" : ""));
     }
     return set;
@@ -367,11 +367,11 @@ void SoakRun::HandleStop(JBreakpointEvent& event, int64_t index) {
     };
     const int width = 2 + static_cast<int>(index % (kInspectors - 1));
     m_inspectors->Start(std::move(tasks), width);
-    if (!m_inspectors->AwaitRound(kBound)) {
+    if (!m_inspectors->WaitForRound(kBound)) {
         m_verdict.Fail("the inspectors of stop " + std::to_string(index) + " did not end within the bound");
         // Ends every command still waiting, so that the inspectors return.
         m_vm->Invalidate();
-        m_inspectors->AwaitRound(kBound);
+        m_inspectors->WaitForRound(kBound);
         return;
     }
     if (index % kToggleEvery == kToggleEvery - 1) ToggleBreakpoint();

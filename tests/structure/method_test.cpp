@@ -87,7 +87,7 @@ class MethodTest : public ::testing::Test {
 
 // --- Methods of a type ---
 
-TEST_F(MethodTest, MethodsAreReadOnceInReplyOrder) {
+TEST_F(MethodTest, MethodsAreFetchedOnceInReplyOrder) {
     JReferenceType* unit = Unit();
     ASSERT_NE(unit, nullptr);
     for (int round = 0; round < 2; ++round) {
@@ -128,10 +128,8 @@ TEST_F(MethodTest, TwoHostThreadsAskingAtOnceShareOneFetch) {
     // Without the shared wait the second request comes at once; the bound only ends the looking.
     EXPECT_FALSE(fake.WaitForCommand(JReferenceType::CmdSet, JReferenceType::Cmd_Methods, 2,
                                      std::chrono::milliseconds(300)));
-    for (const RecordedCommand& asked : fake.Commands()) {
-        if (asked.commandSet == JReferenceType::CmdSet && asked.command == JReferenceType::Cmd_Methods)
-            fake.SendReply(asked.id, 0, MethodsReply({{kCalc, "CALC"}, {kOther, "OTHER"}}).Bytes());
-    }
+    for (const RecordedCommand& asked : fake.CommandsOf(JReferenceType::CmdSet, JReferenceType::Cmd_Methods))
+        fake.SendReply(asked.id, 0, MethodsReply({{kCalc, "CALC"}, {kOther, "OTHER"}}).Bytes());
     const std::unique_ptr<JMethodList> a = first.get();
     const std::unique_ptr<JMethodList> b = second.get();
     ASSERT_TRUE(a && b);

@@ -51,10 +51,7 @@ class ReferenceTypeTest : public ::testing::Test {
     size_t Count(uint8_t commandSet, uint8_t command) const { return fake.CountOf(commandSet, command); }
     // The data of the last command of that kind.
     std::vector<uint8_t> LastData(uint8_t commandSet, uint8_t command) const {
-        std::vector<uint8_t> data;
-        for (const RecordedCommand& recorded : fake.Commands())
-            if (recorded.commandSet == commandSet && recorded.command == command) data = recorded.data;
-        return data;
+        return fake.LastDataOf(commandSet, command);
     }
     // Fields of the unit: answers Fields with these entries (ID, name, signature, modifiers).
     JFieldList* FieldsOfUnit(JReferenceType* unit, const ByteBuilder& reply) {
@@ -159,7 +156,7 @@ struct LazyFact {
     std::function<int32_t(JReferenceType*)> ask;
 };
 
-TEST(LazyFacts, EveryLazyFactCostsOneCommand) {
+TEST(LazyFacts, EveryLazyFactIsFetchedOnce) {
     const LazyFact facts[] = {
         {"Modifiers", JReferenceType::CmdSet, JReferenceType::Cmd_Modifiers, ByteBuilder().I32(0x11).Bytes(),
          JTypeTag::CLASS, kUnitID,
@@ -632,7 +629,7 @@ TEST_F(StaticValuesTest, SetValueSendsTheFieldAndTheUntaggedObjectID) {
 
 // --- Class and array types ---
 
-TEST_F(ReferenceTypeTest, SuperClassIsAskedOnceAndLookedUpEveryTime) {
+TEST_F(ReferenceTypeTest, SuperClassIsFetchedOnceAndLookedUpEveryTime) {
     fake.On(JClassType::CmdSet, JClassType::Cmd_SuperClass,
             [](const RecordedCommand&) { return Answer::Ok(ByteBuilder().RefTypeID(kSuperID)); });
     JClassType* unit = Unit();

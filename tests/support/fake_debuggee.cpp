@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 
 #include "zjdwp/zjdwp.h"
 
@@ -360,12 +361,23 @@ std::vector<RecordedCommand> FakeDebuggee::Commands() const {
     return m_commands;
 }
 
-size_t FakeDebuggee::CountOf(uint8_t commandSet, uint8_t command) const {
+std::vector<RecordedCommand> FakeDebuggee::CommandsOf(uint8_t commandSet, uint8_t command) const {
+    std::vector<RecordedCommand> found;
     std::lock_guard<std::mutex> lock(m_mutex);
-    return static_cast<size_t>(
-        std::count_if(m_commands.begin(), m_commands.end(), [&](const RecordedCommand& c) {
-            return c.flags == 0 && c.commandSet == commandSet && c.command == command;
-        }));
+    std::copy_if(m_commands.begin(), m_commands.end(), std::back_inserter(found),
+                 [&](const RecordedCommand& c) {
+                     return c.flags == 0 && c.commandSet == commandSet && c.command == command;
+                 });
+    return found;
+}
+
+std::vector<uint8_t> FakeDebuggee::LastDataOf(uint8_t commandSet, uint8_t command) const {
+    const std::vector<RecordedCommand> found = CommandsOf(commandSet, command);
+    return found.empty() ? std::vector<uint8_t>() : found.back().data;
+}
+
+size_t FakeDebuggee::CountOf(uint8_t commandSet, uint8_t command) const {
+    return CommandsOf(commandSet, command).size();
 }
 
 std::vector<uint8_t> FakeDebuggee::ReceivedRaw() const {

@@ -126,6 +126,9 @@ class FakeDebuggee {
     bool WaitForClosedByPeer(std::chrono::milliseconds bound = std::chrono::seconds(10));
 
     std::vector<RecordedCommand> Commands() const;  // every packet received, in order
+    // The commands of that command set and command, in order; the data of the last of them (none: empty).
+    std::vector<RecordedCommand> CommandsOf(uint8_t commandSet, uint8_t command) const;
+    std::vector<uint8_t> LastDataOf(uint8_t commandSet, uint8_t command) const;
     size_t CountOf(uint8_t commandSet, uint8_t command) const;
     std::vector<uint8_t> ReceivedRaw() const;  // every byte received after the handshake
 

@@ -172,6 +172,11 @@ TEST(FakeDebuggee, AnswersCommandsAndRecordsThemAsTheyCame) {
     EXPECT_EQ(commands[2].commandSet, JObjectReference::CmdSet);
     EXPECT_EQ(fake.CountOf(JThreadReference::CmdSet, JThreadReference::Cmd_Name), 1u);
     EXPECT_EQ(fake.CountOf(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_IDSizes), 0u);
+    EXPECT_EQ(fake.LastDataOf(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Version),
+              (Bytes{0xAA, 0xBB, 0xCC}));
+    EXPECT_TRUE(fake.LastDataOf(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_IDSizes).empty());
+    ASSERT_EQ(fake.CommandsOf(JObjectReference::CmdSet, JObjectReference::Cmd_IsCollected).size(), 1u);
+    EXPECT_EQ(fake.CommandsOf(JObjectReference::CmdSet, JObjectReference::Cmd_IsCollected)[0].id, 7);
     EXPECT_EQ(fake.ReceivedRaw(), Join({answered, unanswered, unhandled}));
 
     library.Disconnect();

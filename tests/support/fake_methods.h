@@ -96,8 +96,7 @@ inline FakeDebuggee::Handler EveryPrefixThenWhole(const ByteBuilder& body) {
 // The command data of every Method command of that kind, in order, as (type ID, method ID).
 inline std::vector<std::pair<uint64_t, uint64_t>> MethodCommands(const FakeDebuggee& fake, uint8_t command) {
     std::vector<std::pair<uint64_t, uint64_t>> sent;
-    for (const RecordedCommand& recorded : fake.Commands()) {
-        if (recorded.commandSet != JMethod::CmdSet || recorded.command != command) continue;
+    for (const RecordedCommand& recorded : fake.CommandsOf(JMethod::CmdSet, command)) {
         ByteReader in(recorded.data);
         const auto type = in.RefTypeID();
         const auto method = in.MethodID();

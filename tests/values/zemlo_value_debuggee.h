@@ -267,10 +267,7 @@ class ZemloValueTest : public ::testing::Test {
     }
 
     std::vector<RecordedCommand> Sent(uint8_t commandSet, uint8_t command) const {
-        std::vector<RecordedCommand> found;
-        for (const RecordedCommand& sent : fake.Commands())
-            if (sent.commandSet == commandSet && sent.command == command) found.push_back(sent);
-        return found;
+        return fake.CommandsOf(commandSet, command);
     }
     // Every command after the start-up exchange.
     size_t SentCount() const { return fake.Commands().size(); }

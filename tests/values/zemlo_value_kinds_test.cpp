@@ -98,7 +98,7 @@ TEST_F(ZemloTypeNames, EachKindShowsItsAttributesAsItsOwnRuleSays) {
     }
 }
 
-TEST_F(ZemloTypeNames, TheTypeIsAskedForOnceForEveryCall) {
+TEST_F(ZemloTypeNames, TheTypeIsFetchedOnceForEveryCall) {
     const uint64_t object = objects.Add(JTypeEnum::DATE);
     ZemloValuePtr value = Make(JTypeEnum::DATE, object);
     for (int i = 0; i < 3; ++i) {
@@ -171,7 +171,7 @@ const std::vector<AttributeCase>& Attributes() {
 
 class ZemloAttributes : public ZemloValueTest {};
 
-TEST_F(ZemloAttributes, EachAccessorReadsItsFieldOnceAndThenNothing) {
+TEST_F(ZemloAttributes, EachAccessorFetchesItsFieldOnce) {
     int32_t figure = 1000;
     for (const AttributeCase& c : Attributes()) {
         SCOPED_TRACE(c.what);

@@ -293,7 +293,7 @@ TEST_F(ZemloValueEditing, TheDebuggeesAnswerToSetValuesIsTheResult) {
 
 // --- Can be null ---
 
-TEST_F(ZemloValueTest, CanBeNullIsAskedOnceAndAFailedReadAsksAgain) {
+TEST_F(ZemloValueTest, CanBeNullIsFetchedOnceAndAFailedReadAsksAgain) {
     struct Case {
         const char* what;
         std::vector<FieldReply> replies;
