@@ -23,7 +23,8 @@ using Bytes = std::vector<uint8_t>;
 constexpr std::chrono::seconds kFaultBound{30};
 constexpr int32_t kEventId = 0x7ffffff0;
 
-// One command on a thread of its own, answered with its result and reply data.
+// One command on a thread of its own, answered with its result and reply data. VirtualMachine.ClassPaths
+// stands for any command with a reply: the fake answers what the test says.
 struct Outcome {
     int32_t result = -1;
     Bytes data;

@@ -230,7 +230,7 @@ TEST(FakeDebuggee, KeepsPacketsWholeUnderAnyCut) {
         ASSERT_TRUE(library.Send(Join({first, second}), cut));
         EXPECT_EQ(library.ReadPacket(), (Bytes{0, 0, 0, 19, 0, 0, 1, 0, 0x80, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}));
         EXPECT_EQ(library.ReadPacket(), (Bytes{0, 0, 0, 12, 0, 0, 1, 1, 0x80, 0, 0, 9}));
-        ASSERT_TRUE(fake.WaitForCommand(2, 3, 2));
+        ASSERT_TRUE(fake.WaitForCommand(JReferenceType::CmdSet, JReferenceType::Cmd_Modifiers, 2));
         const std::vector<RecordedCommand> commands = fake.Commands();
         ASSERT_EQ(commands.size(), 2u);
         EXPECT_EQ(commands[0].data, (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
