@@ -28,7 +28,7 @@ using Bytes = std::vector<uint8_t>;
 constexpr std::chrono::seconds kFaultBound{30};
 
 TEST(Load, EventFloodWhileTheHostDrains) {
-    const int32_t kEvents = kSanitized ? 20000 : 100000;
+    const int32_t kEvents = kSmallLoad ? 20000 : 100000;
     constexpr int32_t kBatch = 500;  // packets per write, so the flood outruns the host
     ConnectedVM connected;
     std::thread flood([&] {
@@ -67,7 +67,7 @@ TEST(Load, EventFloodWhileTheHostDrains) {
 
 TEST(Load, ManyHostThreadsAnsweredInRandomOrder) {
     constexpr int kThreads = 16;
-    const int kEach = kSanitized ? 1000 : 10000;
+    const int kEach = kSmallLoad ? 1000 : 10000;
     ConnectedVM connected;
     std::mutex lock;
     std::vector<int32_t> pending;

@@ -1,5 +1,5 @@
-// Whether the build runs under a sanitizer: load tests then run a smaller load (the same paths, at a cost the
-// build can bear), and the soak run does not judge its resident size, which the sanitizer's own memory moves.
+// Whether the build runs under a sanitizer, whose own memory moves a run's resident size; and whether the
+// load tests run a smaller load: the same paths, at a cost CI can bear.
 #pragma once
 
 namespace zjdwp::test {
@@ -14,6 +14,14 @@ constexpr bool kSanitized = false;
 #endif
 #else
 constexpr bool kSanitized = false;
+#endif
+
+// Under the sanitizers, and on Windows (the tests run under Wine, whose every wait on a lock or an event goes
+// through its server process), the load tests run a smaller load.
+#if defined(_WIN32)
+constexpr bool kSmallLoad = true;
+#else
+constexpr bool kSmallLoad = kSanitized;
 #endif
 
 }  // namespace zjdwp::test
