@@ -1,13 +1,11 @@
-// What the conformance scenarios share: the ConformanceServer debuggee held at its start, owning handles for
-// what the library hands out, and bounded waits for the events a scenario expects.
+// What the conformance scenarios share: the ConformanceServer debuggee held at its start, the fixture's units,
+// lines and threads, and the event a scenario expects next.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
