@@ -8,6 +8,7 @@
 
 #include "bench/macro/measure.h"
 #include "bench/macro/raw_client.h"
+#include "zjdwp/zjdwp.h"
 
 using bench::RawClient;
 using bench::RawPacket;
@@ -17,14 +18,12 @@ using bench::RawWriter;
 namespace {
 
 constexpr char kServerSignature[] = "LBenchServer;";
-constexpr uint8_t kBreakpoint = 2;
-constexpr uint8_t kSuspendAll = 2;
-constexpr uint8_t kLocationOnly = 7;
-constexpr uint8_t kClassTag = 1;
 
 bool FindClass(RawClient& client, const std::string& signature, uint64_t* id) {
     std::vector<uint8_t> reply;
-    if (!client.Call(1, 2, RawWriter().String(signature), &reply)) return false;  // ClassesBySignature
+    if (!client.Call(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassesBySignature,
+                     RawWriter().String(signature), &reply))
+        return false;
     RawReader in(reply);
     if (in.U32() < 1) return false;
     in.U8();
@@ -32,10 +31,10 @@ bool FindClass(RawClient& client, const std::string& signature, uint64_t* id) {
     return in.Ok();
 }
 
-// The ID of the member of that name, from ReferenceType.Fields (4) or ReferenceType.Methods (5).
+// The ID of the member of that name, from ReferenceType.Fields or ReferenceType.Methods.
 bool FindMember(RawClient& client, uint8_t command, uint64_t type, const std::string& name, uint64_t* id) {
     std::vector<uint8_t> reply;
-    if (!client.Call(2, command, RawWriter().Id(type), &reply)) return false;
+    if (!client.Call(JReferenceType::CmdSet, command, RawWriter().Id(type), &reply)) return false;
     RawReader in(reply);
     const uint32_t count = in.U32();
     for (uint32_t i = 0; i < count && in.Ok(); ++i) {
@@ -53,7 +52,8 @@ bool FindMember(RawClient& client, uint8_t command, uint64_t type, const std::st
 
 bool CodeIndexOfLine(RawClient& client, uint64_t type, uint64_t method, uint32_t line, uint64_t* index) {
     std::vector<uint8_t> reply;
-    if (!client.Call(6, 1, RawWriter().Id(type).Id(method), &reply)) return false;  // Method.LineTable
+    if (!client.Call(JMethod::CmdSet, JMethod::Cmd_LineTable, RawWriter().Id(type).Id(method), &reply))
+        return false;
     RawReader in(reply);
     in.U64();
     in.U64();
@@ -77,24 +77,28 @@ struct Target {
 bool FindTarget(RawClient& client, Target* target) {
     uint64_t server = 0, staticField = 0, holder = 0;
     if (!FindClass(client, kServerSignature, &server) ||
-        !FindMember(client, 4, server, "TARGET", &staticField))
+        !FindMember(client, JReferenceType::Cmd_Fields, server, "TARGET", &staticField))
         return false;
     std::vector<uint8_t> reply;
-    if (!client.Call(2, 6, RawWriter().Id(server).U32(1).Id(staticField), &reply)) return false;
+    if (!client.Call(JReferenceType::CmdSet, JReferenceType::Cmd_GetValues,
+                     RawWriter().Id(server).U32(1).Id(staticField), &reply))
+        return false;
     RawReader values(reply);
     values.U32();
     values.U8();
     target->object = values.Id();
-    if (!values.Ok() || !client.Call(9, 1, RawWriter().Id(target->object), &reply)) return false;
+    if (!values.Ok() || !client.Call(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType,
+                                     RawWriter().Id(target->object), &reply))
+        return false;
     RawReader type(reply);
     type.U8();
     holder = type.Id();
-    return type.Ok() && FindMember(client, 4, holder, "value", &target->field);
+    return type.Ok() && FindMember(client, JReferenceType::Cmd_Fields, holder, "value", &target->field);
 }
 
 // One ObjectReference.GetValues of one field, its value parsed.
 bool RoundTrip(RawClient& client, const RawWriter& request, std::vector<uint8_t>* reply) {
-    if (!client.Call(9, 2, request, reply)) return false;
+    if (!client.Call(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues, request, reply)) return false;
     RawReader in(*reply);
     in.U32();
     in.U8();
@@ -125,14 +129,15 @@ struct Breakpoint {
 
 bool SetBreakpoint(RawClient& client, uint32_t line, Breakpoint* breakpoint) {
     uint64_t server = 0, method = 0, index = 0;
-    if (!FindClass(client, kServerSignature, &server) || !FindMember(client, 5, server, "stop", &method) ||
+    if (!FindClass(client, kServerSignature, &server) ||
+        !FindMember(client, JReferenceType::Cmd_Methods, server, "stop", &method) ||
         !CodeIndexOfLine(client, server, method, line, &index))
         return false;
     RawWriter set;
-    set.U8(kBreakpoint).U8(kSuspendAll).U32(1);
-    set.U8(kLocationOnly).U8(kClassTag).Id(server).Id(method).U64(index);
+    set.U8(JEventKind::BREAKPOINT).U8(JSuspendPolicy::ALL).U32(1);
+    set.U8(JModifierKind::LocationOnly).U8(JTypeTag::CLASS).Id(server).Id(method).U64(index);
     std::vector<uint8_t> reply;
-    if (!client.Call(15, 1, set, &reply)) return false;  // EventRequest.Set
+    if (!client.Call(JEventRequest::CmdSet, JEventRequest::Cmd_Set, set, &reply)) return false;
     RawReader in(reply);
     breakpoint->request = in.U32();
     return in.Ok();
@@ -143,11 +148,11 @@ bool NextHit(RawClient& client, const Breakpoint& breakpoint, uint64_t* thread) 
     RawPacket event;
     for (;;) {
         if (!client.NextEvent(&event)) return false;
-        if (event.commandSet != 64 || event.command != 100) continue;
+        if (event.commandSet != JEventSet::CmdSet || event.command != JEventSet::Cmd_Composite) continue;
         RawReader in(event.data);
         in.U8();
         const uint32_t count = in.U32();
-        if (count < 1 || in.U8() != kBreakpoint || in.U32() != breakpoint.request) continue;
+        if (count < 1 || in.U8() != JEventKind::BREAKPOINT || in.U32() != breakpoint.request) continue;
         *thread = in.Id();
         return in.Ok();
     }
@@ -156,9 +161,10 @@ bool NextHit(RawClient& client, const Breakpoint& breakpoint, uint64_t* thread) 
 // Resumes the debuggee; the last time, the breakpoint goes first.
 bool Resume(RawClient& client, const Breakpoint& breakpoint, bool last) {
     std::vector<uint8_t> reply;
-    if (last && !client.Call(15, 2, RawWriter().U8(kBreakpoint).U32(breakpoint.request), &reply))
+    if (last && !client.Call(JEventRequest::CmdSet, JEventRequest::Cmd_Clear,
+                             RawWriter().U8(JEventKind::BREAKPOINT).U32(breakpoint.request), &reply))
         return false;
-    return client.Call(1, 9, RawWriter(), &reply);
+    return client.Call(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Resume, RawWriter(), &reply);
 }
 
 bool EventCycle(RawClient& client, int64_t count, int32_t line, std::vector<int64_t>* samples) {
@@ -189,7 +195,9 @@ class VariableTables {
         auto found = m_tables.find(method);
         if (found != m_tables.end()) return &found->second;
         std::vector<uint8_t> reply;
-        if (!client.Call(6, 2, RawWriter().Id(type).Id(method), &reply)) return nullptr;
+        if (!client.Call(JMethod::CmdSet, JMethod::Cmd_VariableTable, RawWriter().Id(type).Id(method),
+                         &reply))
+            return nullptr;
         RawReader in(reply);
         in.U32();  // argument count
         const uint32_t count = in.U32();
@@ -221,7 +229,9 @@ struct Frame {
 // What a front end shows at a stop: the thread's frames, the top frame's visible variables and their values.
 bool Refresh(RawClient& client, uint64_t thread, VariableTables& tables, std::vector<uint64_t>* values) {
     std::vector<uint8_t> reply;
-    if (!client.Call(11, 6, RawWriter().Id(thread).U32(0).U32(0xFFFFFFFF), &reply)) return false;
+    if (!client.Call(JThreadReference::CmdSet, JThreadReference::Cmd_Frames,
+                     RawWriter().Id(thread).U32(0).U32(0xFFFFFFFF), &reply))
+        return false;
     RawReader in(reply);
     const uint32_t count = in.U32();
     std::vector<Frame> frames;
@@ -244,8 +254,8 @@ bool Refresh(RawClient& client, uint64_t thread, VariableTables& tables, std::ve
         if (variable.codeIndex <= top.index && top.index < variable.codeIndex + variable.length)
             visible.push_back(&variable);
     get.Id(thread).Id(top.id).U32(static_cast<uint32_t>(visible.size()));
-    for (const Variable* variable : visible) get.U32(variable->slot).U8('L');
-    if (!client.Call(16, 1, get, &reply)) return false;
+    for (const Variable* variable : visible) get.U32(variable->slot).U8(JTag::OBJECT);
+    if (!client.Call(JStackFrame::CmdSet, JStackFrame::Cmd_GetValues, get, &reply)) return false;
     RawReader got(reply);
     const uint32_t valueCount = got.U32();
     values->clear();
@@ -280,7 +290,8 @@ bool Bulk(uint16_t port, int64_t count, std::vector<int64_t>* samples, bench::Re
         if (!client.Connect(port)) return false;
         const int64_t before = bench::NowNs();
         std::vector<uint8_t> reply;
-        if (!client.Call(1, 3, RawWriter(), &reply)) return false;
+        if (!client.Call(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_AllClasses, RawWriter(), &reply))
+            return false;
         RawReader in(reply);
         const uint32_t entries = in.U32();
         std::vector<std::pair<uint64_t, std::string>> listed;
@@ -294,7 +305,7 @@ bool Bulk(uint16_t port, int64_t count, std::vector<int64_t>* samples, bench::Re
         if (!in.Ok()) return false;
         samples->push_back(bench::NowNs() - before);
         classes = listed.size();
-        client.Call(1, 6, RawWriter(), &reply);
+        client.Call(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Dispose, RawWriter(), &reply);
     }
     report->Set("classes", static_cast<int64_t>(classes));
     return true;
@@ -312,7 +323,7 @@ bool Run(const bench::ClientArgs& args, std::vector<int64_t>* samples, bench::Re
     else if (args.workload == "eventcycle")
         ok = EventCycle(client, args.count, args.line, samples);
     std::vector<uint8_t> reply;
-    if (ok) ok = client.Call(1, 6, RawWriter(), &reply);  // VirtualMachine.Dispose
+    if (ok) ok = client.Call(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Dispose, RawWriter(), &reply);
     return ok;
 }
 

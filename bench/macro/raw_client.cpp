@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "bench/macro/measure.h"
+#include "zjdwp/virtual_machine.h"
 
 namespace bench {
 
@@ -42,7 +43,7 @@ bool RawClient::Connect(uint16_t port) {
     if (std::memcmp(m_in.data() + m_start, kHandshake, kHandshakeLength) != 0) return false;
     m_start += kHandshakeLength;
     std::vector<uint8_t> sizes;
-    if (!Call(1, 7, RawWriter(), &sizes)) return false;  // VirtualMachine.IDSizes
+    if (!Call(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_IDSizes, RawWriter(), &sizes)) return false;
     RawReader in(sizes);
     for (int i = 0; i < 5; ++i)
         if (in.U32() != 8) return false;

@@ -12,9 +12,14 @@
 #include "bench/macro/measure.h"
 #include "core/command.h"
 #include "core/packet_reader.h"
+#include "tests/support/event_sets.h"
+#include "tests/support/host_objects.h"
 #include "zjdwp/zjdwp.h"
 
 namespace {
+
+using zjdwp::test::EventSetPtr;
+using zjdwp::test::ValuePtr;
 
 constexpr int kThreads = 8;
 
@@ -25,11 +30,6 @@ struct Detach {
     }
 };
 using VmPtr = std::unique_ptr<JVirtualMachine, Detach>;
-
-struct DisposeValue {
-    void operator()(JValue* value) const { value->Dispose(); }
-};
-using ValuePtr = std::unique_ptr<JValue, DisposeValue>;
 
 // Attached, started and past InitVM; null when any step fails.
 VmPtr Attach(uint16_t port) {
@@ -159,22 +159,11 @@ JBreakpointRequest* SetBreakpoint(JVirtualMachine& vm, int32_t line) {
     return request;
 }
 
-struct DisposeSet {
-    void operator()(JEventSet* set) const {
-        set->DisposeAllEvents();
-        set->Dispose();
-    }
-};
-using EventSetPtr = std::unique_ptr<JEventSet, DisposeSet>;
-
 // The next set holding a hit of the breakpoint, with that hit.
 EventSetPtr NextHit(JVirtualMachine& vm, const JBreakpointRequest& request, JBreakpointEvent** hit) {
     for (;;) {
-        JEventSet* taken = nullptr;
-        if (vm.m_eventQueue->WaitForVMEvent() != JResult::SUCCESS ||
-            vm.m_eventQueue->RemoveNoWait(&taken) != JResult::SUCCESS)
-            return nullptr;
-        EventSetPtr set(taken);
+        EventSetPtr set;
+        if (zjdwp::test::RemoveNextSet(&vm, &set) != JResult::SUCCESS) return nullptr;
         JEventIterator* iterator = nullptr;
         if (set->EventIterator(&iterator) != JResult::SUCCESS) return nullptr;
         JEvent* event = nullptr;

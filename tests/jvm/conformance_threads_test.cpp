@@ -42,7 +42,7 @@ TEST_F(ConformanceThreads, WorkersAreSeenStartingAndEndingInTurn) {
         if (set) {
             ASSERT_EQ(set->Resume(), JResult::SUCCESS);
         }
-        set = NextSet();
+        set = WaitForSet();
         ASSERT_NE(set, nullptr) << "seen so far: " << seen.size();
         EXPECT_EQ(set->SuspendPolicy(), JSuspendPolicy::EVENT_THREAD);
         JEvent* event = nullptr;
@@ -82,7 +82,7 @@ TEST_F(ConformanceThreads, SuspendCountsAddUpForTheServerAndForOneThread) {
 
     // The ticker stops in its first tick with every thread held once by the event; the session waits
     // for the ticker at the latest.
-    EventSetPtr stopped = Await(JEventKind::BREAKPOINT);
+    EventSetPtr stopped = ExpectSetOf(JEventKind::BREAKPOINT);
     ASSERT_NE(stopped, nullptr);
     ASSERT_EQ(m_requests->DeleteEventRequest(firstTick), JResult::SUCCESS);
     ThreadPtr main = ThreadNamed(L"main");
@@ -125,7 +125,7 @@ TEST_F(ConformanceThreads, SuspendCountsAddUpForTheServerAndForOneThread) {
     main.reset();
     ticker.reset();
     ExpectExit(0);
-    EXPECT_NE(Await(JEventKind::VM_DEATH), nullptr);
+    EXPECT_NE(ExpectSetOf(JEventKind::VM_DEATH), nullptr);
     DisposeVM();
 }
 
