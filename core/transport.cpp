@@ -47,20 +47,26 @@ bool DeliverEvent(VMLink& link, std::unique_ptr<JDWPMessage> packet) {
     return HandOverHeld(link) && HandOver(link, std::move(packet));
 }
 
-// Reads packets off the socket onto the receive queue until the connection ends.
+// Reads packets off the socket until the connection ends: files each reply with the command that waits for
+// it, and queues the rest, in order, for the dispatcher.
 void MessageReceiver(std::shared_ptr<VMLink> link, Ref<JVMAcceptConnector> connection,
                      Ref<JMessageQueue> queue) {
     while (queue->Running()) {
         auto packet = std::make_unique<JDWPMessage>();
         const int32_t result = connection->Receive(link->connected, packet.get());
         if (result != JResult::SUCCESS) {
-            // The dispatcher marks the connection lost when it reaches this packet.
+            // The dispatcher marks the connection lost when it reaches this packet, behind every event read.
             if (queue->Push(MakeDisconnectPacket()) != JResult::SUCCESS) link->Lose();
             return;
         }
+        // No hand-off for a reply: the waiting command wakes straight from here.
+        if (packet->IsReply()) {
+            link->replies.File(std::move(packet));
+            continue;
+        }
         if (queue->Push(std::move(packet)) != JResult::SUCCESS) break;
     }
-    link->replyEvent.Signal();
+    link->replies.WakeAll();
 }
 
 // Writes packets from the send queue to the socket; the packets are its own once popped.
@@ -72,6 +78,7 @@ void MessageSender(std::shared_ptr<VMLink> link, Ref<JVMAcceptConnector> connect
             link->Lose();
             return;
         }
+        std::lock_guard<std::mutex> writing(link->writeLock);
         if (connection->Send(*packet) != JResult::SUCCESS) {
             // Closing ends the receiver, which posts the one disconnect event behind what it already read.
             connection->Close();
@@ -86,10 +93,6 @@ void MessageDispatcher(std::shared_ptr<VMLink> link, Ref<JMessageQueue> queue) {
         std::unique_ptr<JDWPMessage> packet;
         if (queue->Pop(&packet) != JResult::SUCCESS) return;
         if (!queue->Running()) return;
-        if (packet->IsReply()) {
-            link->FileReply(std::move(packet));
-            continue;
-        }
         // The only command a debuggee sends is an event set; anything else would be taken for events.
         if (!packet->local && !packet->IsEventSet()) {
             link->droppedCommands.fetch_add(1, std::memory_order_relaxed);
@@ -128,6 +131,8 @@ void Transport::Start(JVirtualMachine* vm) {
     link->connected.store(true, std::memory_order_release);
     receiveQueue = Ref<JMessageQueue>(new JMessageQueue(L"Receive Queue", link->stop));
     sendQueue = Ref<JMessageQueue>(new JMessageQueue(L"Send Queue", link->stop));
+    link->connection = connection;
+    link->sendQueue = sendQueue;
     if (!connection) {
         link->Lose();
         return;
@@ -137,28 +142,21 @@ void Transport::Start(JVirtualMachine* vm) {
     dispatcher = platform::Thread([l = link, q = receiveQueue] { MessageDispatcher(l, q); });
 }
 
-int32_t Transport::Send(std::unique_ptr<JDWPMessage> packet) {
+int32_t VMLink::Send(std::unique_ptr<JDWPMessage> packet, bool mayWriteHere) {
     if (!sendQueue) return JDWPError::VM_DEAD;
-    return sendQueue->Push(std::move(packet));
-}
-
-void VMLink::FileReply(std::unique_ptr<JDWPMessage> reply) {
-    const int32_t id = reply->id;
-    if (replies.Fill(id, std::move(reply))) replyEvent.Signal();
-}
-
-int32_t VMLink::WaitForReply(int32_t id, std::unique_ptr<JDWPMessage>* reply) {
-    reply->reset();
-    for (;;) {
-        // Read the count before looking, so a reply filed after the look always ends the wait.
-        const uint64_t seen = replyEvent.Current();
-        if (replies.TakeFilled(id, reply)) return (*reply)->errorCode;
-        if (!connected.load(std::memory_order_acquire)) {
-            replies.Remove(id);
-            return JDWPError::VM_DEAD;
+    // The calling thread writes its own packet when nobody else is writing and nothing waits to be written:
+    // no hand-off to the sender. Under contention the sender thread takes the packets in turn.
+    if (mayWriteHere && connection) {
+        std::unique_lock<std::mutex> writing(writeLock, std::try_to_lock);
+        if (writing && sendQueue->Empty()) {
+            if (stop->IsSet()) return JDWPError::VM_DEAD;
+            // A failed write ends the connection as the sender's would: the receiver then posts the one
+            // disconnect event, and the command's wait ends with VM_DEAD.
+            if (connection->Send(*packet) != JResult::SUCCESS) connection->Close();
+            return JResult::SUCCESS;
         }
-        replyEvent.WaitChange(seen);
     }
+    return sendQueue->Push(std::move(packet));
 }
 
 void Transport::AnnounceSizes(const int32_t sizes[5]) {
