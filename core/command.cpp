@@ -57,7 +57,7 @@ int32_t JDWPCommand::ExecuteWithReply(std::unique_ptr<JDWPMessage>* reply) {
         // Only a connection that was given up refuses a packet.
         return result == JDWPError::OUT_OF_MEMORY ? result : JDWPError::INTERNAL;
     }
-    const int32_t result = link->replies.Wait(m_id, &slot, link->connected, reply);
+    const int32_t result = link->AwaitReply(m_id, &slot, reply);
     if (result != JResult::SUCCESS) reply->reset();
     return result;
 }

@@ -47,24 +47,22 @@ bool DeliverEvent(VMLink& link, std::unique_ptr<JDWPMessage> packet) {
     return HandOverHeld(link) && HandOver(link, std::move(packet));
 }
 
-// Reads packets off the socket until the connection ends: files each reply with the command that waits for
-// it, and queues the rest, in order, for the dispatcher.
+// Reads the connection for as long as it lasts, whenever no waiting command reads it: a reply comes to the
+// command that waits for it straight from the socket, and the receiver wakes for what nobody waits for.
 void MessageReceiver(std::shared_ptr<VMLink> link, Ref<JVMAcceptConnector> connection,
                      Ref<JMessageQueue> queue) {
-    while (queue->Running()) {
-        auto packet = std::make_unique<JDWPMessage>();
-        const int32_t result = connection->Receive(link->connected, packet.get());
-        if (result != JResult::SUCCESS) {
-            // The dispatcher marks the connection lost when it reaches this packet, behind every event read.
-            if (queue->Push(MakeDisconnectPacket()) != JResult::SUCCESS) link->Lose();
-            return;
-        }
-        // No hand-off for a reply: the waiting command wakes straight from here.
-        if (packet->IsReply()) {
-            link->replies.File(std::move(packet));
-            continue;
-        }
-        if (queue->Push(std::move(packet)) != JResult::SUCCESS) break;
+    // The wait ends at once when the connection is closed.
+    constexpr std::chrono::milliseconds kIdle = std::chrono::hours(24);
+    bool more = true;
+    while (more && queue->Running()) {
+        connection->WaitReadable(kIdle);
+        link->replies.BeginReading();
+        // A waiting command may have read what woke the receiver.
+        while (more && !link->readEnded &&
+               (connection->HasBytesInHand() || connection->WaitReadable(std::chrono::milliseconds(0)) != 0))
+            more = link->ReadPackets();
+        more = more && !link->readEnded;
+        link->replies.EndReading();
     }
     link->replies.WakeAll();
 }
@@ -87,17 +85,12 @@ void MessageSender(std::shared_ptr<VMLink> link, Ref<JVMAcceptConnector> connect
     }
 }
 
-// Files replies in the reply map and hands event packets to the virtual machine's decoder.
+// Hands event packets to the virtual machine's decoder, in the order they came.
 void MessageDispatcher(std::shared_ptr<VMLink> link, Ref<JMessageQueue> queue) {
     while (queue->Running()) {
         std::unique_ptr<JDWPMessage> packet;
         if (queue->Pop(&packet) != JResult::SUCCESS) return;
         if (!queue->Running()) return;
-        // The only command a debuggee sends is an event set; anything else would be taken for events.
-        if (!packet->local && !packet->IsEventSet()) {
-            link->droppedCommands.fetch_add(1, std::memory_order_relaxed);
-            continue;
-        }
         if (!DeliverEvent(*link, std::move(packet))) return;
     }
 }
@@ -133,6 +126,7 @@ void Transport::Start(JVirtualMachine* vm) {
     sendQueue = Ref<JMessageQueue>(new JMessageQueue(L"Send Queue", link->stop));
     link->connection = connection;
     link->sendQueue = sendQueue;
+    link->receiveQueue = receiveQueue;
     if (!connection) {
         link->Lose();
         return;
@@ -140,6 +134,34 @@ void Transport::Start(JVirtualMachine* vm) {
     receiver = platform::Thread([l = link, c = connection, q = receiveQueue] { MessageReceiver(l, c, q); });
     sender = platform::Thread([l = link, c = connection, s = sendQueue] { MessageSender(l, c, s); });
     dispatcher = platform::Thread([l = link, q = receiveQueue] { MessageDispatcher(l, q); });
+}
+
+bool VMLink::ReadPackets() {
+    do {
+        auto packet = std::make_unique<JDWPMessage>();
+        if (connection->Receive(connected, packet.get()) != JResult::SUCCESS) {
+            readEnded = true;
+            // The dispatcher marks the connection lost when it reaches this packet, behind every event read.
+            if (receiveQueue->Push(MakeDisconnectPacket()) != JResult::SUCCESS) Lose();
+            return false;
+        }
+        if (packet->IsReply()) {
+            replies.File(std::move(packet));
+        } else if (!packet->IsEventSet()) {
+            // The only command a debuggee sends is an event set; anything else would be taken for events.
+            droppedCommands.fetch_add(1, std::memory_order_relaxed);
+        } else if (receiveQueue->Push(std::move(packet)) != JResult::SUCCESS) {
+            readEnded = true;
+            Lose();
+            return false;
+        }
+        // What arrived with the packet is read now: the receiver waits on the socket, not on these bytes.
+    } while (connection->HasPacketInHand());
+    return true;
+}
+
+int32_t VMLink::AwaitReply(int32_t id, ReplyTable::Slot* slot, std::unique_ptr<JDWPMessage>* reply) {
+    return replies.Wait(id, slot, connected, reply, [this] { return !readEnded && ReadPackets(); });
 }
 
 int32_t VMLink::Send(std::unique_ptr<JDWPMessage> packet, bool mayWriteHere) {
@@ -173,8 +195,9 @@ void Transport::AnnounceSizes(const int32_t sizes[5]) {
 }
 
 void Transport::GiveUp() {
-    link->Lose();
+    // Queue waits end first, with VM_DEAD: the disconnect that closing the connection brings is not news.
     link->stop->Set();
+    link->Lose();
 }
 
 void Transport::Shutdown() {

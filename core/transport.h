@@ -35,10 +35,13 @@ struct VMLink {
     IdSizes idSizes;
     // Held for the whole of one packet's write, by a command writing its own packet or by the sender.
     std::mutex writeLock;
-    // The connection and the send queue, held here too: a command writing its own packet holds the link, so
-    // Dispose never frees what it writes through.
+    // The connection and the queues, held here too: a command writing its own packet, or reading the
+    // connection while it waits, holds the link, so Dispose never frees what it works through.
     Ref<JVMAcceptConnector> connection;
     Ref<JMessageQueue> sendQueue;
+    Ref<JMessageQueue> receiveQueue;
+    // Set by the reader that met the connection's end; only the holder of the reading role touches it.
+    bool readEnded = false;
 
     // The dispatcher hands event packets to the virtual machine only under this lock and only while the
     // owner is set; Dispose clears the owner under it, so no event reaches a destroyed virtual machine.
@@ -64,9 +67,19 @@ struct VMLink {
     // thread that must never block on the socket (the dispatcher) queues it always.
     int32_t Send(std::unique_ptr<JDWPMessage> packet, bool mayWriteHere);
 
-    // Marks the connection lost and wakes every waiting command.
+    // Waits for the reply to the command `id`, reading the connection meanwhile while nobody else does.
+    int32_t AwaitReply(int32_t id, ReplyTable::Slot* slot, std::unique_ptr<JDWPMessage>* reply);
+    // Reads one packet, and then the whole packets already received with it: files replies with the commands
+    // that wait for them and queues the rest, in order, for the dispatcher. False once the connection ended
+    // (the disconnect event is then queued behind what was read). Only the holder of the reading role calls
+    // it.
+    bool ReadPackets();
+
+    // Marks the connection lost and wakes every waiting command, a command blocked reading the socket
+    // included: the socket is closed, since nothing more is read from it.
     void Lose() {
         connected.store(false, std::memory_order_release);
+        if (connection) connection->Close();
         replies.WakeAll();
     }
 };

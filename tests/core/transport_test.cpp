@@ -403,8 +403,7 @@ TEST(Dispose, PeerThatNeverReadsDoesNotHoldItUp) {
     ConnectedVM connected;
     connected.fake.StopReading();
     // Megabytes of commands: the sender ends up blocked in a write that the peer never drains.
-    const std::shared_ptr<VMLink>& link = Transport::Of(*connected.vm).link;
-    const long holders = link.use_count();
+    const std::shared_ptr<VMLink> link = Transport::Of(*connected.vm).link;
     std::vector<std::future<int32_t>> commands;
     for (int i = 0; i < 4; ++i)
         commands.push_back(std::async(std::launch::async, [vm = connected.vm] {
@@ -414,12 +413,11 @@ TEST(Dispose, PeerThatNeverReadsDoesNotHoldItUp) {
             std::unique_ptr<JDWPMessage> reply;
             return command.ExecuteWithReply(&reply);
         }));
-    // Each waiting command holds the link; dispose only once all four wait, or the late ones would meet a
-    // virtual machine that is gone.
+    // A command holds the link from before it expects its reply; dispose only once all four expect theirs, or
+    // the late ones would meet a virtual machine that is gone.
     const auto until = std::chrono::steady_clock::now() + kBound;
-    while (link.use_count() < holders + 4 && std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
-    ASSERT_GE(link.use_count(), holders + 4);
+    while (link->replies.Size() < 4 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    ASSERT_EQ(link->replies.Size(), 4u);
     connected.Dispose();
     for (auto& command : commands) {
         ASSERT_EQ(command.wait_for(kBound), std::future_status::ready);

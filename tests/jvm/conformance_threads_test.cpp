@@ -120,8 +120,10 @@ TEST_F(ConformanceThreads, SuspendCountsAddUpForTheServerAndForOneThread) {
     EXPECT_EQ(ticker->FrameCount(&depth), JResult::SUCCESS);
     EXPECT_GT(depth, 0);
 
-    // Let go, the ticker ends its ticks and the server its run.
-    EXPECT_EQ(ticker->Resume(), JResult::SUCCESS);
+    // Let go, the ticker ends its ticks and the server its run: the JVM may end, and send its VM_DEATH,
+    // before it has answered the resume, which the command then learns as VM_DEAD.
+    const int32_t resumed = ticker->Resume();
+    EXPECT_TRUE(resumed == JResult::SUCCESS || resumed == JDWPError::VM_DEAD) << resumed;
     main.reset();
     ticker.reset();
     ExpectExit(0);
