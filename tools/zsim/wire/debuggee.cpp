@@ -169,8 +169,10 @@ uint64_t Debuggee::SnapshotOf(const DeclaredType& type, const Value& value) {
 
 void Debuggee::SuspendSession(int number) {
     m_threads.Suspend(number);
-    if (auto session = SessionOf(number)) session->RequestSuspend();
-    m_threads.WaitParked(number, kSuspendWait);
+    if (auto session = SessionOf(number)) {
+        session->RequestSuspend();
+        m_threads.WaitParked(number, kSuspendWait);
+    }
 }
 
 void Debuggee::SuspendEverything() {
@@ -178,7 +180,9 @@ void Debuggee::SuspendEverything() {
     for (int number = 1; number <= m_sessionCount; ++number) {
         if (auto session = SessionOf(number)) session->RequestSuspend();
     }
-    for (int number = 1; number <= m_sessionCount; ++number) m_threads.WaitParked(number, kSuspendWait);
+    for (int number = 1; number <= m_sessionCount; ++number) {
+        if (SessionOf(number)) m_threads.WaitParked(number, kSuspendWait);
+    }
 }
 
 // --- Events ---
