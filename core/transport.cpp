@@ -53,15 +53,18 @@ void MessageReceiver(std::shared_ptr<VMLink> link, Ref<JVMAcceptConnector> conne
                      Ref<JMessageQueue> queue) {
     // The wait ends at once when the connection is closed.
     constexpr std::chrono::milliseconds kIdle = std::chrono::hours(24);
+    // Told of each arrival once, the receiver can leave bytes to the command that reads; told only of
+    // readiness, it has to wait until that command is done, or it would wake again and again meanwhile.
+    const bool toldOnce = connection->ArrivalsToldOnce();
     bool more = true;
     while (more && queue->Running()) {
-        connection->WaitReadable(kIdle);
-        link->replies.BeginReading();
-        // A waiting command may have read what woke the receiver.
-        while (more && !link->readEnded &&
-               (connection->HasBytesInHand() || connection->WaitReadable(std::chrono::milliseconds(0)) != 0))
-            more = link->ReadPackets();
-        more = more && !link->readEnded;
+        connection->WaitArrival(kIdle);
+        if (toldOnce && !connection->IsClosed()) {
+            if (!link->replies.TryBeginReading()) continue;
+        } else {
+            link->replies.BeginReading();
+        }
+        more = !link->readEnded && link->ReadPackets(false);
         link->replies.EndReading();
     }
     link->replies.WakeAll();
@@ -136,32 +139,49 @@ void Transport::Start(JVirtualMachine* vm) {
     dispatcher = platform::Thread([l = link, q = receiveQueue] { MessageDispatcher(l, q); });
 }
 
-bool VMLink::ReadPackets() {
-    do {
-        auto packet = std::make_unique<JDWPMessage>();
-        if (connection->Receive(connected, packet.get()) != JResult::SUCCESS) {
-            readEnded = true;
-            // The dispatcher marks the connection lost when it reaches this packet, behind every event read.
-            if (receiveQueue->Push(MakeDisconnectPacket()) != JResult::SUCCESS) Lose();
-            return false;
-        }
-        if (packet->IsReply()) {
-            replies.File(std::move(packet));
-        } else if (!packet->IsEventSet()) {
-            // The only command a debuggee sends is an event set; anything else would be taken for events.
-            droppedCommands.fetch_add(1, std::memory_order_relaxed);
-        } else if (receiveQueue->Push(std::move(packet)) != JResult::SUCCESS) {
-            readEnded = true;
-            Lose();
-            return false;
-        }
-        // What arrived with the packet is read now: the receiver waits on the socket, not on these bytes.
-    } while (connection->HasPacketInHand());
+bool VMLink::Route(int32_t received, std::unique_ptr<JDWPMessage> packet) {
+    if (received != JResult::SUCCESS) {
+        readEnded = true;
+        // The dispatcher marks the connection lost when it reaches this packet, behind every event read.
+        if (receiveQueue->Push(MakeDisconnectPacket()) != JResult::SUCCESS) Lose();
+        return false;
+    }
+    if (packet->IsReply()) {
+        replies.File(std::move(packet));
+    } else if (!packet->IsEventSet()) {
+        // The only command a debuggee sends is an event set; anything else would be taken for events.
+        droppedCommands.fetch_add(1, std::memory_order_relaxed);
+    } else if (receiveQueue->Push(std::move(packet)) != JResult::SUCCESS) {
+        readEnded = true;
+        Lose();
+        return false;
+    }
     return true;
 }
 
+bool VMLink::ReadPackets(bool wait) {
+    if (wait) {
+        // The packet waited for, then those that came whole with it: nobody is told of bytes in hand again.
+        do {
+            auto packet = std::make_unique<JDWPMessage>();
+            const int32_t received = connection->Receive(connected, packet.get());
+            if (!Route(received, std::move(packet))) return false;
+        } while (connection->HasPacketInHand());
+        return true;
+    }
+    // Whatever has arrived, without waiting; a packet begun stays in hand until the rest of it arrives.
+    for (;;) {
+        auto packet = std::make_unique<JDWPMessage>();
+        bool whole = false;
+        const int32_t received = connection->ReceiveArrived(connected, packet.get(), &whole);
+        if (received == JResult::SUCCESS && !whole) return true;
+        if (!Route(received, std::move(packet))) return false;
+    }
+}
+
 int32_t VMLink::AwaitReply(int32_t id, ReplyTable::Slot* slot, std::unique_ptr<JDWPMessage>* reply) {
-    return replies.Wait(id, slot, connected, reply, [this] { return !readEnded && ReadPackets(); });
+    return replies.Wait(id, slot, connected, reply,
+                        [this](bool wait) { return !readEnded && ReadPackets(wait); });
 }
 
 int32_t VMLink::Send(std::unique_ptr<JDWPMessage> packet, bool mayWriteHere) {

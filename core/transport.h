@@ -69,11 +69,13 @@ struct VMLink {
 
     // Waits for the reply to the command `id`, reading the connection meanwhile while nobody else does.
     int32_t AwaitReply(int32_t id, ReplyTable::Slot* slot, std::unique_ptr<JDWPMessage>* reply);
-    // Reads one packet, and then the whole packets already received with it: files replies with the commands
-    // that wait for them and queues the rest, in order, for the dispatcher. False once the connection ended
-    // (the disconnect event is then queued behind what was read). Only the holder of the reading role calls
-    // it.
-    bool ReadPackets();
+    // Reads the connection: when `wait`, one packet, waiting for it, and those that came whole with it;
+    // otherwise whatever has arrived, without waiting. Files replies with the commands that wait for them and
+    // queues the rest, in order, for the dispatcher. False once the connection ended (the disconnect event is
+    // then queued behind what was read). Only the holder of the reading role calls it.
+    bool ReadPackets(bool wait);
+    // Files or queues one packet as it came (`received` its result); false once the connection ended.
+    bool Route(int32_t received, std::unique_ptr<JDWPMessage> packet);
 
     // Marks the connection lost and wakes every waiting command, a command blocked reading the socket
     // included: the socket is closed, since nothing more is read from it.

@@ -168,6 +168,32 @@ int WaitReadable(SocketHandle socket, std::chrono::milliseconds limit) {
     return -1;
 }
 
+ArrivalWatch::ArrivalWatch(SocketHandle socket)
+    : m_socket(socket),
+      m_watch(socket == kInvalidSocket
+                  ? kNoNativeSocket
+                  : static_cast<NativeSocket>(native::OpenArrivalWatch(socket->socket, socket->wake))) {}
+
+ArrivalWatch::~ArrivalWatch() {
+    if (OncePerArrival()) native::CloseArrivalWatch(static_cast<native::Socket>(m_watch));
+}
+
+int ArrivalWatch::Wait(std::chrono::milliseconds limit) {
+    if (m_socket == kInvalidSocket) return -1;
+    if (!OncePerArrival()) return WaitReadable(m_socket, limit);
+    if (IsShut(m_socket)) return 1;
+    switch (native::WaitArrival(static_cast<native::Socket>(m_watch),
+                                WaitLimit(std::max(limit, std::chrono::milliseconds(0))))) {
+        case native::Readiness::Ready:
+            return 1;
+        case native::Readiness::TimedOut:
+            return 0;
+        case native::Readiness::Failed:
+            break;
+    }
+    return -1;
+}
+
 bool SendAll(SocketHandle socket, const void* bytes, size_t count) {
     auto* next = static_cast<const char*>(bytes);
     while (count > 0) {
@@ -188,6 +214,22 @@ long Receive(SocketHandle socket, void* buffer, size_t capacity) {
         const long got = native::ReceiveSome(socket->socket, buffer, capacity);
         if (got >= 0) return got;
         if (!Again(socket, native::Direction::Read)) return -1;
+    }
+    return 0;
+}
+
+long ReceiveNow(SocketHandle socket, void* buffer, size_t capacity) {
+    while (!IsShut(socket)) {
+        const long got = native::ReceiveSome(socket->socket, buffer, capacity);
+        if (got >= 0) return got;
+        switch (native::LastFailure()) {
+            case native::Failure::Retry:
+                continue;
+            case native::Failure::WouldBlock:
+                return kNothingYet;
+            case native::Failure::Fatal:
+                return -1;
+        }
     }
     return 0;
 }
