@@ -154,10 +154,11 @@ bool ConnectWithin(SocketHandle socket, const SocketAddress& address, std::chron
     return ConnectWaiting(socket, address, WaitLimit(std::max(limit, std::chrono::milliseconds(0))));
 }
 
-int WaitReadable(SocketHandle socket, std::chrono::milliseconds limit) {
-    if (IsShut(socket)) return 1;  // a receive answers at once
-    switch (native::WaitReady(socket->socket, native::Direction::Read, socket->wake,
-                              WaitLimit(std::max(limit, std::chrono::milliseconds(0))))) {
+namespace {
+
+// 1, 0 or -1 for a wait's outcome, as the waits here answer it.
+int Outcome(native::Readiness readiness) {
+    switch (readiness) {
         case native::Readiness::Ready:
             return 1;
         case native::Readiness::TimedOut:
@@ -166,6 +167,14 @@ int WaitReadable(SocketHandle socket, std::chrono::milliseconds limit) {
             break;
     }
     return -1;
+}
+
+}  // namespace
+
+int WaitReadable(SocketHandle socket, std::chrono::milliseconds limit) {
+    if (IsShut(socket)) return 1;  // a receive answers at once
+    return Outcome(native::WaitReady(socket->socket, native::Direction::Read, socket->wake,
+                                     WaitLimit(std::max(limit, std::chrono::milliseconds(0)))));
 }
 
 ArrivalWatch::ArrivalWatch(SocketHandle socket)
@@ -182,16 +191,8 @@ int ArrivalWatch::Wait(std::chrono::milliseconds limit) {
     if (m_socket == kInvalidSocket) return -1;
     if (!OncePerArrival()) return WaitReadable(m_socket, limit);
     if (IsShut(m_socket)) return 1;
-    switch (native::WaitArrival(static_cast<native::Socket>(m_watch),
-                                WaitLimit(std::max(limit, std::chrono::milliseconds(0))))) {
-        case native::Readiness::Ready:
-            return 1;
-        case native::Readiness::TimedOut:
-            return 0;
-        case native::Readiness::Failed:
-            break;
-    }
-    return -1;
+    return Outcome(native::WaitArrival(static_cast<native::Socket>(m_watch),
+                                       WaitLimit(std::max(limit, std::chrono::milliseconds(0)))));
 }
 
 bool SendAll(SocketHandle socket, const void* bytes, size_t count) {
