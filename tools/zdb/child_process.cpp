@@ -34,10 +34,16 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    // A group of its own: Ctrl-C at the terminal is zdb's, to suspend the debuggee, not to end it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     pid_t pid = 0;
     const int spawned = argv[0].find('/') == std::string::npos
-                            ? posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ)
-                            : posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+                            ? posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ)
+                            : posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
     if (spawned != 0) {

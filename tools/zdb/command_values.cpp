@@ -65,7 +65,7 @@ bool Resolve(Debugger& zdb, Session* session, Stack* stack, const std::string& n
         return zdb.Fail("A variable's name is NAME, UNIT.NAME or NAME.FIELD, not " + name + ".");
     size_t used = 0;
     const bool stopped = session->CurrentState() == Session::State::Stopped && session->HasThread();
-    if (stopped && zdb.CurrentStack(stack)) {
+    if (stopped && zdb.CurrentStack(stack, true)) {
         JLocalVariable* variable = nullptr;
         if (stack->frame->VisibleVariableByName(Wide(parts[0]).c_str(), &variable) == JResult::SUCCESS &&
             variable) {

@@ -78,7 +78,7 @@ int Debugger::RunCommands() {
     }
     if (m_session && !m_session->IsGone()) {
         m_session->Detach();
-        if (!m_console->Interactive()) m_console->Print("Detached; the debuggee runs on.");
+        m_console->Print("Detached; the debuggee runs on.");
     }
     m_session.reset();
     m_console->ShowNotices(m_inbox);
@@ -125,16 +125,19 @@ Session* Debugger::Stopped() {
     return session;
 }
 
-bool Debugger::CurrentStack(Stack* stack) {
-    Session* session = Stopped();
-    if (!session) return false;
+bool Debugger::CurrentStack(Stack* stack, bool quiet) {
+    const auto fail = [&](const std::string& sentence) { return quiet ? false : Fail(sentence); };
+    Session* session = m_session.get();
+    if (quiet ? !session || session->CurrentState() != Session::State::Stopped || !session->HasThread()
+              : !(session = Stopped()))
+        return false;
     stack->thread = session->CurrentThread();
     JStackFrameList* listed = nullptr;
     if (const int32_t result = stack->thread->Frames(&listed))
-        return Fail("The current thread's frames cannot be had: " + Reason(result) + ".");
-    if (!listed) return Fail("The current thread's frames cannot be had: the reply made no sense.");
+        return fail("The current thread's frames cannot be had: " + Reason(result) + ".");
+    if (!listed) return fail("The current thread's frames cannot be had: the reply made no sense.");
     stack->frames.reset(listed);
-    if (stack->frames->empty()) return Fail("The current thread has no frames: it stands in no unit.");
+    if (stack->frames->empty()) return fail("The current thread has no frames: it stands in no unit.");
     stack->index = session->FrameIndex();
     if (stack->index >= static_cast<int>(stack->frames->size())) {
         stack->index = 0;

@@ -52,8 +52,8 @@ class Debugger {
     Session* Connected();
     // The session while the debuggee is stopped, with its current thread; otherwise null, error printed.
     Session* Stopped();
-    // The current thread's stack; false with the error printed.
-    bool CurrentStack(Stack* stack);
+    // The current thread's stack; false with the error printed (unless told to keep quiet).
+    bool CurrentStack(Stack* stack, bool quiet = false);
     // Waits until the debuggee stops or ends, printing what happens meanwhile; Ctrl-C suspends it. False
     // only when it could not be suspended.
     bool WaitForStop();

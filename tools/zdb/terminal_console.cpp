@@ -55,10 +55,12 @@ class EditLineConsole : public Console {
                 ShowNotices(m_inbox);
                 rl_forced_update_display();
             } else if (ready == 2 && interrupts.Take()) {
-                rl_replace_line("", 0);
+                // A new handler starts an empty line (libedit's rl_replace_line keeps the line when given an
+                // empty one).
+                rl_callback_handler_remove();
                 std::fputs("^C\n", stdout);
                 std::fflush(stdout);
-                rl_forced_update_display();
+                rl_callback_handler_install(prompt.c_str(), &EditLineConsole::OnLine);
             }
         }
         rl_callback_handler_remove();
