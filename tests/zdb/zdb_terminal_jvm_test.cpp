@@ -150,8 +150,9 @@ TEST_F(ZdbTerminal, AStopPrintsAboveTheLineBeingTypedAndErrorsLeaveThePrompt) {
     Enter("where");
     ASSERT_TRUE(m_terminal->WaitFor("The debuggee is gone: attach or listen reaches another, quit leaves."));
     ASSERT_TRUE(PromptIsLast());
+    // Ctrl-D on an empty line quits.
     m_terminal->Press("C-d");
-    ASSERT_TRUE(m_terminal->WaitFor("Pane is dead"));
+    ASSERT_TRUE(m_terminal->WaitFor("(zdb) quit"));
 }
 
 }  // namespace

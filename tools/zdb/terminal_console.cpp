@@ -65,7 +65,8 @@ class EditLineConsole : public Console {
         }
         rl_callback_handler_remove();
         if (!m_line) {
-            std::fputs("\n", stdout);
+            // Ctrl-D on an empty line: written over its echo as the command it stands for.
+            std::fputs(("\r" + prompt + "quit\n").c_str(), stdout);
             std::fflush(stdout);
             return std::nullopt;
         }
