@@ -88,8 +88,16 @@ bool Resolve(Debugger& zdb, Session* session, Stack* stack, const std::string& n
             (stopped ? " here: not a local, an argument, nor a package variable UNIT.NAME of a loaded unit."
                      : ": not a package variable UNIT.NAME of a loaded unit (locals need a stopped frame)."));
     }
-    target->name = parts[0];
-    for (size_t i = 1; i < used; ++i) target->name += "." + parts[i];
+    // Shown by the debuggee's own names of the variable and its unit.
+    if (target->variable) {
+        target->name = Utf8(target->variable->m_name);
+    } else if (used == 1) {
+        target->name = Utf8(target->field->m_name);
+    } else {
+        target->name = parts[0];
+        for (size_t i = 1; i + 1 < used; ++i) target->name += "." + parts[i];
+        target->name += "." + Utf8(target->field->m_name);
+    }
     for (; used < parts.size(); ++used) {
         Held<JValue> value;
         if (const int32_t result = target->Read(&value))
@@ -108,7 +116,7 @@ bool Resolve(Debugger& zdb, Session* session, Stack* stack, const std::string& n
         target->unit = nullptr;
         target->object.reset(object);
         target->field = field;
-        target->name += "." + parts[used];
+        target->name += "." + Utf8(field->m_name);
     }
     return true;
 }

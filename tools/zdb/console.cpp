@@ -12,6 +12,7 @@ class ScriptConsole : public Console {
 
     std::optional<std::string> ReadLine(const std::string& prompt) override {
         ShowNotices(m_inbox);
+        Interrupts::Instance().Clear();
         std::string line;
         if (!std::getline(m_in, line)) return std::nullopt;
         if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -148,8 +148,8 @@ bool Debugger::CurrentStack(Stack* stack, bool quiet) {
 }
 
 bool Debugger::WaitForStop() {
+    // A Ctrl-C since the command was read counts: the prompt forgot the earlier ones.
     Interrupts& interrupts = Interrupts::Instance();
-    interrupts.Clear();
     for (;;) {
         if (m_console->ShowNotices(m_inbox)) return true;
         if (!m_session || m_session->IsGone()) return true;

@@ -1,6 +1,7 @@
 #include "tools/zdb/places.h"
 
 #include <cstdio>
+#include <cwchar>
 
 #include "tools/zdb/held.h"
 #include "tools/zdb/text.h"
@@ -29,7 +30,9 @@ Place PlaceOf(JVirtualMachine* vm, const JDWPLocation& record) {
     JMethod* method = nullptr;
     const std::string kind = UnitKindOf(type->m_signature);
     if ((kind == "package body" || kind == "type" || kind.empty()) &&
-        location->Method(&method) == JResult::SUCCESS && method && method->m_name)
+        location->Method(&method) == JResult::SUCCESS && method && method->m_name &&
+        // A unit's initialisation is the unit's own.
+        std::wcscmp(method->m_name, L"<clinit>") != 0)
         place.routine += "." + Utf8(method->m_name);
     int32_t line = -1;
     if (location->LineNumber(&line) == JResult::SUCCESS) place.line = line;

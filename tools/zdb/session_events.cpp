@@ -27,11 +27,12 @@ std::string FieldName(JFieldEvent* event) {
     return unit + Utf8(field->m_name);
 }
 
-// Whether the exception's type is the one the person asked for: its full display name or its last part.
+// Whether the exception's type is the one the person asked for: its whole name or the name's last parts
+// (OUT_OF_STOCK and APP.SHOP.OUT_OF_STOCK name zemlo.exception.APP.SHOP.OUT_OF_STOCK).
 bool NamesException(const std::string& wanted, const std::string& typeName) {
     if (wanted.empty() || EqualFolded(wanted, typeName)) return true;
-    const size_t dot = typeName.rfind('.');
-    return dot != std::string::npos && EqualFolded(wanted, typeName.substr(dot + 1));
+    return typeName.size() > wanted.size() && typeName[typeName.size() - wanted.size() - 1] == '.' &&
+           EqualFolded(wanted, typeName.substr(typeName.size() - wanted.size()));
 }
 
 }  // namespace
