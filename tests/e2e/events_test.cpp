@@ -59,7 +59,7 @@ TEST_F(ZsimEvents, ExceptionsAreReportedWhereTheyAreRaisedAndCaught) {
           Expected{L"Lzemlo/exception/APP/SHOP/OUT_OF_STOCK;", L"APP.INVOICE", kInvoiceCatchLine}}) {
         EventSetPtr set = AwaitEventSet(JEventKind::EXCEPTION);
         ASSERT_NE(set, nullptr);
-        auto* raised = FirstEvent<JExceptionEvent>(*set);
+        auto* raised = FindEvent<JExceptionEvent>(*set);
         ASSERT_NE(raised, nullptr);
         JObjectReference* exception = nullptr;
         ASSERT_EQ(raised->Exception(&exception), JResult::SUCCESS);
@@ -89,7 +89,7 @@ TEST_F(ZsimEvents, AnUncaughtExceptionHasNoCatchLocationAndEndsTheSession) {
     ASSERT_EQ(m_vm->Resume(), JResult::SUCCESS);
     EventSetPtr set = AwaitEventSet(JEventKind::EXCEPTION);
     ASSERT_NE(set, nullptr);
-    auto* raised = FirstEvent<JExceptionEvent>(*set);
+    auto* raised = FindEvent<JExceptionEvent>(*set);
     ASSERT_NE(raised, nullptr);
     JLocation* caught = nullptr;
     EXPECT_EQ(raised->CatchLocation(&caught), JDWPError::INVALID_LOCATION);
@@ -114,7 +114,7 @@ TEST_F(ZsimEvents, MethodEntryAndExitAreFilteredByClass) {
     for (uint8_t kind : {JEventKind::METHOD_ENTRY, JEventKind::METHOD_EXIT}) {
         EventSetPtr set = AwaitEventSet(kind);
         ASSERT_NE(set, nullptr);
-        auto* event = FirstEvent<JLocatableEvent>(*set);
+        auto* event = FindEvent<JLocatableEvent>(*set);
         ASSERT_NE(event, nullptr);
         EXPECT_EQ(PlaceOf(*event).unit, L"L$Ruvano/Function/APP/TAX_ON;");
         ASSERT_EQ(set->Resume(), JResult::SUCCESS);
@@ -144,7 +144,7 @@ TEST_F(ZsimEvents, PackageVariablesAreWatchedReadAndSetAsStaticFields) {
     // APP.TAX_ON reads the tax rate: it is 20 and becomes 10 before the read.
     EventSetPtr read = AwaitEventSet(JEventKind::FIELD_ACCESS);
     ASSERT_NE(read, nullptr);
-    EXPECT_EQ(PlaceOf(*FirstEvent<JLocatableEvent>(*read)).unit, L"L$Ruvano/Function/APP/TAX_ON;");
+    EXPECT_EQ(PlaceOf(*FindEvent<JLocatableEvent>(*read)).unit, L"L$Ruvano/Function/APP/TAX_ON;");
     JValue* rate = nullptr;
     ASSERT_EQ(shop->GetValue(taxRate, &rate), JResult::SUCCESS);
     ValuePtr rateValue(rate);
@@ -156,7 +156,7 @@ TEST_F(ZsimEvents, PackageVariablesAreWatchedReadAndSetAsStaticFields) {
     // Ada's 2 at 19.99 with 10 % tax.
     EventSetPtr written = AwaitEventSet(JEventKind::FIELD_MODIFICATION);
     ASSERT_NE(written, nullptr);
-    auto* change = FirstEvent<JFieldModificationEvent>(*written);
+    auto* change = FindEvent<JFieldModificationEvent>(*written);
     ASSERT_NE(change, nullptr);
     JValue* next = nullptr;
     ASSERT_EQ(change->ValueToBe(&next), JResult::SUCCESS);
@@ -188,7 +188,7 @@ TEST_F(ZsimEvents, AStepOutOfAFunctionStopsInItsCallerAtTheNextLine) {
     EventSetPtr hit = AwaitEventSet(JEventKind::BREAKPOINT);
     ASSERT_NE(hit, nullptr);
     JThreadReference* thread = nullptr;
-    ASSERT_EQ(FirstEvent<JBreakpointEvent>(*hit)->Thread(&thread), JResult::SUCCESS);
+    ASSERT_EQ(FindEvent<JBreakpointEvent>(*hit)->Thread(&thread), JResult::SUCCESS);
     ThreadPtr session(thread);
     JStepRequest* step = nullptr;
     ASSERT_EQ(Requests().CreateStepRequest(thread, JStepSize::LINE, JStepDepth::STEP_OUT, &step),
@@ -201,7 +201,7 @@ TEST_F(ZsimEvents, AStepOutOfAFunctionStopsInItsCallerAtTheNextLine) {
     // Past the rest of BOOK's line and the trigger it fires, to BOOK's next line.
     EventSetPtr stepped = AwaitEventSet(JEventKind::SINGLE_STEP);
     ASSERT_NE(stepped, nullptr);
-    const Place place = PlaceOf(*FirstEvent<JLocatableEvent>(*stepped));
+    const Place place = PlaceOf(*FindEvent<JLocatableEvent>(*stepped));
     EXPECT_EQ(place.unit, L"L$Ruvano/PackageBody/APP/SHOP;");
     EXPECT_EQ(place.line, kBookCountLine);
     session.reset();

@@ -84,7 +84,7 @@ class ZsimKinds : public ZsimTest {
         m_thread.reset();
         m_stopped = AwaitEventSet(JEventKind::BREAKPOINT);
         ASSERT_NE(m_stopped, nullptr);
-        auto* hit = FirstEvent<JBreakpointEvent>(*m_stopped);
+        auto* hit = FindEvent<JBreakpointEvent>(*m_stopped);
         ASSERT_NE(hit, nullptr);
         JThreadReference* thread = nullptr;
         ASSERT_EQ(hit->Thread(&thread), JResult::SUCCESS);

@@ -65,7 +65,7 @@ TEST_F(ZsimSessions, EachSessionStopsAndResumesOnItsOwn) {
     while (stops.size() < kSessions) {
         EventSetPtr set = AwaitEventSet(JEventKind::BREAKPOINT);
         ASSERT_NE(set, nullptr);
-        auto* hit = FirstEvent<JBreakpointEvent>(*set);
+        auto* hit = FindEvent<JBreakpointEvent>(*set);
         ASSERT_NE(hit, nullptr);
         JThreadReference* thread = nullptr;
         ASSERT_EQ(hit->Thread(&thread), JResult::SUCCESS);
@@ -81,7 +81,7 @@ TEST_F(ZsimSessions, EachSessionStopsAndResumesOnItsOwn) {
     ASSERT_EQ(stops[0].set->Resume(), JResult::SUCCESS);
     EventSetPtr death = AwaitEventSet(JEventKind::THREAD_DEATH);
     ASSERT_NE(death, nullptr);
-    auto* ended = FirstEvent<JThreadDeathEvent>(*death);
+    auto* ended = FindEvent<JThreadDeathEvent>(*death);
     ASSERT_NE(ended, nullptr);
     JThreadReference* endedThread = nullptr;
     ASSERT_EQ(ended->Thread(&endedThread), JResult::SUCCESS);

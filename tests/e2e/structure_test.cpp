@@ -95,7 +95,7 @@ TEST_P(ZsimStructure, TheDemoRunsToItsEndUnderTheLibraryAndReportsVmDeath) {
     ASSERT_EQ(m_vm->Resume(), JResult::SUCCESS);
     EventSetPtr death = AwaitEventSet(JEventKind::VM_DEATH);
     ASSERT_NE(death, nullptr);
-    EXPECT_NE(FirstEvent<JVMDeathEvent>(*death), nullptr);
+    EXPECT_NE(FindEvent<JVMDeathEvent>(*death), nullptr);
     EXPECT_EQ(WaitForEnd(), 0);
 }
 

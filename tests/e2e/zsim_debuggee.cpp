@@ -110,21 +110,7 @@ void ZsimTest::Attach(const ZsimOptions& options) {
 }
 
 EventSetPtr ZsimTest::TakeEventSet() {
-    auto waiting =
-        std::async(std::launch::async, [queue = m_vm->m_eventQueue] { return queue->WaitForVMEvent(); });
-    if (waiting.wait_for(kZsimBound) != std::future_status::ready) {
-        m_vm->Invalidate();  // ends the wait
-        waiting.get();
-        ADD_FAILURE() << "no event set within " << kZsimBound.count() << " s";
-        return nullptr;
-    }
-    if (const int32_t result = waiting.get()) {
-        ADD_FAILURE() << "the event queue ended (" << result << ")";
-        return nullptr;
-    }
-    JEventSet* taken = nullptr;
-    if (m_vm->m_eventQueue->RemoveNoWait(&taken) != JResult::SUCCESS) return nullptr;
-    return EventSetPtr(taken);
+    return WaitForSet(m_vm, kZsimBound);
 }
 
 EventSetPtr ZsimTest::AwaitEventSet(uint8_t kind) {
@@ -152,7 +138,7 @@ JReferenceType* ZsimTest::AwaitUnit(const wchar_t* name, EventSetPtr* held) {
     *held = AwaitEventSet(JEventKind::CLASS_PREPARE);
     if (!*held) return nullptr;
     JReferenceType* type = nullptr;
-    if (auto* prepared = FirstEvent<JClassPrepareEvent>(**held)) prepared->ReferenceType(&type);
+    if (auto* prepared = FindEvent<JClassPrepareEvent>(**held)) prepared->ReferenceType(&type);
     m_vm->m_eventRequestManager->DeleteEventRequest(request);
     return type;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/host_objects.h"
 #include "zjdwp/zjdwp.h"
 
@@ -24,27 +25,6 @@ struct ZsimOptions {
     int idSize = 8;
     bool attach = false;  // the library attaches to zsim --listen instead of zsim connecting
 };
-
-// Releases an event set taken from the queue, with its events.
-struct EventSetDisposer {
-    void operator()(JEventSet* set) const {
-        set->DisposeAllEvents();
-        set->Dispose();
-    }
-};
-using EventSetPtr = std::unique_ptr<JEventSet, EventSetDisposer>;
-
-// The first event of the set that is a T, or null.
-template <class T>
-T* FirstEvent(JEventSet& set) {
-    JEventIterator* iterator = nullptr;
-    if (set.EventIterator(&iterator) != JResult::SUCCESS) return nullptr;
-    JEvent* event = nullptr;
-    T* found = nullptr;
-    while (!found && iterator->NextEvent(&event) == JResult::SUCCESS) found = dynamic_cast<T*>(event);
-    iterator->Dispose();
-    return found;
-}
 
 class ZsimTest : public ::testing::Test {
   protected:

@@ -38,6 +38,7 @@ Event* FindEvent(JEventSet& set, Test test) {
         if (auto* found = dynamic_cast<Event*>(event); found && test(*found)) return found;
     return nullptr;
 }
+
 template <class Event>
 Event* FindEvent(JEventSet& set) {
     return FindEvent<Event>(set, [](const Event&) { return true; });
