@@ -80,15 +80,7 @@ std::string ObjectText(JObjectReference* object, int depth) {
 }  // namespace
 
 bool IsNull(const JValue* value) {
-    if (!value) return true;
-    if (value->Tag() != JTag::OBJECT && value->Tag() != JTag::STRING && value->Tag() != JTag::ARRAY &&
-        value->Tag() != JTag::CLASS_OBJECT && value->Tag() != JTag::THREAD &&
-        value->Tag() != JTag::THREAD_GROUP && value->Tag() != JTag::CLASS_LOADER)
-        return false;
-    const uint8_t* id = value->ObjectID();
-    for (int i = 0; i < 8; ++i)
-        if (id[i]) return false;
-    return true;
+    return !value || value->IsNull();
 }
 
 std::string ValueText(JValue* value, int depth) {
