@@ -25,7 +25,7 @@ TEST(ZdbZsim, WatchesCatchesAndShowsTheSourceOfTheDemoShop) {
                "continue\n"
                "continue\n"
                "locals\n"
-               "set note = \"Danke\"\n"
+               "set note = Danke\n"
                "set price = abc\n"
                "continue\n"
                "print stock\n"
@@ -53,7 +53,7 @@ TEST(ZdbZsim, WatchesCatchesAndShowsTheSourceOfTheDemoShop) {
             "DUE DATE = 2024-03-30\n",
             "TERMS BFILE = DOCS/terms.txt\n",
             "NOTE CLOB = Thank you, Ada.\n",
-            "(zdb) set note = \"Danke\"\nNOTE CLOB = ",
+            "(zdb) set note = Danke\nNOTE CLOB = Danke\n",
             "(zdb) set price = abc\nCannot set PRICE to abc: the debuggee answered ILLEGAL_ARGUMENT.",
             "Catchpoint 2: zemlo.exception.APP.SHOP.OUT_OF_STOCK raised (caught at APP.INVOICE, line "
             "14)\nAPP.SHOP.BOOK, line 10\n"
@@ -66,6 +66,49 @@ TEST(ZdbZsim, WatchesCatchesAndShowsTheSourceOfTheDemoShop) {
         }));
     const std::optional<platform::ExitStatus> ended = zsim->WaitFor(kZdbBound);
     ASSERT_TRUE(ended.has_value());
+}
+
+TEST(ZdbZsim, StepsIntoOverAndOutOfUnitsAndWalksTheFrames) {
+    const uint16_t port = FreePort();
+    ASSERT_NE(port, 0);
+    std::string error;
+    std::unique_ptr<platform::Process> zsim =
+        platform::Process::Start({ZSIM_PROGRAM, "--listen", "127.0.0.1:" + std::to_string(port)}, &error);
+    ASSERT_TRUE(zsim) << error;
+    ZdbRun zdb({"attach", "127.0.0.1:" + std::to_string(port)},
+               "tbreak APP.SHOP:13\n"
+               "continue\n"
+               "step\n"
+               "where\n"
+               "up\n"
+               "print NET\n"
+               "down\n"
+               "finish\n"
+               "next\n"
+               "frame 2\n"
+               "set APP.SHOP.tax_rate = 10\n"
+               "continue\n");
+    ASSERT_TRUE(zdb.Started());
+    EXPECT_EQ(zdb.Exit(), 0) << zdb.Output();
+    EXPECT_TRUE(InOrder(zdb.Output(),
+                        {
+                            "Temporary breakpoint 1, APP.SHOP.BOOK, line 13\n",
+                            "(zdb) step\nAPP.TAX_ON, line 2\n   2  return amount * APP.SHOP.tax_rate / 100\n",
+                            "=> #0  APP.TAX_ON, line 2\n   #1  APP.SHOP.BOOK, line 13\n"
+                            "   #2  APP.INVOICE, line 11\n   #3  APP.DAY, line 2\n",
+                            "(zdb) up\n#1  APP.SHOP.BOOK, line 13\n",
+                            "(zdb) print NET\nNET NUMBER(12, 2) = 39.98\n",
+                            "(zdb) down\n#0  APP.TAX_ON, line 2\n",
+                            // zsim ends a step out at the caller's next line.
+                            "(zdb) finish\nAPP.SHOP.BOOK, line 14\n",
+                            "(zdb) next\nAPP.SHOP.BOOK, line 15\n  15  }\n",
+                            "(zdb) frame 2\n#2  APP.DAY, line 2\n",
+                            "APP.SHOP.TAX_RATE NUMBER(4, 2) = 10\n",
+                            "The debuggee's program ended.",
+                        }));
+    const std::optional<platform::ExitStatus> ended = zsim->WaitFor(kZdbBound);
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_EQ(ended->code, 0);
 }
 
 }  // namespace

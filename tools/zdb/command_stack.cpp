@@ -43,8 +43,8 @@ bool ShowFrame(Debugger& zdb, int index) {
     Session* session = zdb.Connected();
     session->SelectFrame(index);
     JStackFrame* frame = (*stack.frames)[static_cast<size_t>(index)];
-    zdb.Out().Print(StopText("#" + std::to_string(index), PlaceOf(session->Vm(), frame->LocationRecord()),
-                             session->Source()));
+    zdb.Out().Print("#" + std::to_string(index) + "  " +
+                    StopText("", PlaceOf(session->Vm(), frame->LocationRecord()), session->Source()));
     return true;
 }
 

@@ -146,8 +146,10 @@ const std::vector<Command>& Commands() {
          "set NAME = TEXT",
          "change a variable's value",
          "Stores TEXT in the variable (a local, an argument, UNIT.NAME or NAME.FIELD) by the text rules of\n"
-         "its kind: text kinds in double quotes (\"Ada\"), numbers and dates as they are written, NULL for\n"
-         "the null value where the variable may hold it.",
+         "its kind: CHAR, NCHAR, VARCHAR2, NVARCHAR2 and LONG in double quotes (\"Ada\"), every other kind "
+         "as\n"
+         "it is written (19.99, 2024-02-29, a CLOB's text), NULL for the null value where the variable may\n"
+         "hold it. The debuggee may still refuse a text that is no value of the kind.",
          C::Units,
          RunSet},
         {"watch",
