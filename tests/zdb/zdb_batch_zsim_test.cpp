@@ -10,12 +10,20 @@
 namespace zjdwp::test {
 namespace {
 
+// zsim's demo program, waiting on a free port of loopback for zdb to attach.
+std::unique_ptr<platform::Process> ListeningZsim(uint16_t* port, std::string* error) {
+    *port = FreePort();
+    if (*port == 0) {
+        *error = "no free port";
+        return nullptr;
+    }
+    return platform::Process::Start({ZSIM_PROGRAM, "--listen", "127.0.0.1:" + std::to_string(*port)}, error);
+}
+
 TEST(ZdbZsim, WatchesCatchesAndShowsTheSourceOfTheDemoShop) {
-    const uint16_t port = FreePort();
-    ASSERT_NE(port, 0);
+    uint16_t port = 0;
     std::string error;
-    std::unique_ptr<platform::Process> zsim =
-        platform::Process::Start({ZSIM_PROGRAM, "--listen", "127.0.0.1:" + std::to_string(port)}, &error);
+    std::unique_ptr<platform::Process> zsim = ListeningZsim(&port, &error);
     ASSERT_TRUE(zsim) << error;
     ZdbRun zdb({"--keep-going", "attach", "127.0.0.1:" + std::to_string(port)},
                "watch APP.SHOP.stock\n"
@@ -69,11 +77,9 @@ TEST(ZdbZsim, WatchesCatchesAndShowsTheSourceOfTheDemoShop) {
 }
 
 TEST(ZdbZsim, StepsIntoOverAndOutOfUnitsAndWalksTheFrames) {
-    const uint16_t port = FreePort();
-    ASSERT_NE(port, 0);
+    uint16_t port = 0;
     std::string error;
-    std::unique_ptr<platform::Process> zsim =
-        platform::Process::Start({ZSIM_PROGRAM, "--listen", "127.0.0.1:" + std::to_string(port)}, &error);
+    std::unique_ptr<platform::Process> zsim = ListeningZsim(&port, &error);
     ASSERT_TRUE(zsim) << error;
     ZdbRun zdb({"attach", "127.0.0.1:" + std::to_string(port)},
                "tbreak APP.SHOP:13\n"
