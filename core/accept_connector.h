@@ -36,6 +36,11 @@ class JVMAcceptConnector : public zjdwp::RefCounted {
     // broken header).
     bool HasBytesInHand() const { return m_carryCount > 0 || m_framing; }
     bool HasPacketInHand() const;
+    // Waits until the socket has bytes, the peer closed it or it was closed (1), the nudge is set (2), or the
+    // limit passes (0); -1 on a socket error.
+    int WaitReadable(const zjdwp::platform::SocketNudge& nudge, std::chrono::milliseconds limit) {
+        return zjdwp::platform::WaitReadable(m_socket, nudge, limit);
+    }
     // Waits for bytes to arrive, for the receiver thread alone: where arrivals are told once it returns once
     // for each, however long the bytes then stay unread; elsewhere it returns while bytes wait to be read.
     int WaitArrival(std::chrono::milliseconds limit) { return m_arrivals.Wait(limit); }

@@ -11,9 +11,16 @@ int32_t EventSetQueue::Push(JEventSet* set) {
         std::lock_guard<std::mutex> hold(m_mutex);
         if (Ended()) return JDWPError::VM_DEAD;
         m_sets.push_back(set);
+        // A waiter reading the connection learns of the set from here, not from its wait on the socket.
+        if (m_reading) m_reader->Interrupt();
     }
     m_changed.notify_all();
     return JResult::SUCCESS;
+}
+
+void EventSetQueue::SetReader(Reader* reader) {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    if (!m_closed) m_reader = reader;
 }
 
 int32_t EventSetQueue::Wait(std::optional<std::chrono::milliseconds> limit) {
@@ -21,11 +28,37 @@ int32_t EventSetQueue::Wait(std::optional<std::chrono::milliseconds> limit) {
     std::unique_lock<std::mutex> hold(m_mutex);
     ++m_waiters;
     const auto ready = [this] { return Ended() || !m_sets.empty(); };
+    const auto deadline = std::chrono::steady_clock::now() + limit.value_or(std::chrono::milliseconds(0));
     bool woken = true;
-    if (limit)
-        woken = m_changed.wait_for(hold, *limit, ready);
-    else
+    // One waiting thread at a time reads the connection while nobody else does; the others, and that one
+    // once a command wants to read, wait for the set to be queued.
+    bool mayRead = true;
+    while (!ready()) {
+        std::optional<std::chrono::milliseconds> left;
+        if (limit) {
+            left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                         std::chrono::steady_clock::now());
+            if (left->count() <= 0) {
+                woken = false;
+                break;
+            }
+        }
+        if (mayRead && m_reader && !m_reading) {
+            Reader* reader = m_reader;
+            m_reading = true;
+            hold.unlock();
+            const Reader::Outcome outcome = reader->ReadFor(left);
+            hold.lock();
+            m_reading = false;
+            mayRead = outcome == Reader::kRead;
+            continue;
+        }
+        if (limit) {
+            woken = m_changed.wait_until(hold, deadline, ready);
+            break;
+        }
         m_changed.wait(hold, ready);
+    }
     const int32_t result = Ended() ? JDWPError::VM_DEAD : woken ? JResult::SUCCESS : JDWPError::NOT_FOUND;
     // The last waiter to leave lets a closing Dispose go on.
     if (--m_waiters == 0 && m_closed) m_changed.notify_all();
@@ -78,7 +111,10 @@ void EventSetQueue::Close() {
     std::unique_lock<std::mutex> hold(m_mutex);
     m_closed = true;
     m_changed.notify_all();
+    // A waiter reading the connection is called out of its wait on the socket; the reader is not used again.
+    if (m_reading) m_reader->Interrupt();
     m_changed.wait(hold, [this] { return m_waiters == 0; });
+    m_reader = nullptr;
 }
 
 }  // namespace zjdwp

@@ -17,7 +17,29 @@ namespace zjdwp {
 
 class EventSetQueue : public platform::Waitable {
   public:
+    // Reads the connection for a host thread that waits here, so that a set can reach it straight from the
+    // socket.
+    class Reader {
+      public:
+        enum Outcome {
+            kRead,   // read, or waited out the limit: look again
+            kBusy,   // another thread reads, or wants to: wait for the set to be queued
+            kEnded,  // the connection can be read no more
+        };
+        // Reads what arrives for at most `limit` (none: no limit), until an event set is decoded, the limit
+        // passes or a command wants to read.
+        virtual Outcome ReadFor(std::optional<std::chrono::milliseconds> limit) = 0;
+        // Calls the thread inside ReadFor out of it.
+        virtual void Interrupt() = 0;
+
+      protected:
+        ~Reader() = default;
+    };
+
     explicit EventSetQueue(std::shared_ptr<platform::ManualResetEvent> stop);
+
+    // Lets waiting host threads read the connection through `reader` until Close.
+    void SetReader(Reader* reader);
 
     // Queues the set, or answers VM_DEAD once the connection is given up and leaves it with the caller.
     int32_t Push(JEventSet* set);
@@ -46,6 +68,8 @@ class EventSetQueue : public platform::Waitable {
     std::deque<JEventSet*> m_sets;
     int m_waiters = 0;
     bool m_closed = false;
+    Reader* m_reader = nullptr;
+    bool m_reading = false;  // a waiting thread is inside the reader
 };
 
 }  // namespace zjdwp

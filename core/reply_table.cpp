@@ -1,5 +1,7 @@
 #include "core/reply_table.h"
 
+#include <utility>
+
 #include "zjdwp/constants.h"
 
 namespace zjdwp {
@@ -37,20 +39,13 @@ int32_t ReplyTable::Wait(int32_t id, Slot* slot, const std::atomic<bool>& connec
             m_arrived = false;
             if (m_receiverAwaitsTaker) m_roleFree.notify_one();
             hold.unlock();
-            bool more = read(true);
+            const bool more = read(true);
             hold.lock();
-            // The receiver left what arrived meanwhile to this thread: nobody else would read it now.
-            while (more && m_arrived) {
-                m_arrived = false;
-                hold.unlock();
-                more = read(false);
-                hold.lock();
-            }
-            m_reading = false;
-            slot->reads = more;
-            HandOnLocked(slot);
+            slot->reads = ReleaseLocked(hold, read, more, slot);
             continue;
         }
+        // An event waiter gives the role up for a command.
+        if (slot->reads && m_eventReading) NudgeLocked();
         slot->filled.wait(hold);
     }
     m_slots.erase(id);
@@ -88,6 +83,61 @@ void ReplyTable::EndReading() {
     std::lock_guard<std::mutex> hold(m_mutex);
     m_reading = false;
     HandOnLocked(nullptr);
+}
+
+bool ReplyTable::ReleaseLocked(std::unique_lock<std::mutex>& hold, const Reader& read, bool more,
+                               const Slot* leaving) {
+    // The receiver left what arrived meanwhile to this thread: nobody else would read it now.
+    while (more && m_arrived) {
+        m_arrived = false;
+        hold.unlock();
+        more = read(false);
+        hold.lock();
+    }
+    m_reading = false;
+    HandOnLocked(leaving);
+    return more;
+}
+
+bool ReplyTable::TryBeginEventReading() {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    // Called out before it began: what it would wait for may be there already.
+    const bool interrupted = std::exchange(m_eventInterrupted, false);
+    if (interrupted || m_reading || ReaderWaitsLocked(nullptr)) return false;
+    m_reading = true;
+    m_eventReading = true;
+    m_arrived = false;
+    if (m_receiverAwaitsTaker) m_roleFree.notify_one();
+    return true;
+}
+
+bool ReplyTable::EndEventReading(const Reader& read) {
+    std::unique_lock<std::mutex> hold(m_mutex);
+    m_eventReading = false;
+    if (m_nudged) {
+        m_nudge.Clear();
+        m_nudged = false;
+    }
+    return ReleaseLocked(hold, read, true, nullptr);
+}
+
+bool ReplyTable::CommandWantsToRead() {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    return ReaderWaitsLocked(nullptr) != nullptr;
+}
+
+void ReplyTable::NudgeEventReader() {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    if (m_eventReading)
+        NudgeLocked();
+    else
+        m_eventInterrupted = true;
+}
+
+void ReplyTable::NudgeLocked() {
+    if (m_nudged) return;
+    m_nudged = true;
+    m_nudge.Set();
 }
 
 ReplyTable::Slot* ReplyTable::ReaderWaitsLocked(const Slot* leaving) const {

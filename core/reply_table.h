@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "core/packet.h"
+#include "platform/socket.h"
 
 namespace zjdwp {
 
@@ -52,6 +53,20 @@ class ReplyTable {
     void BeginReading();
     // Lets go of the reading role the receiver took.
     void EndReading();
+    // For a host thread waiting for an event set: takes the reading role when it is free and no command waits
+    // to read. A command that wants the role later nudges that thread out of its wait on the socket
+    // (Nudge()).
+    bool TryBeginEventReading();
+    // Lets go of the role an event waiter took, reading first what the receiver left to it; false once the
+    // connection ended.
+    bool EndEventReading(const Reader& read);
+    // Whether a waiting command wants the role: the event waiter holding it then lets it go.
+    bool CommandWantsToRead();
+    // Calls the event waiter holding the role out of its wait on the socket, or one about to take it out of
+    // taking it.
+    void NudgeEventReader();
+    // What an event waiter's wait on the socket watches besides the socket.
+    const platform::SocketNudge& Nudge() const { return m_nudge; }
     // Wakes every waiting command, after the connection was marked lost.
     void WakeAll();
     // How many replies are expected now.
@@ -62,6 +77,11 @@ class ReplyTable {
     Slot* ReaderWaitsLocked(const Slot* leaving) const;
     // The reading role is free: such a command takes it over, else the receiver.
     void HandOnLocked(const Slot* leaving);
+    // Reads what the receiver left to the holder (`more`: whether the connection can still be read), then
+    // lets the role go and hands it on; whether the connection can still be read.
+    bool ReleaseLocked(std::unique_lock<std::mutex>& hold, const Reader& read, bool more,
+                       const Slot* leaving);
+    void NudgeLocked();
 
     std::mutex m_mutex;
     std::unordered_map<int32_t, Slot*> m_slots;
@@ -71,6 +91,12 @@ class ReplyTable {
     // Bytes arrived while a command held the role; it reads them before it lets go.
     bool m_arrived = false;
     std::condition_variable m_roleFree;
+    // The holder is a host thread waiting for an event set, and whether it has been nudged.
+    bool m_eventReading = false;
+    bool m_nudged = false;
+    // An event waiter was called out before it took the role: it does not take it this time.
+    bool m_eventInterrupted = false;
+    platform::SocketNudge m_nudge;
 };
 
 }  // namespace zjdwp

@@ -144,6 +144,7 @@ void Transport::Start(JVirtualMachine* vm) {
     link->connection = connection;
     link->sendQueue = sendQueue;
     link->receiveQueue = receiveQueue;
+    if (connection) link->eventSets->SetReader(link.get());
     if (!connection) {
         link->Lose();
         return;
@@ -177,7 +178,8 @@ bool VMLink::Route(int32_t received, std::unique_ptr<JDWPMessage> packet,
         droppedCommands.fetch_add(1, std::memory_order_relaxed);
         return true;
     }
-    if (decodeHere && idSizes.known.load(std::memory_order_acquire) &&
+    // Only the last whole packet in hand: those behind it would be told of to nobody while it is decoded.
+    if (decodeHere && !connection->HasPacketInHand() && idSizes.known.load(std::memory_order_acquire) &&
         queued.load(std::memory_order_acquire) == 0) {
         *decodeHere = std::move(packet);
         return true;
@@ -207,6 +209,36 @@ bool VMLink::ReadPackets(bool wait, std::unique_ptr<JDWPMessage>* decodeHere) {
         if (!Route(received, std::move(packet), decodeHere)) return false;
     }
     return true;
+}
+
+EventSetQueue::Reader::Outcome VMLink::ReadFor(std::optional<std::chrono::milliseconds> limit) {
+    if (!replies.TryBeginEventReading()) return kBusy;
+    const auto read = [this](bool wait) { return !readEnded && ReadPackets(wait); };
+    const auto deadline = std::chrono::steady_clock::now() + limit.value_or(std::chrono::milliseconds(0));
+    for (;;) {
+        std::chrono::milliseconds left = std::chrono::hours(24);
+        if (limit)
+            left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                         std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        const int ready = connection->WaitReadable(replies.Nudge(), left);
+        if (ready == 0) break;
+        if (ready == 2) return replies.EndEventReading(read) ? kBusy : kEnded;
+        std::unique_ptr<JDWPMessage> set;
+        if (readEnded || !ReadPackets(false, &set)) {
+            replies.EndEventReading(read);
+            return kEnded;
+        }
+        if (set) {
+            // As the receiver does: decoding begins before the role goes.
+            std::lock_guard<std::recursive_mutex> decoding(ownerLock);
+            const bool more = replies.EndEventReading(read);
+            HandOver(*this, std::move(set));
+            return more ? kRead : kEnded;
+        }
+        if (replies.CommandWantsToRead()) return replies.EndEventReading(read) ? kBusy : kEnded;
+    }
+    return replies.EndEventReading(read) ? kRead : kEnded;
 }
 
 int32_t VMLink::AwaitReply(int32_t id, ReplyTable::Slot* slot, std::unique_ptr<JDWPMessage>* reply) {

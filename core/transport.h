@@ -22,8 +22,9 @@ class JVirtualMachine;
 namespace zjdwp {
 
 // What the virtual machine shares with its threads. Threads may outlive Dispose (a peer that never reads),
-// so they hold this instead of the virtual machine; the last holder frees it.
-struct VMLink {
+// so they hold this instead of the virtual machine; the last holder frees it. It reads the connection for
+// host threads waiting for an event set.
+struct VMLink : EventSetQueue::Reader {
     // True from Initialize until the connection is given up; only ever goes from true to false.
     std::atomic<bool> connected{false};
     // Set once when the connection is given up; ends every queue wait.
@@ -85,6 +86,11 @@ struct VMLink {
                std::unique_ptr<JDWPMessage>* decodeHere);
     // Puts a packet on the receive queue for the dispatcher.
     int32_t Queue(std::unique_ptr<JDWPMessage> packet);
+
+    // EventSetQueue::Reader: a host thread waiting for an event set reads the connection while no command
+    // does or wants to, and decodes the set it reads itself.
+    Outcome ReadFor(std::optional<std::chrono::milliseconds> limit) override;
+    void Interrupt() override { replies.NudgeEventReader(); }
 
     // Marks the connection lost and wakes every waiting command, a command blocked reading the socket
     // included: the socket is closed, since nothing more is read from it.

@@ -52,16 +52,18 @@ void ShutdownBoth(Socket socket);
 void Close(Socket socket);
 void SetNoDelay(Socket socket);
 
-// A wake-up: once set it stays set, and every wait below that watches it returns.
+// A wake-up: once set it stays set, and every wait below that watches it returns, until it is cleared.
 Socket OpenWake();
 void SetWake(Socket wake);
+void ClearWake(Socket wake);
 void CloseWake(Socket wake);
 
 enum class Direction { Read, Write };
-enum class Readiness { Ready, TimedOut, Failed };
+enum class Readiness { Ready, Nudged, TimedOut, Failed };
 // Waits until the socket is ready in that direction (or has failed) or the wake-up is set, at most `limit`
-// milliseconds (below 0: no limit); Failed when the wait itself fails.
-Readiness WaitReady(Socket socket, Direction direction, Socket wake, int limit);
+// milliseconds (below 0: no limit); Failed when the wait itself fails. A second wake-up, `nudge`, when given,
+// ends the wait too, as Nudged (the first wake-up and readiness come first).
+Readiness WaitReady(Socket socket, Direction direction, Socket wake, int limit, Socket nudge = kNoSocket);
 
 // A watch that tells each arrival of bytes on a socket once (an edge), however long the bytes then stay
 // unread, and the wake-up for as long as it is set. kNoSocket where the system cannot tell arrivals: the

@@ -161,6 +161,8 @@ int Outcome(native::Readiness readiness) {
     switch (readiness) {
         case native::Readiness::Ready:
             return 1;
+        case native::Readiness::Nudged:
+            return 2;
         case native::Readiness::TimedOut:
             return 0;
         case native::Readiness::Failed:
@@ -175,6 +177,28 @@ int WaitReadable(SocketHandle socket, std::chrono::milliseconds limit) {
     if (IsShut(socket)) return 1;  // a receive answers at once
     return Outcome(native::WaitReady(socket->socket, native::Direction::Read, socket->wake,
                                      WaitLimit(std::max(limit, std::chrono::milliseconds(0)))));
+}
+
+SocketNudge::SocketNudge()
+    : m_wake(native::EnsureLibrary() ? static_cast<NativeSocket>(native::OpenWake()) : kNoNativeSocket) {}
+
+SocketNudge::~SocketNudge() {
+    if (Valid()) native::CloseWake(static_cast<native::Socket>(m_wake));
+}
+
+void SocketNudge::Set() {
+    if (Valid()) native::SetWake(static_cast<native::Socket>(m_wake));
+}
+
+void SocketNudge::Clear() {
+    if (Valid()) native::ClearWake(static_cast<native::Socket>(m_wake));
+}
+
+int WaitReadable(SocketHandle socket, const SocketNudge& nudge, std::chrono::milliseconds limit) {
+    if (IsShut(socket)) return 1;
+    return Outcome(native::WaitReady(socket->socket, native::Direction::Read, socket->wake,
+                                     WaitLimit(std::max(limit, std::chrono::milliseconds(0))),
+                                     static_cast<native::Socket>(nudge.Native())));
 }
 
 ArrivalWatch::ArrivalWatch(SocketHandle socket)

@@ -63,6 +63,27 @@ bool ConnectWithin(SocketHandle socket, const SocketAddress& address, std::chron
 // passed first, -1 on a socket error.
 int WaitReadable(SocketHandle socket, std::chrono::milliseconds limit);
 
+// A wake-up that can be set and cleared, to call one thread out of its wait on a socket (WaitReadable below)
+// without shutting the socket down.
+class SocketNudge {
+  public:
+    SocketNudge();
+    ~SocketNudge();
+    SocketNudge(const SocketNudge&) = delete;
+    SocketNudge& operator=(const SocketNudge&) = delete;
+
+    bool Valid() const { return m_wake != kNoNativeSocket; }
+    void Set();
+    void Clear();
+    NativeSocket Native() const { return m_wake; }
+
+  private:
+    NativeSocket m_wake;
+};
+
+// WaitReadable that the nudge ends too: 2 then, unless the socket is ready as well.
+int WaitReadable(SocketHandle socket, const SocketNudge& nudge, std::chrono::milliseconds limit);
+
 // Waits for bytes to arrive on one socket. Where the system tells each arrival once, a wait returns once for
 // each arrival however long its bytes stay unread, so that a thread can watch for bytes that another thread
 // reads; elsewhere it returns for as long as bytes wait to be read, as WaitReadable does. Either way it

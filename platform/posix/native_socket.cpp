@@ -98,22 +98,33 @@ void SetWake(Socket wake) {
     }
 }
 
+void ClearWake(Socket wake) {
+    uint64_t count = 0;
+    while (::read(wake, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+}
+
 void CloseWake(Socket wake) {
     ::close(wake);
 }
 
-Readiness WaitReady(Socket socket, Direction direction, Socket wake, int limit) {
-    pollfd watched[2] = {};
+Readiness WaitReady(Socket socket, Direction direction, Socket wake, int limit, Socket nudge) {
+    pollfd watched[3] = {};
     watched[0].fd = socket;
     watched[0].events = direction == Direction::Read ? POLLIN : POLLOUT;
     watched[1].fd = wake;
     watched[1].events = POLLIN;
+    watched[2].fd = nudge;
+    watched[2].events = POLLIN;
+    const nfds_t count = nudge == kNoSocket ? 2 : 3;
     // An interrupted wait starts again with the whole limit: a signal is rare, and the callers' own deadlines
     // still hold.
     for (;;) {
         // Errors and hang-ups count as ready: the call that follows reports them.
-        const int ready = ::poll(watched, 2, limit < 0 ? -1 : limit);
-        if (ready > 0) return Readiness::Ready;
+        const int ready = ::poll(watched, count, limit < 0 ? -1 : limit);
+        if (ready > 0)
+            return count == 3 && watched[0].revents == 0 && watched[1].revents == 0 ? Readiness::Nudged
+                                                                                    : Readiness::Ready;
         if (ready == 0) return Readiness::TimedOut;
         if (errno != EINTR) return Readiness::Failed;
     }

@@ -145,11 +145,17 @@ void SetWake(Socket wake) {
     ::send(wake, &one, 1, 0);
 }
 
+void ClearWake(Socket wake) {
+    char taken[16];
+    while (::recv(wake, taken, sizeof taken, 0) > 0) {
+    }
+}
+
 void CloseWake(Socket wake) {
     closesocket(wake);
 }
 
-Readiness WaitReady(Socket socket, Direction direction, Socket wake, int limit) {
+Readiness WaitReady(Socket socket, Direction direction, Socket wake, int limit, Socket nudge) {
     fd_set readable;
     fd_set writable;
     fd_set failed;
@@ -157,6 +163,7 @@ Readiness WaitReady(Socket socket, Direction direction, Socket wake, int limit) 
     FD_ZERO(&writable);
     FD_ZERO(&failed);
     FD_SET(wake, &readable);
+    if (nudge != kNoSocket) FD_SET(nudge, &readable);
     if (direction == Direction::Read) {
         FD_SET(socket, &readable);
     } else {
@@ -166,7 +173,11 @@ Readiness WaitReady(Socket socket, Direction direction, Socket wake, int limit) 
     }
     timeval most{limit / 1000, (limit % 1000) * 1000};
     const int ready = select(0, &readable, &writable, &failed, limit < 0 ? nullptr : &most);
-    return ready > 0 ? Readiness::Ready : ready == 0 ? Readiness::TimedOut : Readiness::Failed;
+    if (ready < 0) return Readiness::Failed;
+    if (ready == 0) return Readiness::TimedOut;
+    const bool socketReady = FD_ISSET(socket, &readable) || FD_ISSET(socket, &writable) ||
+                             FD_ISSET(socket, &failed) || FD_ISSET(wake, &readable);
+    return socketReady || nudge == kNoSocket ? Readiness::Ready : Readiness::Nudged;
 }
 
 // Windows Sockets tell readiness only: the receiver waits for it instead.

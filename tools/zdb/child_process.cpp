@@ -1,6 +1,7 @@
 #include "tools/zdb/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -71,31 +72,49 @@ ChildProcess::~ChildProcess() {
 void ChildProcess::ReadOutput() {
     std::string pending;
     char bytes[4096];
+    // Each read and what it brings is passed on under the lock, so that CatchUp can tell bytes still in the
+    // pipe from bytes passed on.
+    std::unique_lock<std::mutex> lock(m_mutex, std::defer_lock);
     for (;;) {
+        pollfd readable{m_output, POLLIN, 0};
+        if (poll(&readable, 1, -1) < 0 && errno == EINTR) continue;
+        lock.lock();
         const ssize_t got = read(m_output, bytes, sizeof bytes);
-        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EINTR) {
+            lock.unlock();
+            continue;
+        }
         if (got <= 0) break;
         pending.append(bytes, static_cast<size_t>(got));
         size_t newline;
         while ((newline = pending.find('\n')) != std::string::npos) {
-            const std::string line = pending.substr(0, newline);
+            m_lastLine = pending.substr(0, newline);
             pending.erase(0, newline + 1);
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_lastLine = line;
-            }
-            m_onLine(line);
+            m_onLine(m_lastLine);
         }
+        lock.unlock();
+        m_passedOn.notify_all();
     }
     if (!pending.empty()) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_lastLine = pending;
-        }
+        m_lastLine = pending;
         m_onLine(pending);
     }
+    m_outputEnded = true;
+    lock.unlock();
+    m_passedOn.notify_all();
     m_ended.Post(Notice::Kind::Ended, "");
     if (m_onEnd) m_onEnd();
+}
+
+void ChildProcess::CatchUp(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        if (m_outputEnded) return;
+        pollfd readable{m_output, POLLIN, 0};
+        if (poll(&readable, 1, 0) <= 0) return;
+        if (m_passedOn.wait_until(lock, deadline) == std::cv_status::timeout) return;
+    }
 }
 
 std::optional<int> ChildProcess::WaitForExit(int limitMs) {

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,6 +38,8 @@ class ChildProcess {
     std::optional<int> WaitForExit(int limitMs);
     void Kill();
     std::string LastLine() const;
+    // Returns once every byte the program has written so far has gone to `onLine`, or the limit has passed.
+    void CatchUp(std::chrono::milliseconds limit);
 
   private:
     ChildProcess(pid_t pid, int output, LineSink onLine, std::function<void()> onEnd);
@@ -49,6 +53,8 @@ class ChildProcess {
     mutable std::mutex m_mutex;
     std::string m_lastLine;
     std::optional<int> m_exit;
+    std::condition_variable m_passedOn;
+    bool m_outputEnded = false;
     std::thread m_reader;
 };
 

@@ -82,7 +82,11 @@ int RunDemo(const Options& options, const char* argv0) {
         zdb.Fail("zdb --demo: " + error);
         return kNoDebuggee;
     }
-    if (!zdb.Adopt(vm, how + ", zsim's demo program")) return kNoDebuggee;
+    // zsim prints before it ends, through a pipe: that comes first on the screen.
+    const auto catchUp = [&zsim] {
+        if (zsim) zsim->CatchUp(std::chrono::seconds(2));
+    };
+    if (!zdb.Adopt(vm, how + ", zsim's demo program", catchUp)) return kNoDebuggee;
     if (!scripted) {
         for (const char* command : kFirstCommands) {
             zdb.Out().Print(std::string(Debugger::kPrompt) + command);

@@ -8,6 +8,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -91,6 +92,12 @@ class Session {
     void UnitPrepared(JClassPrepareEvent* event);
     void Gone(const std::string& why);
 
+  public:
+    // Run on the event thread before the program's end is told, so that what the debuggee printed before it
+    // ended (the demo's zsim, through a pipe) is shown first.
+    void BeforeTellingTheEnd(std::function<void()> catchUp) { m_catchUp = std::move(catchUp); }
+
+  private:
     JVirtualMachine* m_vm;
     const std::string m_how;
     Inbox& m_inbox;
@@ -110,6 +117,7 @@ class Session {
     JStepRequest* m_step = nullptr;
     std::mutex m_stepMutex;
 
+    std::function<void()> m_catchUp;
     std::thread m_eventThread;
 };
 

@@ -94,6 +94,7 @@ void Session::HandleSet(HeldEventSet set) {
                 UnitPrepared(static_cast<JClassPrepareEvent*>(event));
                 break;
             case JEventKind::VM_DEATH:
+                if (m_catchUp) m_catchUp();
                 m_inbox.Post(Notice::Kind::Info, "The debuggee's program ended.");
                 break;
             case JEventKind::VM_DISCONNECTED:
