@@ -45,6 +45,9 @@ class JVMAcceptConnector : public zjdwp::RefCounted {
     // for each, however long the bytes then stay unread; elsewhere it returns while bytes wait to be read.
     int WaitArrival(std::chrono::milliseconds limit) { return m_arrivals.Wait(limit); }
     bool ArrivalsToldOnce() const { return m_arrivals.OncePerArrival(); }
+    // While a thread other than the receiver reads, the receiver is not told of what arrives.
+    void PauseArrivals() { m_arrivals.Pause(); }
+    void ResumeArrivals() { m_arrivals.Resume(); }
 
   private:
     ~JVMAcceptConnector() override;

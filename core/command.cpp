@@ -49,7 +49,7 @@ int32_t JDWPCommand::ExecuteWithReply(std::unique_ptr<JDWPMessage>* reply) {
     if (int32_t result = m_writer.Result()) return result;
     // Held through the wait: the host may dispose of the virtual machine while this command waits.
     const std::shared_ptr<zjdwp::VMLink> link = zjdwp::Transport::Of(*m_mirror->m_vm).link;
-    if (!link->connected.load(std::memory_order_acquire)) return JDWPError::INTERNAL;
+    if (!link->Accepting()) return JDWPError::INTERNAL;
     zjdwp::ReplyTable::Slot slot;
     link->replies.Expect(m_id, &slot);
     if (int32_t result = link->Send(std::move(m_message), true)) {

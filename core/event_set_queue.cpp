@@ -11,8 +11,9 @@ int32_t EventSetQueue::Push(JEventSet* set) {
         std::lock_guard<std::mutex> hold(m_mutex);
         if (Ended()) return JDWPError::VM_DEAD;
         m_sets.push_back(set);
-        // A waiter reading the connection learns of the set from here, not from its wait on the socket.
-        if (m_reading) m_reader->Interrupt();
+        // A waiter reading the connection learns of a set that another thread decoded from here, not from
+        // its wait on the socket.
+        if (m_reading && m_readingThread != std::this_thread::get_id()) m_reader->Interrupt();
     }
     m_changed.notify_all();
     return JResult::SUCCESS;
@@ -46,6 +47,7 @@ int32_t EventSetQueue::Wait(std::optional<std::chrono::milliseconds> limit) {
         if (mayRead && m_reader && !m_reading) {
             Reader* reader = m_reader;
             m_reading = true;
+            m_readingThread = std::this_thread::get_id();
             hold.unlock();
             const Reader::Outcome outcome = reader->ReadFor(left);
             hold.lock();

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "platform/sync.h"
 
@@ -70,6 +71,7 @@ class EventSetQueue : public platform::Waitable {
     bool m_closed = false;
     Reader* m_reader = nullptr;
     bool m_reading = false;  // a waiting thread is inside the reader
+    std::thread::id m_readingThread;
 };
 
 }  // namespace zjdwp

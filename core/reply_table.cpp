@@ -37,6 +37,7 @@ int32_t ReplyTable::Wait(int32_t id, Slot* slot, const std::atomic<bool>& connec
             m_reading = true;
             // What arrived before is there for this thread's own wait on the socket.
             m_arrived = false;
+            if (m_receiverWatch) m_receiverWatch(false);
             if (m_receiverAwaitsTaker) m_roleFree.notify_one();
             hold.unlock();
             const bool more = read(true);
@@ -95,6 +96,7 @@ bool ReplyTable::ReleaseLocked(std::unique_lock<std::mutex>& hold, const Reader&
         hold.lock();
     }
     m_reading = false;
+    if (m_receiverWatch) m_receiverWatch(true);
     HandOnLocked(leaving);
     return more;
 }
@@ -107,6 +109,7 @@ bool ReplyTable::TryBeginEventReading() {
     m_reading = true;
     m_eventReading = true;
     m_arrived = false;
+    if (m_receiverWatch) m_receiverWatch(false);
     if (m_receiverAwaitsTaker) m_roleFree.notify_one();
     return true;
 }
@@ -157,6 +160,11 @@ void ReplyTable::WakeAll() {
     std::lock_guard<std::mutex> hold(m_mutex);
     for (const auto& [id, slot] : m_slots) slot->filled.notify_one();
     m_roleFree.notify_one();
+}
+
+bool ReplyTable::Filled(const Slot* slot) {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    return slot->reply != nullptr;
 }
 
 size_t ReplyTable::Size() {

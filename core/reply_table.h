@@ -65,12 +65,17 @@ class ReplyTable {
     // Calls the event waiter holding the role out of its wait on the socket, or one about to take it out of
     // taking it.
     void NudgeEventReader();
+    // Told `false` when a thread other than the receiver takes the reading role and `true` when it lets it
+    // go, under the table's lock: the receiver need not wake for bytes that thread reads.
+    void SetReceiverWatch(std::function<void(bool watching)> watch) { m_receiverWatch = std::move(watch); }
     // What an event waiter's wait on the socket watches besides the socket.
     const platform::SocketNudge& Nudge() const { return m_nudge; }
     // Wakes every waiting command, after the connection was marked lost.
     void WakeAll();
     // How many replies are expected now.
     size_t Size();
+    // Whether the slot's reply is in.
+    bool Filled(const Slot* slot);
 
   private:
     // A waiting command, other than `leaving`, whose reply is still missing and that can read.
@@ -97,6 +102,7 @@ class ReplyTable {
     // An event waiter was called out before it took the role: it does not take it this time.
     bool m_eventInterrupted = false;
     platform::SocketNudge m_nudge;
+    std::function<void(bool watching)> m_receiverWatch;
 };
 
 }  // namespace zjdwp

@@ -21,7 +21,15 @@ namespace zjdwp {
 class SharedMirrorLock {
   public:
     explicit SharedMirrorLock(const JMirror* mirror)
-        : m_link(Transport::Of(*mirror->VirtualMachine()).link), m_hold(m_link->sharedMirrorLock) {}
+        : m_link(Transport::Of(*mirror->VirtualMachine()).link), m_hold(m_link->sharedMirrorLock) {
+        ++t_depth;
+    }
+    ~SharedMirrorLock() { --t_depth; }
+    SharedMirrorLock(const SharedMirrorLock&) = delete;
+    SharedMirrorLock& operator=(const SharedMirrorLock&) = delete;
+
+    // Whether the calling thread holds the lock (of any connection).
+    static bool HeldHere() { return t_depth > 0; }
 
     // True once Dispose went by: the mirrors are gone.
     bool Disposed() const { return m_link->disposed; }
@@ -30,6 +38,7 @@ class SharedMirrorLock {
     // Held, so that the lock outlives the virtual machine.
     std::shared_ptr<VMLink> m_link;
     std::lock_guard<std::recursive_mutex> m_hold;
+    static inline thread_local int t_depth = 0;
 };
 
 // Runs `change` under the lock, unless the connection is disposed (VM_DEAD); no exception leaves it.

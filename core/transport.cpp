@@ -1,6 +1,7 @@
 #include "core/transport.h"
 
 #include "core/byte_order.h"
+#include "core/shared_mirror_lock.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/events.h"
 #include "zjdwp/virtual_machine.h"
@@ -144,7 +145,15 @@ void Transport::Start(JVirtualMachine* vm) {
     link->connection = connection;
     link->sendQueue = sendQueue;
     link->receiveQueue = receiveQueue;
-    if (connection) link->eventSets->SetReader(link.get());
+    if (connection) {
+        link->eventSets->SetReader(link.get());
+        link->replies.SetReceiverWatch([c = connection.get()](bool watching) {
+            if (watching)
+                c->ResumeArrivals();
+            else
+                c->PauseArrivals();
+        });
+    }
     if (!connection) {
         link->Lose();
         return;
@@ -190,14 +199,19 @@ bool VMLink::Route(int32_t received, std::unique_ptr<JDWPMessage> packet,
     return false;
 }
 
-bool VMLink::ReadPackets(bool wait, std::unique_ptr<JDWPMessage>* decodeHere) {
+bool VMLink::ReadPackets(bool wait, std::unique_ptr<JDWPMessage>* decodeHere, const ReplyTable::Slot* after) {
+    // A set is kept to decode here only once the reply `after` is in: a command holding a set back while it
+    // still waits would hold up the events its reply may depend on.
+    const auto keep = [&] {
+        return decodeHere && !*decodeHere && (!after || replies.Filled(after)) ? decodeHere : nullptr;
+    };
     if (wait) {
         // The packet waited for, then those that came whole with it: nobody is told of bytes in hand again.
         do {
             auto packet = std::make_unique<JDWPMessage>();
             const int32_t received = connection->Receive(connected, packet.get());
-            if (!Route(received, std::move(packet), nullptr)) return false;
-        } while (connection->HasPacketInHand());
+            if (!Route(received, std::move(packet), keep())) return false;
+        } while ((!decodeHere || !*decodeHere) && connection->HasPacketInHand());
         return true;
     }
     // Whatever has arrived, without waiting; a packet begun stays in hand until the rest of it arrives.
@@ -206,7 +220,7 @@ bool VMLink::ReadPackets(bool wait, std::unique_ptr<JDWPMessage>* decodeHere) {
         bool whole = false;
         const int32_t received = connection->ReceiveArrived(connected, packet.get(), &whole);
         if (received == JResult::SUCCESS && !whole) return true;
-        if (!Route(received, std::move(packet), decodeHere)) return false;
+        if (!Route(received, std::move(packet), keep())) return false;
     }
     return true;
 }
@@ -242,8 +256,21 @@ EventSetQueue::Reader::Outcome VMLink::ReadFor(std::optional<std::chrono::millis
 }
 
 int32_t VMLink::AwaitReply(int32_t id, ReplyTable::Slot* slot, std::unique_ptr<JDWPMessage>* reply) {
-    return replies.Wait(id, slot, connected, reply,
-                        [this](bool wait) { return !readEnded && ReadPackets(wait); });
+    // An event set read right behind the reply is decoded on this thread once the reply is in and the role
+    // let go (a host resuming the debuggee finds the set it stopped at queued already), unless this thread is
+    // inside a change of the mirrors that the decoder changes too.
+    std::unique_ptr<JDWPMessage> set;
+    std::unique_lock<std::recursive_mutex> decoding(ownerLock, std::defer_lock);
+    const bool mayDecode = !SharedMirrorLock::HeldHere();
+    const int32_t result = replies.Wait(id, slot, connected, reply, [&](bool wait) {
+        if (readEnded) return false;
+        const bool more = ReadPackets(wait, mayDecode && !set ? &set : nullptr, slot);
+        // As the receiver does: decoding begins before the role goes.
+        if (set && !decoding.owns_lock()) decoding.lock();
+        return more;
+    });
+    if (set) HandOver(*this, std::move(set));
+    return result;
 }
 
 int32_t VMLink::Send(std::unique_ptr<JDWPMessage> packet, bool mayWriteHere) {

@@ -24,9 +24,16 @@ namespace zjdwp {
 // What the virtual machine shares with its threads. Threads may outlive Dispose (a peer that never reads),
 // so they hold this instead of the virtual machine; the last holder frees it. It reads the connection for
 // host threads waiting for an event set.
-struct VMLink : EventSetQueue::Reader {
+struct VMLink final : EventSetQueue::Reader {
     // True from Initialize until the connection is given up; only ever goes from true to false.
     std::atomic<bool> connected{false};
+    // Set once the debuggee announced its death (VM_DEATH): no command is sent from then on, while those
+    // already sent still take the replies that come before the connection ends.
+    std::atomic<bool> died{false};
+    // Whether a new command may go out.
+    bool Accepting() const {
+        return connected.load(std::memory_order_acquire) && !died.load(std::memory_order_acquire);
+    }
     // Set once when the connection is given up; ends every queue wait.
     std::shared_ptr<platform::ManualResetEvent> stop = std::make_shared<platform::ManualResetEvent>();
     // The event sets on their way to the host (JEventQueue), which host threads wait on.
@@ -79,7 +86,9 @@ struct VMLink : EventSetQueue::Reader {
     // then queued behind what was read). Only the holder of the reading role calls it.
     // When `decodeHere` is given, reading stops at an event set that may be decoded on the reading thread, at
     // once, and hands it over there.
-    bool ReadPackets(bool wait, std::unique_ptr<JDWPMessage>* decodeHere = nullptr);
+    // With `after`, only once that command's reply is in.
+    bool ReadPackets(bool wait, std::unique_ptr<JDWPMessage>* decodeHere = nullptr,
+                     const ReplyTable::Slot* after = nullptr);
     // Files or queues one packet as it came (`received` its result), or keeps an event set in *decodeHere;
     // false once the connection ended.
     bool Route(int32_t received, std::unique_ptr<JDWPMessage> packet,

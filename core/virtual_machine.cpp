@@ -58,7 +58,7 @@ int64_t JVirtualMachine::DroppedEventSets() const {
 }
 
 bool JVirtualMachine::IsConnected() const {
-    return m_transport->link->connected.load(std::memory_order_acquire);
+    return m_transport->link->Accepting();
 }
 
 int32_t JVirtualMachine::InitVM() {

@@ -29,8 +29,9 @@ int32_t EventDecoder::Decode(JVirtualMachine* vm, const JDWPMessage& packet, Eve
         JDWPReader again(vm, &packet);
         again.ReadByte(&suspendPolicy);
         made->m_hasThread = ReadFirstThread(again, made->m_threadID);
-        // The debuggee is gone: from here on every command fails at once instead of waiting.
-        if (decoder.m_vmDied) Transport::Of(*vm).link->Lose();
+        // The debuggee is going: from here on a command fails at once instead of waiting; one sent already
+        // still takes a reply that comes before the connection ends.
+        if (decoder.m_vmDied) Transport::Of(*vm).link->died.store(true, std::memory_order_release);
         *set = std::move(made);
         return JResult::SUCCESS;
     });

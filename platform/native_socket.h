@@ -72,6 +72,8 @@ Socket OpenArrivalWatch(Socket socket, Socket wake);
 // Waits until bytes arrived since the last wait, the peer closed, or the wake-up is set, at most `limit`
 // milliseconds (below 0: no limit).
 Readiness WaitArrival(Socket watch, int limit);
+// Stops telling arrivals on the socket (`on` false) or tells them again, an arrival meanwhile included.
+void WatchArrivals(Socket watch, Socket socket, bool on);
 void CloseArrivalWatch(Socket watch);
 
 }  // namespace zjdwp::platform::native

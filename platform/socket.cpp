@@ -207,6 +207,15 @@ ArrivalWatch::ArrivalWatch(SocketHandle socket)
                   ? kNoNativeSocket
                   : static_cast<NativeSocket>(native::OpenArrivalWatch(socket->socket, socket->wake))) {}
 
+void ArrivalWatch::Pause() {
+    if (OncePerArrival())
+        native::WatchArrivals(static_cast<native::Socket>(m_watch), m_socket->socket, false);
+}
+
+void ArrivalWatch::Resume() {
+    if (OncePerArrival()) native::WatchArrivals(static_cast<native::Socket>(m_watch), m_socket->socket, true);
+}
+
 ArrivalWatch::~ArrivalWatch() {
     if (OncePerArrival()) native::CloseArrivalWatch(static_cast<native::Socket>(m_watch));
 }

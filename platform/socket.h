@@ -100,6 +100,10 @@ class ArrivalWatch {
     // 1 on an arrival (or readiness, see above), the peer closing or a shut-down socket; 0 when the limit
     // passed first; -1 on an error.
     int Wait(std::chrono::milliseconds limit);
+    // Where arrivals are told once: stops telling them while another thread reads the socket, and tells
+    // them again afterwards (bytes that came meanwhile and are still unread included).
+    void Pause();
+    void Resume();
 
   private:
     SocketHandle m_socket;

@@ -157,6 +157,14 @@ Readiness WaitArrival(Socket watch, int limit) {
     }
 }
 
+void WatchArrivals(Socket watch, Socket socket, bool on) {
+    epoll_event arrivals{};
+    // Watched again, a socket with bytes waiting is told at once.
+    arrivals.events = on ? EPOLLIN | EPOLLRDHUP | EPOLLET : 0;
+    arrivals.data.fd = socket;
+    ::epoll_ctl(watch, EPOLL_CTL_MOD, socket, &arrivals);
+}
+
 void CloseArrivalWatch(Socket watch) {
     ::close(watch);
 }

@@ -189,6 +189,8 @@ Readiness WaitArrival(Socket, int) {
     return Readiness::Failed;
 }
 
+void WatchArrivals(Socket, Socket, bool) {}
+
 void CloseArrivalWatch(Socket) {}
 
 }  // namespace zjdwp::platform::native

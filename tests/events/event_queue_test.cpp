@@ -2,6 +2,8 @@
 // end of the connection.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -110,8 +112,10 @@ TEST_F(EventQueueTest, ResumingThroughASetResumesByItsPolicy) {
     }
     std::vector<RecordedCommand> resumes;
     for (const RecordedCommand& command : fake.Commands())
-        if ((command.commandSet == JVirtualMachine::CmdSet && command.command == JVirtualMachine::Cmd_Resume) ||
-            (command.commandSet == JThreadReference::CmdSet && command.command == JThreadReference::Cmd_Resume))
+        if ((command.commandSet == JVirtualMachine::CmdSet &&
+             command.command == JVirtualMachine::Cmd_Resume) ||
+            (command.commandSet == JThreadReference::CmdSet &&
+             command.command == JThreadReference::Cmd_Resume))
             resumes.push_back(command);
     // Nothing for NONE, the event's thread for EVENT_THREAD, the whole debuggee for ALL.
     ASSERT_EQ(resumes.size(), 2u);
@@ -130,14 +134,14 @@ TEST_F(EventQueueTest, ResumingThroughASetResumesByItsPolicy) {
     EXPECT_EQ(set->Resume(), JDWPError::VM_DEAD);
 }
 
-TEST_F(EventQueueTest, TheDebuggeesDeathEndsTheConnectionBeforeTheSetIsQueued) {
+TEST_F(EventQueueTest, TheDebuggeesDeathRefusesCommandsBeforeTheSetIsQueued) {
     fake.SendEvent(ByteBuilder().U8(JSuspendPolicy::NONE).I32(1).U8(JEventKind::VM_DEATH).I32(0));
     EventSetPtr set = WaitForSet(connected.vm);
     ASSERT_NE(set, nullptr);
     const std::vector<JEvent*> events = EventsOf(*set);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_NE(dynamic_cast<JVMDeathEvent*>(events[0]), nullptr);
-    EXPECT_FALSE(connected.Link().connected);
+    EXPECT_FALSE(connected.Link().Accepting());
     // Commands now fail at once: nothing more reaches the debuggee.
     const size_t sent = fake.Commands().size();
     EXPECT_EQ(connected.vm->Resume(), JDWPError::INTERNAL);
@@ -149,6 +153,23 @@ TEST_F(EventQueueTest, TheDebuggeesDeathEndsTheConnectionBeforeTheSetIsQueued) {
     ASSERT_NE(lost, nullptr);
     ASSERT_EQ(EventsOf(*lost).size(), 1u);
     EXPECT_NE(dynamic_cast<JVMDisconnectEvent*>(EventsOf(*lost)[0]), nullptr);
+}
+
+// A debuggee may end, and say so, before it answers a command that resumed it: the reply that follows the
+// VM_DEATH still answers that command.
+TEST_F(EventQueueTest, AReplyAfterTheDebuggeesDeathStillAnswersItsCommand) {
+    fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Resume,
+            [](const RecordedCommand&) { return Answer::None(); });
+    const size_t before = fake.Commands().size();
+    auto resumed = std::async(std::launch::async, [vm = connected.vm] { return vm->Resume(); });
+    ASSERT_TRUE(fake.WaitForCommands(before + 1));
+    fake.SendEvent(ByteBuilder().U8(JSuspendPolicy::NONE).I32(1).U8(JEventKind::VM_DEATH).I32(0));
+    EventSetPtr death = WaitForSet(connected.vm);
+    ASSERT_NE(death, nullptr);
+    EXPECT_FALSE(connected.Link().Accepting());
+    fake.SendReply(fake.Commands().back().id, 0, {});
+    ASSERT_EQ(resumed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(resumed.get(), JResult::SUCCESS);
 }
 
 TEST_F(EventQueueTest, ALostConnectionIsOneDisconnectSetWithTheConnectionAlreadyLost) {
