@@ -1,0 +1,81 @@
+// The memory of the type mirrors a class listing makes, and of their signatures: taken from large blocks one
+// after another and given back all at once with the registry, instead of a few heap blocks per class.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace zjdwp {
+
+class MirrorArena {
+  public:
+    MirrorArena() = default;
+    MirrorArena(const MirrorArena&) = delete;
+    MirrorArena& operator=(const MirrorArena&) = delete;
+    ~MirrorArena() {
+        while (m_blocks) {
+            Block* next = m_blocks->next;
+            std::free(m_blocks);
+            m_blocks = next;
+        }
+    }
+
+    // `bytes` aligned for any object; throws std::bad_alloc when no block can be had.
+    void* Allocate(size_t bytes) {
+        bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
+        if (static_cast<size_t>(m_end - m_next) < bytes) AddBlock(bytes);
+        void* taken = m_next;
+        m_last = m_next;
+        m_next += bytes;
+        return taken;
+    }
+    // Gives back the end of the allocation made last, which turned out to need only `bytes`.
+    void Shrink(void* last, size_t bytes) {
+        if (last != m_last) return;
+        bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
+        m_next = static_cast<char*>(last) + bytes;
+    }
+    // The next block has room for at least `bytes` more, so that a listing of known size takes one block.
+    void Expect(size_t bytes) {
+        if (static_cast<size_t>(m_end - m_next) < bytes) m_nextBlock = bytes > m_nextBlock ? bytes : m_nextBlock;
+    }
+
+    // Bytes taken from the heap so far.
+    size_t Reserved() const { return m_reserved; }
+
+  private:
+    struct alignas(std::max_align_t) Block {
+        Block* next;
+        size_t size;
+    };
+    static constexpr size_t kAlign = alignof(std::max_align_t);
+    static constexpr size_t kFirstBlock = 16 * 1024;
+    static constexpr size_t kLargestBlock = 8 * 1024 * 1024;
+
+    void AddBlock(size_t least) {
+        size_t size = m_nextBlock > least ? m_nextBlock : least;
+        auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
+        if (!block) throw std::bad_alloc();
+        block->next = m_blocks;
+        block->size = size;
+        m_blocks = block;
+        m_reserved += size;
+        m_next = reinterpret_cast<char*>(block + 1);
+        m_end = m_next + size;
+        m_last = nullptr;
+        // Each block twice the one before, up to a bound: few blocks for a large listing, little waste for
+        // a small one.
+        m_nextBlock = size * 2 < kLargestBlock ? size * 2 : kLargestBlock;
+    }
+
+    Block* m_blocks = nullptr;
+    char* m_next = nullptr;
+    char* m_end = nullptr;
+    void* m_last = nullptr;
+    size_t m_nextBlock = kFirstBlock;
+    size_t m_reserved = 0;
+};
+
+}  // namespace zjdwp
