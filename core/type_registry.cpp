@@ -282,7 +282,7 @@ int32_t TypeRegistry::RegisterListed(JDWPReader& in, int32_t count, JReferenceTy
     m_arena.Expect(most * kLargestListedMirror + static_cast<size_t>(in.Remaining()) * sizeof(wchar_t));
     // Entries are read a few ahead of their registration, so that the map slots they will use are in the
     // cache by then.
-    constexpr int32_t kAhead = 8;
+    constexpr int32_t kAhead = 16;
     Listed ahead[kAhead];
     int32_t read = 0;
     for (; read < count && read < kAhead; ++read)
