@@ -1,5 +1,9 @@
 // The memory of the type mirrors a class listing makes, and of their signatures: taken from large blocks one
-// after another and given back all at once with the registry, instead of a few heap blocks per class.
+// after another and given back all at once with the registry, instead of a few heap blocks per class. The
+// blocks a registry gives back are kept for the next registry of the process, up to a bound, so that the
+// next connection's listing finds its memory already mapped: on a machine where a page fault costs
+// microseconds, a listing of 100,000 classes faults some 7,000 pages into fresh memory, and unmaps them
+// again at the end.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +21,7 @@ class MirrorArena {
     ~MirrorArena() {
         while (m_blocks) {
             Block* next = m_blocks->next;
-            std::free(m_blocks);
+            GiveBack(m_blocks);
             m_blocks = next;
         }
     }
@@ -45,21 +49,29 @@ class MirrorArena {
     // Bytes taken from the heap so far.
     size_t Reserved() const { return m_reserved; }
 
-  private:
     struct alignas(std::max_align_t) Block {
         Block* next;
         size_t size;
     };
+
+    // The most bytes of blocks that the process keeps for later registries.
+    static constexpr size_t kMostKept = 64 * 1024 * 1024;
+
+  private:
+    // A kept block of at least `size` bytes, or a new one; null when none can be had.
+    static Block* TakeBlock(size_t size);
+    // Keeps the block for a later registry, or frees it when the bound is reached.
+    static void GiveBack(Block* block);
+
     static constexpr size_t kAlign = alignof(std::max_align_t);
     static constexpr size_t kFirstBlock = 16 * 1024;
     static constexpr size_t kLargestBlock = 8 * 1024 * 1024;
 
     void AddBlock(size_t least) {
-        size_t size = m_nextBlock > least ? m_nextBlock : least;
-        auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
+        Block* block = TakeBlock(m_nextBlock > least ? m_nextBlock : least);
         if (!block) throw std::bad_alloc();
+        const size_t size = block->size;
         block->next = m_blocks;
-        block->size = size;
         m_blocks = block;
         m_reserved += size;
         m_next = reinterpret_cast<char*>(block + 1);

@@ -63,9 +63,9 @@ class JRefTypIDMap {
     }
 
     // Brings the key's slot into the cache, ahead of its use.
-    void Prefetch(int64_t key) const {
-        if (m_capacity) __builtin_prefetch(&m_slots[Home(key)]);
-    }
+    // Unconditional: GCC drops a prefetch that stands alone under a branch. An empty table's null address
+    // (its mask is 0) is harmless to prefetch.
+    void Prefetch(int64_t key) const { __builtin_prefetch(m_slots.get() + Home(key)); }
 
     // The value of the key; null when absent.
     T* FindByKey(int64_t key) const {
@@ -120,9 +120,10 @@ class JRefTypIDMap {
         while (entries * 4 > capacity * 3) capacity *= 2;
         return capacity;
     }
-    // Fibonacci hashing: the key's bits spread over the index by one multiplication.
+    // Fibonacci hashing: the key's bits spread by one multiplication, its high half folded onto the low.
     size_t Home(int64_t key) const {
-        return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> m_shift);
+        const uint64_t spread = static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(spread ^ (spread >> 32)) & m_mask;
     }
 
     void Rehash(size_t capacity) {
@@ -133,8 +134,6 @@ class JRefTypIDMap {
         m_slots = std::move(fresh);
         m_capacity = capacity;
         m_mask = capacity - 1;
-        m_shift = 64;
-        for (size_t bits = capacity; bits > 1; bits >>= 1) --m_shift;
         m_size = 0;
         m_deleted = 0;
         for (size_t at = 0; at < oldCapacity; ++at)
@@ -152,7 +151,6 @@ class JRefTypIDMap {
     std::unique_ptr<Slot[]> m_slots;
     size_t m_capacity = 0;
     size_t m_mask = 0;
-    int m_shift = 64;
     size_t m_size = 0;
     size_t m_deleted = 0;
 };

@@ -82,9 +82,9 @@ class JTypStrToIDMap {
     }
 
     // Brings the slot where a signature of this hash is looked for into the cache, ahead of its use.
-    void Prefetch(uint64_t hash) const {
-        if (m_capacity) __builtin_prefetch(&m_slots[Home(hash)]);
-    }
+    // Unconditional: GCC drops a prefetch that stands alone under a branch. An empty table's null address
+    // (its mask is 0) is harmless to prefetch.
+    void Prefetch(uint64_t hash) const { __builtin_prefetch(m_slots.get() + Home(hash)); }
 
     // The mirror held under exactly this signature; null when none is.
     T* Find(const wchar_t* signature) const {
