@@ -43,7 +43,13 @@ class MirrorArena {
     }
     // The next block has room for at least `bytes` more, so that a listing of known size takes one block.
     void Expect(size_t bytes) {
-        if (static_cast<size_t>(m_end - m_next) < bytes) m_nextBlock = bytes > m_nextBlock ? bytes : m_nextBlock;
+        if (static_cast<size_t>(m_end - m_next) >= bytes) return;
+        // An eighth more, in whole megabytes: the next listing of about the same size fits in this block
+        // once it is kept, though a debuggee lists a few classes more each time.
+        constexpr size_t kUnit = 1024 * 1024;
+        bytes += bytes / 8;
+        bytes = (bytes + kUnit - 1) / kUnit * kUnit;
+        m_nextBlock = bytes > m_nextBlock ? bytes : m_nextBlock;
     }
 
     // Bytes taken from the heap so far.

@@ -35,8 +35,8 @@ class JRefTypIDMap {
 
     // Room for `more` entries beyond those held, so that as many insertions never grow the table.
     void Reserve(size_t more) {
-        const size_t wanted = m_size + more;
-        if (NeedsGrowth(wanted)) Rehash(CapacityFor(wanted));
+        // Removed slots count until a rehash clears them.
+        if (NeedsGrowth(m_size + m_deleted + more)) Rehash(CapacityFor(m_size + more));
     }
 
     // Inserts unless the key is present, and answers the value held for the key afterwards: the given one or

@@ -139,7 +139,7 @@ bool TypeRegistry::FindBySignature(const wchar_t* signature, JType** type) const
 
 void TypeRegistry::InsertHeapLocked(JType* type, uint64_t signatureHash) {
     // Room first, so that nothing after the insertion can fail.
-    m_heap.reserve(m_heap.size() + 1);
+    if (m_heap.size() == m_heap.capacity()) m_heap.reserve(std::max<size_t>(16, m_heap.size() * 2));
     m_byID.Reserve(1);
     m_bySignature.Reserve(1);
     m_byID.Insert(m_byID.KeyFromID(type->RefTypeID()), type);

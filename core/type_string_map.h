@@ -51,8 +51,8 @@ class JTypStrToIDMap {
     JTypStrToIDMap& operator=(const JTypStrToIDMap&) = delete;
 
     void Reserve(size_t more) {
-        const size_t wanted = m_size + more;
-        if (NeedsGrowth(wanted)) Rehash(CapacityFor(wanted));
+        // Removed slots count until a rehash clears them.
+        if (NeedsGrowth(m_size + m_deleted + more)) Rehash(CapacityFor(m_size + more));
     }
 
     // Inserts the mirror under its signature unless a mirror of that signature is present; answers the one

@@ -1,8 +1,9 @@
 // Type mirrors of Zemlo's built-in kinds. The debuggee shows a value of NUMBER, VARCHAR2, BLOB, ... as an
 // object of a pseudo-class "L$Ruvano/Builtin/<KIND>;" whose field "_value" holds the value as a string,
 // "_canBeNull" whether it may be null, and further fields its attributes ("_precision", "_maxLength", ...). A
-// mirror reads the pseudo-class's field list once, when it is made, and keeps the fields its values read,
-// found by name. Mirrors belong to the type registry; their Dispose does nothing.
+// mirror reads the pseudo-class's field list once, when it is made for a value or, for a mirror that a class
+// listing registered, when a value first needs it, and keeps the fields its values read, found by name.
+// Mirrors belong to the type registry; their Dispose does nothing.
 #pragma once
 
 #include <array>
