@@ -1,6 +1,7 @@
 #include "core/type_registry.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <memory>
 #include <new>
@@ -37,6 +38,19 @@ bool IsTypeTag(uint8_t typeTag) {
 // Units are listed; the built-in kinds' pseudo-classes are only registered.
 bool IsListedKind(uint8_t kind) {
     return kind == JTypeEnum::REFERENCE || kind == JTypeEnum::OPAQUETYPE;
+}
+
+// Whether every byte is below 0x80, eight at a time.
+bool IsAscii(const uint8_t* bytes, size_t count) {
+    uint64_t high = 0;
+    size_t at = 0;
+    for (; at + 8 <= count; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + at, 8);
+        high |= word;
+    }
+    for (; at < count; ++at) high |= bytes[at];
+    return (high & 0x8080808080808080ull) == 0;
 }
 
 // The arena's room for one listed class: the largest mirror a listing makes, and its signature, which
@@ -92,10 +106,16 @@ std::unique_ptr<JType> TypeRegistry::MakeUnread(uint8_t kind, uint8_t typeTag,
     }
 }
 
-wchar_t* TypeRegistry::DecodeIntoArena(const uint8_t* bytes, size_t count, size_t* units) {
+wchar_t* TypeRegistry::DecodeIntoArena(const uint8_t* bytes, size_t count, bool ascii, size_t* units) {
     // No more units than bytes; what ASCII does not need goes back to the arena.
     auto* text = static_cast<wchar_t*>(m_arena.Allocate((count + 1) * sizeof(wchar_t)));
-    *units = DecodeUtf8Into(bytes, count, text);
+    if (ascii) {
+        // Each byte is its character.
+        for (size_t at = 0; at < count; ++at) text[at] = static_cast<wchar_t>(bytes[at]);
+        *units = count;
+    } else {
+        *units = DecodeUtf8Into(bytes, count, text);
+    }
     text[*units] = L'\0';
     m_arena.Shrink(text, (*units + 1) * sizeof(wchar_t));
     return text;
@@ -229,9 +249,7 @@ int32_t TypeRegistry::ReadListed(JDWPReader& in, int32_t size, Listed* entry) co
     if (!entry->ours) return JResult::SUCCESS;
     entry->key = KeyFromID(entry->refTypeID, size);
     m_byID.Prefetch(entry->key);
-    uint8_t high = 0;
-    for (size_t at = 0; at < entry->signatureBytes; ++at) high |= signature[at];
-    entry->ascii = high < 0x80;
+    entry->ascii = IsAscii(signature, entry->signatureBytes);
     if (entry->ascii) {
         entry->hash = SignatureHashOf(signature, entry->signatureBytes);
         m_bySignature.Prefetch(entry->hash);
@@ -254,7 +272,7 @@ int32_t TypeRegistry::RegisterListedLocked(const Listed& entry, JReferenceTypeLi
         } else {
             if (!IsTypeTag(entry.typeTag)) return JDWPError::INVALID_TAG;
             size_t length = 0;
-            wchar_t* signature = DecodeIntoArena(entry.signature, entry.signatureBytes, &length);
+            wchar_t* signature = DecodeIntoArena(entry.signature, entry.signatureBytes, entry.ascii, &length);
             held = Place(entry.typeTag, entry.refTypeID, signature, entry.status, kind);
             m_placed.push_back(held);
             m_byID.Insert(entry.key, held);

@@ -91,8 +91,8 @@ class TypeRegistry {
                           uint8_t kind);
     // The built-in kind's mirror on the heap, its fields not read.
     std::unique_ptr<JType> MakeUnread(uint8_t kind, uint8_t typeTag, const uint8_t* refTypeID) const;
-    // The signature decoded into the arena.
-    wchar_t* DecodeIntoArena(const uint8_t* bytes, size_t count, size_t* units);
+    // The signature decoded into the arena; pure ASCII is widened byte by byte.
+    wchar_t* DecodeIntoArena(const uint8_t* bytes, size_t count, bool ascii, size_t* units);
     struct Listed;
     // Reads one listing entry and places the slots it will use in the cache.
     int32_t ReadListed(JDWPReader& in, int32_t size, Listed* entry) const;
