@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/id_sizes.h"
+#include "core/mirror_arena.h"
 
 namespace zjdwp {
 
@@ -128,8 +129,8 @@ class JRefTypIDMap {
 
     void Rehash(size_t capacity) {
         // Allocated first: a failure leaves the table as it was.
-        std::unique_ptr<Slot[]> fresh(new Slot[capacity]());
-        std::unique_ptr<Slot[]> old = std::move(m_slots);
+        PooledArray<Slot> fresh(capacity);
+        PooledArray<Slot> old = std::move(m_slots);
         const size_t oldCapacity = m_capacity;
         m_slots = std::move(fresh);
         m_capacity = capacity;
@@ -148,7 +149,7 @@ class JRefTypIDMap {
     }
 
     const IdSizes* m_sizes;
-    std::unique_ptr<Slot[]> m_slots;
+    PooledArray<Slot> m_slots;
     size_t m_capacity = 0;
     size_t m_mask = 0;
     size_t m_size = 0;

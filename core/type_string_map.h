@@ -8,6 +8,8 @@
 #include <memory>
 #include <utility>
 
+#include "core/mirror_arena.h"
+
 namespace zjdwp {
 
 // The hash of a signature's code units, four at a time, each folded to 16 bits. A pure ASCII signature hashes
@@ -136,8 +138,8 @@ class JTypStrToIDMap {
 
     void Rehash(size_t capacity) {
         // Allocated first: a failure leaves the table as it was.
-        std::unique_ptr<Slot[]> fresh(new Slot[capacity]());
-        std::unique_ptr<Slot[]> old = std::move(m_slots);
+        PooledArray<Slot> fresh(capacity);
+        PooledArray<Slot> old = std::move(m_slots);
         const size_t oldCapacity = m_capacity;
         m_slots = std::move(fresh);
         m_capacity = capacity;
@@ -153,7 +155,7 @@ class JTypStrToIDMap {
         }
     }
 
-    std::unique_ptr<Slot[]> m_slots;
+    PooledArray<Slot> m_slots;
     size_t m_capacity = 0;
     size_t m_mask = 0;
     size_t m_size = 0;
