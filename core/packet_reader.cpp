@@ -93,6 +93,15 @@ int32_t JDWPReader::ReadUtf8(std::string* text) {
     return JResult::SUCCESS;
 }
 
+int32_t JDWPReader::ReadUtf8View(const uint8_t** bytes, int32_t* count) {
+    int32_t length = 0;
+    if (int32_t result = ReadInt(&length)) return result;
+    if (!Has(length)) return Fail();
+    *bytes = Take(length);
+    *count = length;
+    return JResult::SUCCESS;
+}
+
 // The widths are found through the mirror once per packet, not once per ID.
 const IdSizes& JDWPReader::Sizes() {
     if (!m_sizes) m_sizes = m_mirror->Sizes();

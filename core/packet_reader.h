@@ -33,6 +33,8 @@ class JDWPReader {
     int32_t ReadString(wchar_t** text);
     // The string's UTF-8 bytes as they came, unchecked.
     int32_t ReadUtf8(std::string* text);
+    // The same without a copy: *bytes points into the packet, which must outlive its use.
+    int32_t ReadUtf8View(const uint8_t** bytes, int32_t* count);
     int32_t ReadFieldID(uint8_t* id);
     int32_t ReadMethodID(uint8_t* id);
     int32_t ReadObjectID(uint8_t* id);

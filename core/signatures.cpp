@@ -77,6 +77,26 @@ uint8_t KindOfSignature(const wchar_t* signature) {
     return JTypeEnum::REFERENCE;
 }
 
+namespace {
+
+// Whether the bytes begin with the ASCII text, letter case ignored for A to Z. A byte of a multi-byte UTF-8
+// sequence never equals an ASCII character, as the character it decodes to never does.
+bool StartsWithFoldedUtf8(const uint8_t* bytes, size_t count, const wchar_t* prefix) {
+    size_t at = 0;
+    for (; prefix[at]; ++at)
+        if (at == count || FoldAscii(static_cast<wchar_t>(bytes[at])) != FoldAscii(prefix[at])) return false;
+    return true;
+}
+
+}  // namespace
+
+uint8_t KindOfUtf8Signature(const uint8_t* bytes, size_t count) {
+    if (!bytes || !StartsWithFoldedUtf8(bytes, count, JMirror::s_builtInTypeHdr)) return JTypeEnum::REFERENCE;
+    for (const BuiltInKind& entry : kBuiltInKinds)
+        if (StartsWithFoldedUtf8(bytes, count, entry.signature)) return entry.kind;
+    return JTypeEnum::REFERENCE;
+}
+
 uint8_t SlotTag(const wchar_t* signature) {
     if (signature && signature[0] != L'\0' && signature[1] == L'\0') {
         switch (signature[0]) {

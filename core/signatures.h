@@ -2,6 +2,7 @@
 // a person and into the value kind it stands for.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct JDWPLocation;
@@ -17,6 +18,13 @@ int32_t DisplayName(const wchar_t* signature, wchar_t** name);
 bool IsLocalUnit(const wchar_t* rest);
 // The value kind (JTypeEnum) of a signature: REFERENCE for every signature that names no built-in kind.
 uint8_t KindOfSignature(const wchar_t* signature);
+// The same for a signature still in the UTF-8 bytes that came on the wire: the same kind as KindOfSignature
+// of its decoded text, without decoding it.
+uint8_t KindOfUtf8Signature(const uint8_t* bytes, size_t count);
+// Whether a signature names a Zemlo unit or built-in kind ("L$..."); other classes are none of ours.
+inline bool IsZemloUtf8Signature(const uint8_t* bytes, size_t count) {
+    return count >= 2 && bytes[0] == 'L' && bytes[1] == '$';
+}
 // The tag of a value of the signature's type: its first letter for a primitive (I, J, Z, ...), OBJECT for
 // every object, array and pseudo-object.
 uint8_t SlotTag(const wchar_t* signature);

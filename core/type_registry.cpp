@@ -1,10 +1,15 @@
 #include "core/type_registry.h"
 
 #include <algorithm>
+#include <cstring>
+#include <cwchar>
 #include <memory>
-#include <string>
+#include <new>
 
 #include "core/guarded.h"
+#include "core/packet_reader.h"
+#include "core/signatures.h"
+#include "core/utf8.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/types.h"
 #include "zjdwp/virtual_machine.h"
@@ -16,19 +21,42 @@ namespace {
 
 // The ID may be registered for a reference type, which is no built-in kind's mirror.
 int32_t AsZemloType(JType* registered, JZemloType** type) {
-    *type = dynamic_cast<JZemloType*>(registered);
+    *type = registered && registered->IsZemlo() ? static_cast<JZemloType*>(registered) : nullptr;
     return *type ? JResult::SUCCESS : JDWPError::INVALID_CLASS;
 }
 
 // The ID may be registered for a built-in kind's pseudo-class, which is no reference type.
 int32_t AsReferenceType(JType* registered, JReferenceType** type) {
-    *type = dynamic_cast<JReferenceType*>(registered);
+    *type = registered && registered->IsReferenceType() ? static_cast<JReferenceType*>(registered) : nullptr;
     return *type ? JResult::SUCCESS : JDWPError::INVALID_CLASS;
 }
 
 bool IsTypeTag(uint8_t typeTag) {
     return typeTag == JTypeTag::CLASS || typeTag == JTypeTag::INTERFACE || typeTag == JTypeTag::ARRAY;
 }
+
+// Units are listed; the built-in kinds' pseudo-classes are only registered.
+bool IsListedKind(uint8_t kind) {
+    return kind == JTypeEnum::REFERENCE || kind == JTypeEnum::OPAQUETYPE;
+}
+
+// Whether every byte is below 0x80, eight at a time.
+bool IsAscii(const uint8_t* bytes, size_t count) {
+    uint64_t high = 0;
+    size_t at = 0;
+    for (; at + 8 <= count; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + at, 8);
+        high |= word;
+    }
+    for (; at < count; ++at) high |= bytes[at];
+    return (high & 0x8080808080808080ull) == 0;
+}
+
+// The arena's room for one listed class: the largest mirror a listing makes, and its signature, which
+// decodes to no more units than it has bytes.
+constexpr size_t kLargestListedMirror =
+    std::max({sizeof(JClassType), sizeof(JInterfaceType), sizeof(JArrayType)}) + alignof(std::max_align_t);
 
 }  // namespace
 
@@ -44,94 +72,256 @@ JReferenceType* TypeRegistry::Construct(uint8_t typeTag, const uint8_t* refTypeI
     }
 }
 
+JReferenceType* TypeRegistry::Place(uint8_t typeTag, const uint8_t* refTypeID, wchar_t* signature,
+                                    int32_t status, uint8_t kind) {
+    JReferenceType* placed = nullptr;
+    switch (typeTag) {
+        case JTypeTag::CLASS:
+            placed = new (m_arena.Allocate(sizeof(JClassType)))
+                JClassType(m_vm, refTypeID, signature, status, kind);
+            break;
+        case JTypeTag::INTERFACE:
+            placed = new (m_arena.Allocate(sizeof(JInterfaceType)))
+                JInterfaceType(m_vm, refTypeID, signature, status, kind);
+            break;
+        default:
+            placed = new (m_arena.Allocate(sizeof(JArrayType)))
+                JArrayType(m_vm, refTypeID, signature, status, kind);
+            break;
+    }
+    placed->m_inArena = true;
+    placed->m_signatureInArena = true;
+    return placed;
+}
+
+std::unique_ptr<JType> TypeRegistry::MakeUnread(uint8_t kind, uint8_t typeTag,
+                                                const uint8_t* refTypeID) const {
+    switch (kind) {
+#define ZJDWP_KIND_CASE(kindName, number, stem, name, attributes, typeBase, valueBase) \
+    case JTypeEnum::kindName:                                                          \
+        return std::unique_ptr<JType>(JZemlo##stem##Type::Place(                       \
+            ::operator new(sizeof(JZemlo##stem##Type)), m_vm, typeTag, refTypeID, JClassStatus::PREPARED));
+        ZJDWP_BUILTIN_KINDS(ZJDWP_KIND_CASE)
+#undef ZJDWP_KIND_CASE
+        default:
+            return nullptr;
+    }
+}
+
+wchar_t* TypeRegistry::DecodeIntoArena(const uint8_t* bytes, size_t count, bool ascii, size_t* units) {
+    // No more units than bytes; what ASCII does not need goes back to the arena.
+    auto* text = static_cast<wchar_t*>(m_arena.Allocate((count + 1) * sizeof(wchar_t)));
+    if (ascii) {
+        // Each byte is its character.
+        for (size_t at = 0; at < count; ++at) text[at] = static_cast<wchar_t>(bytes[at]);
+        *units = count;
+    } else {
+        *units = DecodeUtf8Into(bytes, count, text);
+    }
+    text[*units] = L'\0';
+    m_arena.Shrink(text, (*units + 1) * sizeof(wchar_t));
+    return text;
+}
+
 TypeRegistry::TypeRegistry(JVirtualMachine* vm, const IdSizes* sizes)
-    : m_vm(vm), m_sizes(sizes), m_byID(sizes), m_bySignature(sizes) {}
+    : m_vm(vm), m_sizes(sizes), m_byID(sizes) {}
+
+// The heap mirrors are deleted one by one; those of the listings are destroyed in place in the order they
+// were made, which walks the arena front to back, and the arena then frees its few blocks.
+TypeRegistry::~TypeRegistry() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (JType* type : m_heap) delete type;
+    for (JType* type : m_placed) type->~JType();
+}
 
 TypeRegistry& TypeRegistry::Of(const JVirtualMachine& vm) {
     return *vm.m_registry;
 }
 
 bool TypeRegistry::Find(const uint8_t* refTypeID, JType** type) const {
-    return m_byID.Find(refTypeID, type);
+    const int64_t key = m_byID.KeyFromID(refTypeID);
+    std::lock_guard<std::mutex> hold(m_lock);
+    *type = m_byID.FindByKey(key);
+    return *type != nullptr;
 }
 
 bool TypeRegistry::FindByKey(int64_t key, JType** type) const {
-    return m_byID.FindByKey(key, type);
+    std::lock_guard<std::mutex> hold(m_lock);
+    *type = m_byID.FindByKey(key);
+    return *type != nullptr;
 }
 
 bool TypeRegistry::FindBySignature(const wchar_t* signature, JType** type) const {
     *type = nullptr;
     if (!signature) return false;
-    uint8_t id[kMaxIdSize] = {};
-    bool found = false;
-    Guarded([&] {
-        found = m_bySignature.Find(signature, id) && Find(id, type);
-        return JResult::SUCCESS;
-    });
-    return found;
+    std::lock_guard<std::mutex> hold(m_lock);
+    *type = m_bySignature.Find(signature);
+    return *type != nullptr;
+}
+
+void TypeRegistry::InsertHeapLocked(JType* type, uint64_t signatureHash) {
+    // Room first, so that nothing after the insertion can fail.
+    if (m_heap.size() == m_heap.capacity()) m_heap.reserve(std::max<size_t>(16, m_heap.size() * 2));
+    m_byID.Reserve(1);
+    m_bySignature.Reserve(1);
+    m_byID.Insert(m_byID.KeyFromID(type->RefTypeID()), type);
+    if (type->m_signature) m_bySignature.Insert(signatureHash, type);
+    m_heap.push_back(type);
 }
 
 int32_t TypeRegistry::Add(std::unique_ptr<JType> owned, JType** registered) {
     *registered = nullptr;
     if (!owned) return JDWPError::ILLEGAL_ARGUMENT;
     return Guarded([&] {
-        const JType* type = owned.get();
-        // Copies first: once registered, the mirror may be unregistered and destroyed by the dispatcher.
-        const std::wstring signature = type->m_signature ? type->m_signature : L"";
-        uint8_t id[kMaxIdSize] = {};
-        const int32_t size = m_sizes->refType.load(std::memory_order_relaxed);
-        if (size > 0) std::copy(type->RefTypeID(), type->RefTypeID() + std::min(size, kMaxIdSize), id);
-        // The signature goes in first, so whoever finds the mirror by its ID also finds it by signature.
-        if (!signature.empty()) m_bySignature.Add(signature, id);
-        // Only the first mirror for an ID is kept, whichever thread gets there first.
-        *registered = m_byID.Register(id, std::move(owned));
-        if (*registered == type || signature.empty()) return JResult::SUCCESS;
-        // The mirror that lost brought a signature of its own: it must not lead to the kept mirror.
-        const JType* kept = *registered;
-        if (kept->m_signature && signature == kept->m_signature) return JResult::SUCCESS;
-        uint8_t stored[kMaxIdSize] = {};
-        if (m_bySignature.Find(signature, stored) && KeyFromID(stored, size) == KeyFromID(id, size))
-            m_bySignature.Remove(signature);
+        JType* type = owned.get();
+        const int64_t key = m_byID.KeyFromID(type->RefTypeID());
+        const uint64_t hash =
+            type->m_signature ? SignatureHash(type->m_signature, std::wcslen(type->m_signature)) : 0;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            // Only the first mirror for an ID is kept, whichever thread gets there first.
+            JType* held = m_byID.FindByKey(key);
+            if (!held) {
+                InsertHeapLocked(type, hash);
+                (void)owned.release();
+                held = type;
+            }
+            *registered = held;
+        }
+        // The mirror that lost is destroyed outside the lock.
+        owned.reset();
         return JResult::SUCCESS;
     });
 }
 
 int32_t TypeRegistry::Remove(JType* type) {
     if (!type) return JResult::SUCCESS;
-    return Guarded([&] {
-        JType* held = nullptr;
-        // The entries of another mirror with this ID stay: only this mirror's own are erased.
-        if (m_byID.Find(type->RefTypeID(), &held)) {
-            if (held != type) return JResult::SUCCESS;
-            (void)m_byID.Remove(type->RefTypeID()).release();
-        }
-        if (type->m_signature) {
-            uint8_t id[kMaxIdSize] = {};
-            const int32_t size = m_sizes->refType.load(std::memory_order_relaxed);
-            if (m_bySignature.Find(type->m_signature, id) &&
-                KeyFromID(id, size) == KeyFromID(type->RefTypeID(), size))
-                m_bySignature.Remove(type->m_signature);
-        }
+    const int64_t key = m_byID.KeyFromID(type->RefTypeID());
+    std::lock_guard<std::mutex> hold(m_lock);
+    // The entries of another mirror with this ID stay: only this mirror's own are erased.
+    if (m_byID.FindByKey(key) == type) (void)m_byID.Remove(key);
+    m_bySignature.Remove(type);
+    // A heap mirror now belongs to the caller; a listing's stays in the arena.
+    const auto owned = std::find(m_heap.begin(), m_heap.end(), type);
+    if (owned != m_heap.end()) m_heap.erase(owned);
+    return JResult::SUCCESS;
+}
+
+void TypeRegistry::Unload(const wchar_t* signature) {
+    (void)Guarded([&] {
+        std::lock_guard<std::mutex> hold(m_lock);
+        JType* type = signature ? m_bySignature.Find(signature) : nullptr;
+        if (!type) return JResult::SUCCESS;
+        // Only the mirror registered under its own ID is taken out; it is marked before it leaves the maps,
+        // so a host thread never finds it gone and still asking.
+        const int64_t key = m_byID.KeyFromID(type->RefTypeID());
+        if (m_byID.FindByKey(key) != type) return JResult::SUCCESS;
+        // It stays the registry's (on the heap or in the arena) until the registry goes.
+        type->m_unloaded.store(true, std::memory_order_release);
+        (void)m_byID.Remove(key);
+        m_bySignature.Remove(type);
         return JResult::SUCCESS;
     });
 }
 
-void TypeRegistry::Unload(const wchar_t* signature) {
-    Guarded([&] {
-        JType* type = nullptr;
-        if (!FindBySignature(signature, &type)) return JResult::SUCCESS;
-        // Only the mirror registered under its own ID is taken out; it is marked before it leaves the maps,
-        // so a host thread never finds it gone and still asking.
-        JType* held = nullptr;
-        if (!m_byID.Find(type->RefTypeID(), &held) || held != type) return JResult::SUCCESS;
-        type->m_unloaded.store(true, std::memory_order_release);
-        std::lock_guard<std::mutex> hold(m_unloadedLock);
-        m_unloaded.reserve(m_unloaded.size() + 1);
-        std::unique_ptr<JType> removed = m_byID.Remove(type->RefTypeID());
-        if (type->m_signature) m_bySignature.Remove(type->m_signature);
-        m_unloaded.push_back(std::move(removed));
-        return JResult::SUCCESS;
-    });
+// One listing entry as it came, its signature still the reply's UTF-8 bytes.
+struct TypeRegistry::Listed {
+    uint8_t typeTag = 0;
+    uint8_t refTypeID[8] = {};
+    const uint8_t* signature = nullptr;
+    size_t signatureBytes = 0;
+    int32_t status = 0;
+    bool ours = false;   // a Zemlo unit or built-in kind ("L$...")
+    bool ascii = false;  // the signature hashes the same from its bytes as decoded
+    int64_t key = 0;
+    uint64_t hash = 0;
+};
+
+int32_t TypeRegistry::ReadListed(JDWPReader& in, int32_t size, Listed* entry) const {
+    const uint8_t* signature = nullptr;
+    int32_t bytes = 0;
+    in.ReadByte(&entry->typeTag);
+    in.ReadRefTypID(entry->refTypeID);
+    in.ReadUtf8View(&signature, &bytes);
+    in.ReadInt(&entry->status);
+    if (int32_t result = in.Result()) return result;
+    entry->signature = signature;
+    entry->signatureBytes = static_cast<size_t>(bytes);
+    entry->ours = IsZemloUtf8Signature(signature, entry->signatureBytes);
+    if (!entry->ours) return JResult::SUCCESS;
+    entry->key = KeyFromID(entry->refTypeID, size);
+    m_byID.Prefetch(entry->key);
+    entry->ascii = IsAscii(signature, entry->signatureBytes);
+    if (entry->ascii) {
+        entry->hash = SignatureHashOf(signature, entry->signatureBytes);
+        m_bySignature.Prefetch(entry->hash);
+    }
+    return JResult::SUCCESS;
+}
+
+int32_t TypeRegistry::RegisterListedLocked(const Listed& entry, JReferenceTypeList* units) {
+    if (!entry.ours) return JResult::SUCCESS;
+    // A registered class keeps its mirror, and its signature is not even decoded.
+    JType* held = m_byID.FindByKey(entry.key);
+    if (!held) {
+        const uint8_t kind = KindOfUtf8Signature(entry.signature, entry.signatureBytes);
+        if (JTypeEnum::IsBuiltIn(kind)) {
+            // A pseudo-class: its kind's mirror, which reads the class's fields when a value needs them.
+            std::unique_ptr<JType> made = MakeUnread(kind, entry.typeTag, entry.refTypeID);
+            held = made.get();
+            InsertHeapLocked(held, SignatureHash(held->m_signature, std::wcslen(held->m_signature)));
+            (void)made.release();
+        } else {
+            if (!IsTypeTag(entry.typeTag)) return JDWPError::INVALID_TAG;
+            size_t length = 0;
+            wchar_t* signature = DecodeIntoArena(entry.signature, entry.signatureBytes, entry.ascii, &length);
+            held = Place(entry.typeTag, entry.refTypeID, signature, entry.status, kind);
+            m_placed.push_back(held);
+            m_byID.Insert(entry.key, held);
+            m_bySignature.Insert(entry.ascii ? entry.hash : SignatureHash(signature, length), held);
+        }
+    }
+    // A registered mirror of another kind is no unit to list.
+    if (held->IsReferenceType() && IsListedKind(held->ZemloKind()))
+        units->push_back(static_cast<JReferenceType*>(held));
+    return JResult::SUCCESS;
+}
+
+int32_t TypeRegistry::RegisterListed(JDWPReader& in, int32_t count, JReferenceTypeList* units) {
+    const int32_t size = m_sizes->refType.load(std::memory_order_relaxed);
+    // An entry takes at least 9 bytes (tag, status, signature length) besides its ID: a count that the
+    // reply cannot hold is not believed when room is made.
+    const size_t most = static_cast<size_t>(std::max(0, std::min(count, in.Remaining() / 9)));
+    // What the whole listing may need: the list, the slots of both maps, the place of every mirror in the
+    // list of those made, the arena's room (room not used costs no memory).
+    units->reserve(most);
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_byID.Reserve(most);
+    m_bySignature.Reserve(most);
+    m_placed.reserve(m_placed.size() + most);
+    m_arena.Expect(most * kLargestListedMirror + static_cast<size_t>(in.Remaining()) * sizeof(wchar_t));
+    // Entries are read a few ahead of their registration, so that the map slots they will use are in the
+    // cache by then.
+    constexpr int32_t kAhead = 16;
+    Listed ahead[kAhead];
+    int32_t read = 0;
+    for (; read < count && read < kAhead; ++read)
+        if (int32_t result = ReadListed(in, size, &ahead[read])) {
+            for (int32_t i = 0; i < read; ++i) (void)RegisterListedLocked(ahead[i], units);
+            return result;
+        }
+    for (int32_t next = 0; next < count; ++next) {
+        if (int32_t result = RegisterListedLocked(ahead[next % kAhead], units)) return result;
+        if (read < count) {
+            if (int32_t result = ReadListed(in, size, &ahead[read % kAhead])) {
+                for (int32_t i = next + 1; i < read; ++i)
+                    (void)RegisterListedLocked(ahead[i % kAhead], units);
+                return result;
+            }
+            ++read;
+        }
+    }
+    return JResult::SUCCESS;
 }
 
 int32_t TypeRegistry::RegisterReferenceType(std::unique_ptr<JType> made, JReferenceType** registered) {
@@ -203,10 +393,13 @@ int32_t TypeRegistry::Type(uint8_t kind, uint8_t typeTag, const uint8_t* refType
     *type = nullptr;
     if (Find(refTypeID, type)) return JResult::SUCCESS;
     if (JTypeEnum::IsBuiltIn(kind)) {
-        JZemloType* builtIn = nullptr;
-        const int32_t result = ZemloType(kind, typeTag, refTypeID, &builtIn);
-        *type = builtIn;
-        return result;
+        // The caller knows the class is the kind's pseudo-class: its mirror is registered at once and reads
+        // the class's fields when a value first needs them.
+        return Guarded([&] {
+            std::unique_ptr<JType> made = MakeUnread(kind, typeTag, refTypeID);
+            if (!made) return JDWPError::ILLEGAL_ARGUMENT;
+            return Add(std::move(made), type);
+        });
     }
     JReferenceType* referenceType = nullptr;
     const int32_t result = ReferenceType(typeTag, refTypeID, std::move(signature), status, &referenceType);
@@ -217,7 +410,15 @@ int32_t TypeRegistry::Type(uint8_t kind, uint8_t typeTag, const uint8_t* refType
 int32_t TypeRegistry::ZemloType(uint8_t kind, uint8_t typeTag, const uint8_t* refTypeID, JZemloType** type) {
     *type = nullptr;
     JType* found = nullptr;
-    if (Find(refTypeID, &found)) return AsZemloType(found, type);
+    if (Find(refTypeID, &found)) {
+        if (int32_t result = AsZemloType(found, type)) return result;
+        // A mirror that a listing registered reads its fields now.
+        if (int32_t result = (*type)->InitValueFields()) {
+            *type = nullptr;
+            return result;
+        }
+        return JResult::SUCCESS;
+    }
 
     std::unique_ptr<JType> made;
     int32_t result = JResult::SUCCESS;
@@ -240,7 +441,24 @@ int32_t TypeRegistry::ZemloType(uint8_t kind, uint8_t typeTag, const uint8_t* re
     // Another thread may have registered a mirror for the ID meanwhile: then that one is answered.
     JType* registered = nullptr;
     if (int32_t added = Add(std::move(made), &registered)) return added;
-    return AsZemloType(registered, type);
+    if (int32_t mismatch = AsZemloType(registered, type)) return mismatch;
+    return (*type)->InitValueFields();
+}
+
+int32_t TypeRegistry::KindType(uint8_t kind, JZemloType** type) {
+    *type = nullptr;
+    const wchar_t* signature = JTypeEnum::IsBuiltIn(kind) ? BuiltInSignature(kind) : nullptr;
+    if (!signature) return JDWPError::ILLEGAL_ARGUMENT;
+    JType* found = nullptr;
+    if (!FindBySignature(signature, &found)) {
+        // Asked for once: the class found is registered under its signature.
+        if (int32_t result = m_vm->TypeBySignature(signature, &found)) return result;
+    }
+    if (!found->IsZemlo()) return JDWPError::TYPE_MISMATCH;
+    auto* zemlo = static_cast<JZemloType*>(found);
+    if (int32_t result = zemlo->InitValueFields()) return result;
+    *type = zemlo;
+    return JResult::SUCCESS;
 }
 
 }  // namespace zjdwp

@@ -8,24 +8,30 @@
 #include <vector>
 
 #include "core/id_sizes.h"
+#include "core/mirror_arena.h"
 #include "core/ref_type_id_map.h"
 #include "core/text.h"
 #include "core/type_string_map.h"
 #include "zjdwp/types.h"
 
+class JDWPReader;
 class JReferenceType;
 class JVirtualMachine;
 class JZemloType;
 
 namespace zjdwp {
 
-// Each map locks itself; no operation holds both locks at once. The ID map owns the mirrors. Mirrors handed
-// out belong to the registry.
+// The registry's two maps, its arena and its lists of mirrors are guarded by one lock of its own, taken for a
+// few instructions per lookup and once for a whole class listing; it is never held across a command. The
+// registry owns the mirrors: those of class listings in its arena, the others on the heap. Mirrors handed out
+// belong to the registry and live until it is destroyed with the virtual machine, an unloaded class's
+// mirror included.
 class TypeRegistry {
   public:
     TypeRegistry(JVirtualMachine* vm, const IdSizes* sizes);
     TypeRegistry(const TypeRegistry&) = delete;
     TypeRegistry& operator=(const TypeRegistry&) = delete;
+    ~TypeRegistry();
 
     static TypeRegistry& Of(const JVirtualMachine& vm);
 
@@ -33,14 +39,24 @@ class TypeRegistry {
     bool FindByKey(int64_t key, JType** type) const;
     // Exact, case-sensitive match of the signature a mirror was registered with.
     bool FindBySignature(const wchar_t* signature, JType** type) const;
-    // Takes the mirror over. *registered is the mirror held for the ID afterwards: this one, or the one
-    // registered first, in which case this one is destroyed.
+    // Takes the mirror (a heap object) over. *registered is the mirror held for the ID afterwards: this one,
+    // or the one registered first, in which case this one is destroyed.
     int32_t Add(std::unique_ptr<JType> type, JType** registered);
-    // Unregisters the mirror, which then belongs to the caller; another mirror's entries stay.
+    // Unregisters the mirror. A heap mirror then belongs to the caller; one of a class listing stays in the
+    // arena, which destroys it with the registry. Another mirror's entries stay.
     int32_t Remove(JType* type);
     // A class unload: the mirror of the signature leaves the look-ups at once but lives on, marked unloaded,
     // until the registry goes, for host threads may hold it or be inside one of its fetches.
     void Unload(const wchar_t* signature);
+
+    // The `count` entries of a class listing (type tag, reference type ID, signature, status), read from `in`
+    // under one taking of the lock: each class not yet registered gets its mirror, made in the arena from
+    // the entry (no command is sent; a built-in kind's pseudo-class gets its kind's mirror, whose fields are
+    // read when a value first needs them). Entries of foreign classes (no "L$" signature) are passed over
+    // without decoding, and so are the signatures of classes already registered. The program units'
+    // mirrors (kinds REFERENCE and OPAQUETYPE) are appended to *units in entry order. A broken entry ends
+    // the listing with the reader's failure; the entries before it stay registered.
+    int32_t RegisterListed(JDWPReader& in, int32_t count, JReferenceTypeList* units);
 
     // The registered mirror of a class, interface or array type, made (reading its signature and status from
     // the debuggee) and registered when missing. INVALID_TAG for no type tag, INVALID_CLASS when the ID
@@ -52,26 +68,53 @@ class TypeRegistry {
     // As ReferenceType, for any value kind: a built-in kind gets its type mirror (its signature comes from
     // its class, so a given one is not used).
     int32_t Type(uint8_t kind, uint8_t typeTag, const uint8_t* refTypeID, JType** type);
+    // The long form: no command is sent for a reference type, and a built-in kind's mirror reads its fields
+    // when a value first needs them.
     int32_t Type(uint8_t kind, uint8_t typeTag, const uint8_t* refTypeID, OwnedText signature, int32_t status,
                  JType** type);
     // The type mirror of a built-in kind (1 to 26), made, initialised from its pseudo-class's fields and
-    // registered when missing; a failed one is not kept. ILLEGAL_ARGUMENT for a kind that is none.
+    // registered when missing; a failed one is not kept. A registered mirror whose fields were not read yet
+    // reads them now. ILLEGAL_ARGUMENT for a kind that is none.
     int32_t ZemloType(uint8_t kind, uint8_t typeTag, const uint8_t* refTypeID, JZemloType** type);
+    // The type mirror of a built-in kind found by the kind's signature, with its fields read: the registered
+    // one, or, when none is, the class the debuggee names for the signature
+    // (VirtualMachine.ClassesBySignature, then ReferenceType.Fields: once per kind and connection).
+    // TYPE_MISMATCH when the signature's mirror is an ordinary reference type; ILLEGAL_ARGUMENT when the
+    // debuggee has no such class or the kind is none.
+    int32_t KindType(uint8_t kind, JZemloType** type);
 
   private:
     // A new mirror of the tag's class (CLASS, INTERFACE or ARRAY), from its signature and status as given.
     JReferenceType* Construct(uint8_t typeTag, const uint8_t* refTypeID, wchar_t* signature,
                               int32_t status) const;
+    // The same in the arena, with the kind already classified; the signature is the arena's too.
+    JReferenceType* Place(uint8_t typeTag, const uint8_t* refTypeID, wchar_t* signature, int32_t status,
+                          uint8_t kind);
+    // The built-in kind's mirror on the heap, its fields not read.
+    std::unique_ptr<JType> MakeUnread(uint8_t kind, uint8_t typeTag, const uint8_t* refTypeID) const;
+    // The signature decoded into the arena; pure ASCII is widened byte by byte.
+    wchar_t* DecodeIntoArena(const uint8_t* bytes, size_t count, bool ascii, size_t* units);
+    struct Listed;
+    // Reads one listing entry and places the slots it will use in the cache.
+    int32_t ReadListed(JDWPReader& in, int32_t size, Listed* entry) const;
+    // Registers one entry read by ReadListed, under the lock.
+    int32_t RegisterListedLocked(const Listed& entry, JReferenceTypeList* units);
+    // Registers a heap mirror whose ID has none yet, under the lock; the registry owns it from then on.
+    void InsertHeapLocked(JType* type, uint64_t signatureHash);
     int32_t MakeAsked(uint8_t typeTag, const uint8_t* refTypeID, JType** type);
     // The mirror registered for *made, as a reference type.
     int32_t RegisterReferenceType(std::unique_ptr<JType> made, JReferenceType** registered);
 
     JVirtualMachine* m_vm;
     const IdSizes* m_sizes;
+    mutable std::mutex m_lock;
     JRefTypIDMap<JType> m_byID;
-    JTypStrToIDMap m_bySignature;
-    std::mutex m_unloadedLock;
-    std::vector<std::unique_ptr<JType>> m_unloaded;
+    JTypStrToIDMap<JType> m_bySignature;
+    MirrorArena m_arena;
+    // Every mirror made in the arena, in the order made: destroyed in place, in that order, at the end.
+    std::vector<JType*> m_placed;
+    // Every mirror on the heap that the registry owns, registered or unloaded.
+    std::vector<JType*> m_heap;
 };
 
 }  // namespace zjdwp

@@ -6,6 +6,7 @@
 #include "core/packet_reader.h"
 #include "core/text.h"
 #include "core/transport.h"
+#include "core/type_registry.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/threads.h"
 #include "zjdwp/types.h"
@@ -27,16 +28,6 @@ struct DisposeThreads {
         delete threads;
     }
 };
-
-// Every signature of a Zemlo unit or built-in kind begins so; other classes are none of ours.
-bool IsZemloSignature(const wchar_t* signature) {
-    return signature[0] == L'L' && signature[1] == L'$';
-}
-
-// Units are listed; the built-in kinds' pseudo-classes are only registered.
-bool IsListedKind(uint8_t kind) {
-    return kind == JTypeEnum::REFERENCE || kind == JTypeEnum::OPAQUETYPE;
-}
 
 }  // namespace
 
@@ -95,28 +86,8 @@ int32_t JVirtualMachine::AllThreads(JThreadReferenceList** threads) {
     });
 }
 
-namespace {
-
-// One entry of an AllClasses reply, its signature owned until the registry takes it.
-struct ClassEntry {
-    uint8_t tag = 0;
-    uint8_t id[8] = {};
-    OwnedText signature;
-    int32_t status = 0;
-};
-
-int32_t ReadClassEntry(JDWPReader& in, ClassEntry* entry) {
-    wchar_t* signature = nullptr;
-    in.ReadByte(&entry->tag);
-    in.ReadRefTypID(entry->id);
-    in.ReadString(&signature);
-    entry->signature.reset(signature);
-    in.ReadInt(&entry->status);
-    return in.Result();
-}
-
-}  // namespace
-
+// The registry takes every entry of the reply under one taking of its lock; a broken entry leaves no list,
+// and the entries before it are registered.
 int32_t JVirtualMachine::AllClasses(JReferenceTypeList** types) {
     *types = nullptr;
     return Guarded([&] {
@@ -124,23 +95,11 @@ int32_t JVirtualMachine::AllClasses(JReferenceTypeList** types) {
         if (int32_t result = JDWPCommand(this, CmdSet, Cmd_AllClasses).ExecuteWithReply(&reply))
             return result;
         JDWPReader in(this, reply.get());
+        int32_t count = 0;
+        if (int32_t result = in.ReadCount(&count)) return result;
         // The mirrors stay registered whatever happens to the list.
         auto units = std::make_unique<JReferenceTypeList>(false);
-        const int32_t read = in.ReadList([&] {
-            ClassEntry entry;
-            if (int32_t result = ReadClassEntry(in, &entry)) return result;
-            if (!IsZemloSignature(entry.signature.get())) return JResult::SUCCESS;
-            const uint8_t kind = GetZemloTypeEnum(entry.signature.get());
-            JType* type = nullptr;
-            if (int32_t result =
-                    GetTypeByID(kind, entry.tag, entry.id, entry.signature.release(), entry.status, &type))
-                return result;
-            // A registered mirror of another kind is no unit to list.
-            JReferenceType* unit = dynamic_cast<JReferenceType*>(type);
-            if (IsListedKind(kind) && unit) units->push_back(unit);
-            return JResult::SUCCESS;
-        });
-        if (read != JResult::SUCCESS) return read;
+        if (int32_t result = TypeRegistry::Of(*this).RegisterListed(in, count, units.get())) return result;
         *types = units.release();
         return JResult::SUCCESS;
     });

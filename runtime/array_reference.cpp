@@ -122,6 +122,8 @@ int32_t JArrayReference::Type(JArrayType** type) {
     *type = nullptr;
     JType* found = nullptr;
     if (int32_t result = JValue::Type(&found)) return result;
-    if (found->TypeTag() == JTypeTag::ARRAY) *type = dynamic_cast<JArrayType*>(found);
+    // A reference type of tag ARRAY is always the registry's JArrayType.
+    if (found->IsReferenceType() && found->TypeTag() == JTypeTag::ARRAY)
+        *type = static_cast<JArrayType*>(found);
     return JResult::SUCCESS;
 }

@@ -30,7 +30,7 @@ int32_t JObjectReference::ReferenceType(JReferenceType** type) {
     JType* found = nullptr;
     if (int32_t result = Type(&found)) return result;
     // The class of an ordinary object is always a reference type; a built-in kind's mirror is not.
-    *type = dynamic_cast<JReferenceType*>(found);
+    *type = found->IsReferenceType() ? static_cast<JReferenceType*>(found) : nullptr;
     return *type ? JResult::SUCCESS : JDWPError::INVALID_CLASS;
 }
 

@@ -12,6 +12,10 @@ using namespace zjdwp;
 JArrayType::JArrayType(JVirtualMachine* vm, const uint8_t* refTypeID, wchar_t* signature, int32_t status)
     : JReferenceType(vm, JTypeTag::ARRAY, refTypeID, signature, status) {}
 
+JArrayType::JArrayType(JVirtualMachine* vm, const uint8_t* refTypeID, wchar_t* signature, int32_t status,
+                       uint8_t kind)
+    : JReferenceType(vm, JTypeTag::ARRAY, refTypeID, signature, status, kind) {}
+
 JArrayType::~JArrayType() {
     std::free(m_elementSignature);
     std::free(m_elementTypeName);

@@ -15,6 +15,10 @@ using namespace zjdwp;
 JClassType::JClassType(JVirtualMachine* vm, const uint8_t* refTypeID, wchar_t* signature, int32_t status)
     : JReferenceType(vm, JTypeTag::CLASS, refTypeID, signature, status) {}
 
+JClassType::JClassType(JVirtualMachine* vm, const uint8_t* refTypeID, wchar_t* signature, int32_t status,
+                       uint8_t kind)
+    : JReferenceType(vm, JTypeTag::CLASS, refTypeID, signature, status, kind) {}
+
 int32_t JClassType::SuperClass(JClassType** superclass) {
     *superclass = nullptr;
     const int32_t known = FetchOnce(this, m_superclassKnown, [&] {
@@ -27,7 +31,8 @@ int32_t JClassType::SuperClass(JClassType** superclass) {
     JReferenceType* found = nullptr;
     if (int32_t result = GetRefTypeByID(JTypeTag::CLASS, m_superclassID, &found)) return result;
     // An ID registered for a type of another kind is no superclass.
-    *superclass = dynamic_cast<JClassType*>(found);
+    // A reference type of tag CLASS is always the registry's JClassType.
+    *superclass = found->TypeTag() == JTypeTag::CLASS ? static_cast<JClassType*>(found) : nullptr;
     return *superclass ? JResult::SUCCESS : JDWPError::INVALID_CLASS;
 }
 

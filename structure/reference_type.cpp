@@ -16,8 +16,14 @@ using namespace zjdwp;
 
 JReferenceType::JReferenceType(JVirtualMachine* vm, uint8_t typeTag, const uint8_t* refTypeID,
                                wchar_t* signature, int32_t status)
+    : JReferenceType(vm, typeTag, refTypeID, signature, status,
+                     signature ? GetZemloTypeEnum(signature) : JTypeEnum::REFERENCE) {}
+
+JReferenceType::JReferenceType(JVirtualMachine* vm, uint8_t typeTag, const uint8_t* refTypeID,
+                               wchar_t* signature, int32_t status, uint8_t kind)
     : JType(vm, typeTag, refTypeID, signature, status), m_signatureKnown(signature != nullptr) {
-    if (signature) m_zemloKind = GetZemloTypeEnum(signature);
+    m_zemloKind = kind;
+    m_isReference = true;
 }
 
 JReferenceType::~JReferenceType() {
@@ -41,8 +47,9 @@ int32_t JReferenceType::InitSignature() {
         JDWPReader in(this, reply.get());
         wchar_t* signature = nullptr;
         if (int32_t result = in.ReadString(&signature)) return result;
-        std::free(m_signature);
+        if (!m_signatureInArena) std::free(m_signature);
         m_signature = signature;
+        m_signatureInArena = false;
         m_zemloKind = GetZemloTypeEnum(signature);
         return JResult::SUCCESS;
     });

@@ -16,7 +16,7 @@ JType::JType(JVirtualMachine* vm, uint8_t typeTag, const uint8_t* refTypeID, wch
 }
 
 JType::~JType() {
-    std::free(m_signature);
+    if (!m_signatureInArena) std::free(m_signature);
 }
 
 int32_t JType::TypeName(wchar_t** name) const {

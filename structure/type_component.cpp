@@ -55,6 +55,7 @@ int32_t JTypeComponent::IsStatic(bool* answer) {
 int32_t JTypeComponent::DeclaringType(JReferenceType** type) const {
     if (!m_declaringType) return GetRefTypeByID(m_declaringTypeTag, m_declaringTypeID, type);
     // The mirror is the registry's, which never hands out a const one.
-    *type = dynamic_cast<JReferenceType*>(const_cast<JType*>(m_declaringType));
+    JType* declaring = const_cast<JType*>(m_declaringType);
+    *type = declaring->IsReferenceType() ? static_cast<JReferenceType*>(declaring) : nullptr;
     return *type ? JResult::SUCCESS : JDWPError::INVALID_CLASS;
 }

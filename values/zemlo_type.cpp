@@ -34,8 +34,36 @@ void JZemloType::UseAttributes(const wchar_t* const* names, size_t count) {
     m_attributeCount = count < kMaxAttributes ? count : kMaxAttributes;
 }
 
+void JZemloType::EnsureValueFields() const {
+    if (m_valueFieldsReady.load(std::memory_order_acquire)) return;
+    // What cannot be had is answered as null by the accessors.
+    (void)const_cast<JZemloType*>(this)->InitValueFields();
+}
+
+const wchar_t* JZemloType::ZemloTypeName() const {
+    EnsureValueFields();
+    return m_valueFieldsReady.load(std::memory_order_acquire) ? m_typeName : nullptr;
+}
+
+const JFieldList* JZemloType::FieldList() const {
+    EnsureValueFields();
+    return m_valueFieldsReady.load(std::memory_order_acquire) ? m_fields.get() : nullptr;
+}
+
+JField* JZemloType::GetValueField() const {
+    EnsureValueFields();
+    return m_valueFieldsReady.load(std::memory_order_acquire) ? m_valueField : nullptr;
+}
+
+JField* JZemloType::GetCanBeNullField() const {
+    EnsureValueFields();
+    return m_valueFieldsReady.load(std::memory_order_acquire) ? m_canBeNullField : nullptr;
+}
+
 JField* JZemloType::AttributeField(const wchar_t* name) const {
     if (!name) return nullptr;
+    EnsureValueFields();
+    if (!m_valueFieldsReady.load(std::memory_order_acquire)) return nullptr;
     for (size_t i = 0; i < m_attributeCount; ++i)
         if (std::wcscmp(m_attributeNames[i], name) == 0) return m_attributeFields[i];
     return nullptr;
@@ -93,6 +121,30 @@ int32_t JZemloType::FindValueFields() {
             m_canBeNullField = field;
     }
     return m_valueField && m_canBeNullField ? JResult::SUCCESS : JDWPError::INTERNAL;
+}
+
+int32_t JZemloType::InitValueFields() {
+    if (m_valueFieldsReady.load(std::memory_order_acquire)) return JResult::SUCCESS;
+    if (IsUnloaded()) return JDWPError::INVALID_CLASS;
+    return FetchOnce(this, m_valueFieldsKnown, [&] {
+        const int32_t result = Initialize();
+        if (result != JResult::SUCCESS) {
+            ForgetFields();
+            return result;
+        }
+        m_valueFieldsReady.store(true, std::memory_order_release);
+        return JResult::SUCCESS;
+    });
+}
+
+void JZemloType::ForgetFields() {
+    m_valueField = nullptr;
+    m_canBeNullField = nullptr;
+    for (JField*& field : m_attributeFields) field = nullptr;
+    m_fields.reset();
+    m_fieldsKnown = false;
+    std::free(m_typeName);
+    m_typeName = nullptr;
 }
 
 int32_t JZemloType::Initialize() {

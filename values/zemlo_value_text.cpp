@@ -34,18 +34,6 @@ using StringPtr = std::unique_ptr<JStringReference, DisposeString>;
 
 // --- Reading ---
 
-int32_t JZemloValue::ReadValueObject(JZemloType* type, uint8_t* objectID) {
-    const JField* field = type->GetValueField();
-    if (!field) return JDWPError::INVALID_FIELDID;
-    return GetObjectField(this, m_objectID, field->FieldID(), [&](JDWPReader& in) {
-        uint8_t tag = 0;
-        if (int32_t result = in.ReadTaggedObjectID(&tag, objectID)) return result;
-        // A null reference may come tagged as any object: it is the value's null, not a broken reply.
-        if (!IsObjectIDValid(objectID)) return JResult::VALUE_NOT_INITIALIZED;
-        return tag == JTag::STRING ? JResult::SUCCESS : JDWPError::INTERNAL;
-    });
-}
-
 int32_t JZemloValue::FormatDisplayValue(uint8_t kind, wchar_t** text) {
     if (!IsTextKind(kind)) return JResult::SUCCESS;
     const size_t length = std::wcslen(*text);
@@ -68,10 +56,14 @@ int32_t JZemloValue::GetValue(wchar_t** text) {
     // A null pseudo-object holds no value either; its type cannot be asked for.
     if (!IsObjectIDValid(m_objectID)) return JResult::VALUE_NOT_INITIALIZED;
     return Guarded([&] {
+        // "_value" and the attributes the type name shows, in one exchange.
         JZemloType* type = nullptr;
-        if (int32_t result = GetKivType(&type)) return result;
         uint8_t stringID[8] = {};
-        if (int32_t result = ReadValueObject(type, stringID)) return result;
+        const int32_t read = WithKivType([&](JZemloType* used) {
+            type = used;
+            return ReadShown(used, stringID);
+        });
+        if (read != JResult::SUCCESS) return read;
         JValue* made = nullptr;
         if (int32_t result = CreateObjectValue(JTag::STRING, JTypeEnum::REFERENCE, stringID, &made))
             return result;
@@ -108,20 +100,23 @@ int32_t JZemloValue::WriteValueObject(JZemloType* type, const uint8_t* objectID)
 int32_t JZemloValue::SetValue(const wchar_t* text) {
     if (!text) return JDWPError::INVALID_STRING;
     return Guarded([&] {
-        JZemloType* type = nullptr;
-        if (int32_t result = GetKivType(&type)) return result;
-        uint8_t stringID[8] = {};
-        if (EqualsFolded(text, Null)) {
+        const bool null = EqualsFolded(text, Null);
+        if (null) {
             if (int32_t result = InitCanBeNull()) return result;
             if (!m_canBeNull.value) return JDWPError::INVALID_STRING;
-            SetObjectValueToNull(stringID);
-            return WriteValueObject(type, stringID);
         }
-        JStringReference* made = nullptr;
-        if (int32_t result = CreateStringRef(type, text, &made)) return result;
-        StringPtr string(made);
-        CopyObjectID(stringID, string->ObjectID());
-        string.reset();
-        return WriteValueObject(type, stringID);
+        return WithKivType([&](JZemloType* type) {
+            uint8_t stringID[8] = {};
+            if (null) {
+                SetObjectValueToNull(stringID);
+                return WriteValueObject(type, stringID);
+            }
+            JStringReference* made = nullptr;
+            if (int32_t result = CreateStringRef(type, text, &made)) return result;
+            StringPtr string(made);
+            CopyObjectID(stringID, string->ObjectID());
+            string.reset();
+            return WriteValueObject(type, stringID);
+        });
     });
 }

@@ -37,13 +37,13 @@ int32_t JZemloValue::FormatTypeName(const JZemloType* type, const int32_t* attri
     });
 }
 
-int32_t JZemloValue::NameWithAttribute(JZemloAttribute<int32_t>& attribute, const wchar_t* field,
+int32_t JZemloValue::NameWithAttribute(JZemloAttribute<int32_t>& attribute, const wchar_t* /*field*/,
                                        wchar_t** name) {
     *name = nullptr;
     JZemloType* type = nullptr;
     if (int32_t result = GetKivType(&type)) return result;
     // A read that fails leaves the attribute at -1: the bare name is shown instead.
-    (void)LoadInt(attribute, field);
+    (void)WithKivType([&](JZemloType* used) { return ReadShown(used, nullptr); });
     return FormatTypeName(type, &attribute.value, attribute.value > 0 ? 1 : 0, name);
 }
 
@@ -51,8 +51,8 @@ int32_t JZemloPrecisionScaleValue::ValueTypeName(wchar_t** name) {
     *name = nullptr;
     JZemloType* type = nullptr;
     if (int32_t result = GetKivType(&type)) return result;
-    (void)InitPrecisionField();
-    (void)InitScaleField();
+    // Both in one exchange, unless GetValue read them already.
+    (void)WithKivType([&](JZemloType* used) { return ReadShown(used, nullptr); });
     const int32_t shown[] = {m_precision.value, m_scale.value};
     const bool bare = shown[0] == shown[1] && (shown[0] == 0 || shown[0] == -1);
     return FormatTypeName(type, shown, bare ? 0 : 2, name);
@@ -62,8 +62,7 @@ int32_t JZemloDaysSecondsPrecisionValue::ValueTypeName(wchar_t** name) {
     *name = nullptr;
     JZemloType* type = nullptr;
     if (int32_t result = GetKivType(&type)) return result;
-    (void)InitDaysPrecisionField();
-    (void)InitSecondsPrecisionField();
+    (void)WithKivType([&](JZemloType* used) { return ReadShown(used, nullptr); });
     const int32_t shown[] = {m_daysPrecision.value, m_secondsPrecision.value};
     return FormatTypeName(type, shown, m_secondsPrecision.value > 0 ? 2 : 0, name);
 }

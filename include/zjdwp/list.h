@@ -22,6 +22,7 @@ class JList {
     typename std::vector<T*>::const_iterator end() const { return m_items.end(); }
 
     void push_back(T* item) { m_items.push_back(item); }
+    void reserve(size_t count) { m_items.reserve(count); }
     // Empties the list, destroying the elements if it owns them.
     void clear() {
         if (m_ownsElements)

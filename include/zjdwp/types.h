@@ -52,6 +52,8 @@ class ZJDWP_API JType : public JMirror {
     // and sends nothing. A class prepared later under the same signature gets a new mirror.
     bool IsUnloaded() const { return m_unloaded.load(std::memory_order_acquire); }
     bool IsZemlo() const { return m_isZemlo; }
+    // A JReferenceType (a class, interface or array type): what a JType* may be cast to without a check.
+    bool IsReferenceType() const { return m_isReference; }
     const uint8_t* RefTypeID() const { return m_refTypeID; }
 
     // The JDWP signature, with its final ';'; null while a mirror still has to read it.
@@ -68,6 +70,13 @@ class ZJDWP_API JType : public JMirror {
     uint8_t m_typeTag;
     uint8_t m_zemloKind = JTypeEnum::REFERENCE;
     bool m_isZemlo = false;
+    // Set by JReferenceType: the registry tells a reference type from a built-in kind's mirror by these two
+    // flags, without a cast.
+    bool m_isReference = false;
+    // The mirror lives in the registry's arena (a class listing made it): the registry destroys it in place.
+    bool m_inArena = false;
+    // The signature lives in the registry's arena: it is not freed on its own.
+    bool m_signatureInArena = false;
     uint8_t m_refTypeID[8] = {};
     int32_t m_status;  // JClassStatus bits
 
@@ -123,6 +132,9 @@ class ZJDWP_API JReferenceType : public JType, public JIAccessible {
     // A given signature is known from the start; without one InitSignature reads it.
     JReferenceType(JVirtualMachine* vm, uint8_t typeTag, const uint8_t* refTypeID, wchar_t* signature,
                    int32_t status);
+    // With the signature's value kind already classified (a class listing classifies each signature once).
+    JReferenceType(JVirtualMachine* vm, uint8_t typeTag, const uint8_t* refTypeID, wchar_t* signature,
+                   int32_t status, uint8_t kind);
     ~JReferenceType() override;
 
     int32_t InitSignature();
@@ -188,6 +200,8 @@ class ZJDWP_API JClassType : public JReferenceType {
     friend class zjdwp::TypeRegistry;
 
     JClassType(JVirtualMachine* vm, const uint8_t* refTypeID, wchar_t* signature, int32_t status);
+    JClassType(JVirtualMachine* vm, const uint8_t* refTypeID, wchar_t* signature, int32_t status,
+               uint8_t kind);
     ~JClassType() override = default;
 
     bool m_superclassKnown = false;
@@ -209,6 +223,8 @@ class ZJDWP_API JArrayType : public JReferenceType {
     friend class zjdwp::TypeRegistry;
 
     JArrayType(JVirtualMachine* vm, const uint8_t* refTypeID, wchar_t* signature, int32_t status);
+    JArrayType(JVirtualMachine* vm, const uint8_t* refTypeID, wchar_t* signature, int32_t status,
+               uint8_t kind);
     ~JArrayType() override;
 
     int32_t InitElementInfo();
@@ -235,5 +251,7 @@ class ZJDWP_API JInterfaceType : public JReferenceType {
     friend class zjdwp::TypeRegistry;
 
     JInterfaceType(JVirtualMachine* vm, const uint8_t* refTypeID, wchar_t* signature, int32_t status);
+    JInterfaceType(JVirtualMachine* vm, const uint8_t* refTypeID, wchar_t* signature, int32_t status,
+                   uint8_t kind);
     ~JInterfaceType() override = default;
 };

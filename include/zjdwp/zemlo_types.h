@@ -1,11 +1,13 @@
 // Type mirrors of Zemlo's built-in kinds. The debuggee shows a value of NUMBER, VARCHAR2, BLOB, ... as an
 // object of a pseudo-class "L$Ruvano/Builtin/<KIND>;" whose field "_value" holds the value as a string,
 // "_canBeNull" whether it may be null, and further fields its attributes ("_precision", "_maxLength", ...). A
-// mirror reads the pseudo-class's field list once, when it is made, and keeps the fields its values read,
-// found by name. Mirrors belong to the type registry; their Dispose does nothing.
+// mirror reads the pseudo-class's field list once, when it is made for a value or, for a mirror that a class
+// listing registered, when a value first needs it, and keeps the fields its values read, found by name.
+// Mirrors belong to the type registry; their Dispose does nothing.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,17 +26,24 @@ using JFieldList = JList<JField>;
 
 class ZJDWP_API JZemloType : public JType {
   public:
-    // The name taken from the signature ("NUMBER", "INTERVAL_DAY_TO_SECOND"); null until initialised.
-    const wchar_t* ZemloTypeName() const { return m_typeName; }
+    // The pseudo-class's fields are read the first time one of these is asked for (InitValueFields); they
+    // answer null when they cannot be had.
+    // The name taken from the signature ("NUMBER", "INTERVAL_DAY_TO_SECOND").
+    const wchar_t* ZemloTypeName() const;
     // The pseudo-class's fields in the debuggee's order; they belong to the mirror.
-    const JFieldList* FieldList() const { return m_fields.get(); }
-    JField* GetValueField() const { return m_valueField; }
-    JField* GetCanBeNullField() const { return m_canBeNullField; }
+    const JFieldList* FieldList() const;
+    JField* GetValueField() const;
+    JField* GetCanBeNullField() const;
     // The field of one of the kind's attribute names (JZemloNumberType::PrecisionField, ...); null for a name
     // the kind does not carry.
     JField* AttributeField(const wchar_t* name) const;
     // A pseudo-class is PREPARED from the start; nothing is asked.
     int32_t Status(int32_t* status) const;
+    // Reads the pseudo-class's fields (one ReferenceType.Fields) and finds the value, can-be-null and
+    // attribute fields by name, once per mirror: a mirror made by Create has done it; one that a class
+    // listing registered does it the first time a value needs it. INTERNAL (113) when the pseudo-class lacks
+    // one of them; a failure keeps nothing, so the next call asks the debuggee again.
+    int32_t InitValueFields();
 
   protected:
     static constexpr const wchar_t* ValueField = L"_value";
@@ -59,6 +68,10 @@ class ZJDWP_API JZemloType : public JType {
   private:
     int32_t FindAttributes();
     int32_t FindValueFields();
+    // After a failed Initialize: nothing read is kept.
+    void ForgetFields();
+    // The fields, once InitValueFields has succeeded; without a lock once they are known.
+    void EnsureValueFields() const;
 
     wchar_t* m_typeName = nullptr;  // malloc'd
     bool m_fieldsKnown = false;
@@ -68,6 +81,8 @@ class ZJDWP_API JZemloType : public JType {
     const wchar_t* const* m_attributeNames = nullptr;
     size_t m_attributeCount = 0;
     JField* m_attributeFields[kMaxAttributes] = {};
+    bool m_valueFieldsKnown = false;              // under the shared-mirror lock
+    std::atomic<bool> m_valueFieldsReady{false};  // set once they are known, read without the lock
 };
 
 // --- The attribute fields of the kinds' pseudo-classes, in member order ---
@@ -169,9 +184,15 @@ class JZemloKindType : public Base, public Attributes {
         *type = nullptr;
         std::unique_ptr<Self> made(new (std::nothrow) Self(vm, typeTag, refTypeID, status));
         if (!made) return JDWPError::OUT_OF_MEMORY;
-        if (int32_t result = made->Initialize()) return result;
+        if (int32_t result = made->InitValueFields()) return result;
         *type = made.release();
         return JResult::SUCCESS;
+    }
+    // Builds the mirror in `memory` (room for a Self) without asking anything: its fields are read when a
+    // value first needs them.
+    static Self* Place(void* memory, JVirtualMachine* vm, uint8_t typeTag, const uint8_t* refTypeID,
+                       int32_t status) {
+        return new (memory) Self(vm, typeTag, refTypeID, status);
     }
 };
 

@@ -58,8 +58,38 @@ class ZJDWP_API JZemloValue : public JValue {
     bool IsObjectIDValid(const uint8_t* objectID) const;
     // Makes the object ID the null object's.
     int32_t SetObjectValueToNull(uint8_t* objectID) const;
-    // The value's type mirror; TYPE_MISMATCH (34) when the registry holds no built-in kind's mirror for it.
+    // The value's type mirror, with its fields read: the mirror of the kind's pseudo-class, found in the
+    // registry by the kind's signature (asked of the debuggee once per kind and connection when the registry
+    // has none), or, where the debuggee names no class of that signature, the mirror of the object's own
+    // class (ObjectReference.ReferenceType). Kept for the life of the value. TYPE_MISMATCH (34) when the
+    // registry holds no built-in kind's mirror for it.
     int32_t GetKivType(JZemloType** type);
+
+    // Runs `use(type)` with the value's type mirror. The kind's pseudo-class is found by its signature, not
+    // asked of the object: should the debuggee answer INVALID_FIELDID (25), the object being of another class
+    // of the same signature, the object's own class is asked for once and `use` runs again with its mirror,
+    // which the value keeps.
+    template <class Use>
+    int32_t WithKivType(Use&& use) {
+        JZemloType* type = nullptr;
+        if (int32_t result = GetKivType(&type)) return result;
+        const int32_t result = use(type);
+        if (result != JDWPError::INVALID_FIELDID || m_kivTypeIsOwn) return result;
+        JZemloType* own = nullptr;
+        // When even the object's class cannot be had (an object gone), that is the answer.
+        if (int32_t asked = OwnKivType(&own)) return asked;
+        return own == type ? result : use(own);
+    }
+
+    // An attribute that the type name shows ("_maxLength" of VARCHAR2(30)): the kind's constructor names
+    // them, in the order shown, and GetValue reads those not yet read with "_value", in one exchange.
+    void ShowsAttribute(JZemloAttribute<int32_t>& attribute, const wchar_t* name);
+    // One ObjectReference.GetValues of the attributes the type name shows that are not read yet, with
+    // "_value" first when `stringID` is given (its string object, VALUE_NOT_INITIALIZED for the null
+    // object). An attribute that comes with another tag than INT stays unread. Nothing is sent when nothing
+    // is to be read. Should the debuggee refuse the exchange, "_value" is read alone and each attribute on
+    // its own (a failed one stays unread), and the answer is that of "_value".
+    int32_t ReadShown(JZemloType* type, uint8_t* stringID);
 
     // Reads the pseudo-object's field of the attribute name, once: its reply must carry the tag and a value
     // of the width. INVALID_FIELDID (25), with nothing sent, when the type mirror has no such field.
@@ -90,14 +120,23 @@ class ZJDWP_API JZemloValue : public JValue {
                                   wchar_t** name);
 
   private:
+    static constexpr size_t kMostShown = 2;
+    struct Shown {
+        JZemloAttribute<int32_t>* attribute;
+        const wchar_t* name;
+    };
+
+    // One ObjectReference.GetValues of what ReadShown reads, the attributes only with `withAttributes`.
+    int32_t ReadShownOnce(JZemloType* type, uint8_t* stringID, bool withAttributes);
+    size_t UnreadShown() const;
+    // The mirror of the object's own class (ObjectReference.ReferenceType, once), kept for the value.
+    int32_t OwnKivType(JZemloType** type);
     int32_t InitCanBeNull();
     int32_t InitValueTypeName();
     // A debuggee string for the entered text: for the text kinds what stands between the double quotes.
     int32_t CreateStringRef(JZemloType* type, const wchar_t* text, JStringReference** string);
     // Quotes and cuts the text of a text kind in place; other kinds' texts stay as they are.
     int32_t FormatDisplayValue(uint8_t kind, wchar_t** text);
-    // The string object that "_value" holds.
-    int32_t ReadValueObject(JZemloType* type, uint8_t* objectID);
     int32_t WriteValueObject(JZemloType* type, const uint8_t* objectID);
     int32_t ReadAttribute(const wchar_t* name, uint8_t tag, Width width, int64_t* value);
     // ObjectReference.GetValues of one field of the pseudo-object.
@@ -106,6 +145,10 @@ class ZJDWP_API JZemloValue : public JValue {
     JZemloAttribute<bool> m_canBeNull{false};
     bool m_valueTypeNameKnown = false;
     wchar_t* m_valueTypeName = nullptr;  // malloc'd
+    JZemloType* m_kivType = nullptr;     // the registry's
+    bool m_kivTypeIsOwn = false;         // m_kivType is the object's own class's mirror
+    Shown m_shown[kMostShown] = {};
+    uint8_t m_shownCount = 0;
 };
 
 // What every kind class of value is: its JTypeEnum value, a constructor that only JMirror::CreateZemloValue
@@ -157,7 +200,10 @@ class ZJDWP_API JZemloPrecisionScaleValue : public JZemloValue {
     int32_t ValueTypeName(wchar_t** name) override;
 
   protected:
-    using JZemloValue::JZemloValue;
+    JZemloPrecisionScaleValue(JVirtualMachine* vm, const uint8_t* objectID) : JZemloValue(vm, objectID) {
+        ShowsAttribute(m_precision, JZemloNumberAttributes::PrecisionField);
+        ShowsAttribute(m_scale, JZemloNumberAttributes::ScaleField);
+    }
     ~JZemloPrecisionScaleValue() override = default;
 
   private:
@@ -179,7 +225,9 @@ class ZJDWP_API JZemloBinaryPrecisionValue : public JZemloValue {
     }
 
   protected:
-    using JZemloValue::JZemloValue;
+    JZemloBinaryPrecisionValue(JVirtualMachine* vm, const uint8_t* objectID) : JZemloValue(vm, objectID) {
+        ShowsAttribute(m_precision, JZemloFloatAttributes::BinaryPrecisionField);
+    }
     ~JZemloBinaryPrecisionValue() override = default;
 
   private:
@@ -199,7 +247,9 @@ class ZJDWP_API JZemloLengthValue : public JZemloValue {
     }
 
   protected:
-    using JZemloValue::JZemloValue;
+    JZemloLengthValue(JVirtualMachine* vm, const uint8_t* objectID) : JZemloValue(vm, objectID) {
+        ShowsAttribute(m_length, JZemloLengthAttributes::LengthField);
+    }
     ~JZemloLengthValue() override = default;
 
   private:
@@ -231,7 +281,10 @@ class ZJDWP_API JZemloShownMaxLengthValue : public JZemloMaxLengthValue {
     }
 
   protected:
-    using JZemloMaxLengthValue::JZemloMaxLengthValue;
+    JZemloShownMaxLengthValue(JVirtualMachine* vm, const uint8_t* objectID)
+        : JZemloMaxLengthValue(vm, objectID) {
+        ShowsAttribute(m_maxLength, JZemloMaxLengthAttributes::MaxLengthField);
+    }
     ~JZemloShownMaxLengthValue() override = default;
 };
 
@@ -246,7 +299,9 @@ class ZJDWP_API JZemloSecondsPrecisionValue : public JZemloValue {
     }
 
   protected:
-    using JZemloValue::JZemloValue;
+    JZemloSecondsPrecisionValue(JVirtualMachine* vm, const uint8_t* objectID) : JZemloValue(vm, objectID) {
+        ShowsAttribute(m_secondsPrecision, JZemloTimeStampAttributes::SecondsPrecisionField);
+    }
     ~JZemloSecondsPrecisionValue() override = default;
 
     int32_t InitSecondsPrecisionField() {
@@ -265,7 +320,10 @@ class ZJDWP_API JZemloDaysSecondsPrecisionValue : public JZemloSecondsPrecisionV
     int32_t ValueTypeName(wchar_t** name) override;
 
   protected:
-    using JZemloSecondsPrecisionValue::JZemloSecondsPrecisionValue;
+    JZemloDaysSecondsPrecisionValue(JVirtualMachine* vm, const uint8_t* objectID)
+        : JZemloSecondsPrecisionValue(vm, objectID) {
+        ShowsAttribute(m_daysPrecision, JZemloIntervalDSAttributes::DaysPrecisionField);
+    }
     ~JZemloDaysSecondsPrecisionValue() override = default;
 
   private:
@@ -287,7 +345,9 @@ class ZJDWP_API JZemloYearsPrecisionValue : public JZemloValue {
     }
 
   protected:
-    using JZemloValue::JZemloValue;
+    JZemloYearsPrecisionValue(JVirtualMachine* vm, const uint8_t* objectID) : JZemloValue(vm, objectID) {
+        ShowsAttribute(m_precision, JZemloIntervalYMAttributes::YearsPrecisionField);
+    }
     ~JZemloYearsPrecisionValue() override = default;
 
   private:

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -58,68 +59,94 @@ TEST(RefTypIDMap, KeysAreTheAnnouncedLeadingBytes) {
     EXPECT_EQ(static_cast<uint64_t>(map.KeyFromID(high)), 0xFF00000000000001u);
 }
 
-TEST(RefTypIDMap, RegisterKeepsTheFirstMirrorAndFreesTheLoser) {
-    IdSizes sizes;
-    sizes.refType = 8;
-    auto live = std::make_shared<int>(0);
-    JRefTypIDMap<std::shared_ptr<int>> map(&sizes);
-    const uint8_t id[8] = {0, 0, 0, 0, 0, 0, 0, 5};
-    std::shared_ptr<int>* first = map.Register(id, std::make_unique<std::shared_ptr<int>>(live));
-    std::shared_ptr<int>* again = map.Register(id, std::make_unique<std::shared_ptr<int>>(live));
-    EXPECT_EQ(first, again);
-    EXPECT_EQ(live.use_count(), 2);
-    std::shared_ptr<int>* found = nullptr;
-    EXPECT_TRUE(map.Find(id, &found));
-    EXPECT_TRUE(map.FindByKey(5, &found));
-    EXPECT_EQ(found, first);
-    auto removed = map.Remove(id);  // forgotten, not destroyed
-    EXPECT_EQ(removed.get(), first);
-    EXPECT_FALSE(map.Find(id, &found));
-    EXPECT_EQ(found, nullptr);
-}
-
-TEST(RefTypIDMap, DestructionDestroysEveryMirror) {
-    IdSizes sizes;
-    sizes.refType = 4;
-    auto live = std::make_shared<int>(0);
-    {
-        JRefTypIDMap<std::shared_ptr<int>> map(&sizes);
-        const uint8_t one[4] = {0, 0, 0, 1}, two[4] = {0, 0, 0, 2};
-        map.Add(one, std::make_unique<std::shared_ptr<int>>(live));
-        map.Add(two, std::make_unique<std::shared_ptr<int>>(live));
-        EXPECT_EQ(live.use_count(), 3);
-    }
-    EXPECT_EQ(live.use_count(), 1);
-}
-
-TEST(RefTypIDMap, ConcurrentRegistrationYieldsOneMirror) {
+TEST(RefTypIDMap, InsertKeepsTheFirstAndRemoveForgets) {
     IdSizes sizes;
     sizes.refType = 8;
     JRefTypIDMap<int> map(&sizes);
-    const uint8_t id[8] = {0, 0, 0, 0, 0, 0, 0, 9};
-    std::vector<int*> seen(8);
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < seen.size(); ++i)
-        threads.emplace_back(
-            [&, i] { seen[i] = map.Register(id, std::make_unique<int>(static_cast<int>(i))); });
-    for (auto& thread : threads) thread.join();
-    for (int* mirror : seen) EXPECT_EQ(mirror, seen[0]);
+    int first = 1, second = 2;
+    const uint8_t id[8] = {0, 0, 0, 0, 0, 0, 0, 5};
+    EXPECT_EQ(map.Insert(map.KeyFromID(id), &first), &first);
+    EXPECT_EQ(map.Insert(5, &second), &first);
+    EXPECT_EQ(map.Find(id), &first);
+    EXPECT_EQ(map.FindByKey(5), &first);
     EXPECT_EQ(map.Size(), 1u);
+    EXPECT_EQ(map.Remove(5), &first);  // forgotten, not destroyed: the map owns nothing
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(map.Find(id), nullptr);
+    EXPECT_EQ(map.Remove(5), nullptr);
+    // Key 0 (the null ID) is a key like any other.
+    EXPECT_EQ(map.Insert(0, &second), &second);
+    EXPECT_EQ(map.FindByKey(0), &second);
 }
 
-TEST(TypStrToIDMap, StoresTheAnnouncedBytesAndComparesCaseSensitively) {
+// Many keys, most of them removed and inserted again, with the table grown and its removed slots reused:
+// every key finds its own value, and none that is gone.
+TEST(RefTypIDMap, GrowthAndRemovalKeepEveryKey) {
     IdSizes sizes;
-    sizes.refType = 4;
-    JTypStrToIDMap map(&sizes);
-    const uint8_t id[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    map.Add(L"L$Ruvano/Procedure/APP/CALC;", id);
-    uint8_t out[8];
-    ASSERT_TRUE(map.Find(L"L$Ruvano/Procedure/APP/CALC;", out));
-    EXPECT_EQ(std::vector<uint8_t>(out, out + 8), (std::vector<uint8_t>{1, 2, 3, 4, 0, 0, 0, 0}));
-    EXPECT_FALSE(map.Find(L"L$ruvano/procedure/app/calc;", out));
-    EXPECT_EQ(std::vector<uint8_t>(out, out + 8), std::vector<uint8_t>(8, 0));
-    map.Remove(L"L$Ruvano/Procedure/APP/CALC;");
-    EXPECT_FALSE(map.Find(L"L$Ruvano/Procedure/APP/CALC;", out));
+    sizes.refType = 8;
+    JRefTypIDMap<int> map(&sizes);
+    constexpr int kCount = 20000;
+    std::vector<int> values(kCount);
+    map.Reserve(100);
+    for (int i = 0; i < kCount; ++i) {
+        values[i] = i;
+        // Keys that differ in their high bits only, and keys next to each other.
+        const int64_t key = i % 2 ? static_cast<int64_t>(i) << 40 : i;
+        ASSERT_EQ(map.Insert(key, &values[i]), &values[i]);
+    }
+    EXPECT_EQ(map.Size(), static_cast<size_t>(kCount));
+    for (int round = 0; round < 3; ++round) {
+        for (int i = round; i < kCount; i += 3) {
+            const int64_t key = i % 2 ? static_cast<int64_t>(i) << 40 : i;
+            ASSERT_EQ(map.Remove(key), &values[i]);
+        }
+        for (int i = 0; i < kCount; ++i) {
+            const int64_t key = i % 2 ? static_cast<int64_t>(i) << 40 : i;
+            const bool gone = i % 3 <= round;
+            ASSERT_EQ(map.FindByKey(key), gone ? nullptr : &values[i]) << i;
+        }
+    }
+    EXPECT_EQ(map.Size(), 0u);
+    for (int i = 0; i < kCount; ++i) ASSERT_EQ(map.Insert(i, &values[i]), &values[i]);
+    size_t seen = 0;
+    map.ForEach([&](int*) { ++seen; });
+    EXPECT_EQ(seen, static_cast<size_t>(kCount));
+}
+
+struct Signed {
+    const wchar_t* m_signature;
+};
+
+TEST(TypStrToIDMap, ComparesCaseSensitivelyAndKeepsTheFirst) {
+    JTypStrToIDMap<Signed> map;
+    Signed calc{L"L$Ruvano/Procedure/APP/CALC;"}, again{L"L$Ruvano/Procedure/APP/CALC;"};
+    EXPECT_EQ(map.Insert(&calc), &calc);
+    EXPECT_EQ(map.Insert(&again), &calc);
+    EXPECT_EQ(map.Find(L"L$Ruvano/Procedure/APP/CALC;"), &calc);
+    EXPECT_EQ(map.Find(L"L$ruvano/procedure/app/calc;"), nullptr);
+    EXPECT_EQ(map.Find(L"L$Ruvano/Procedure/APP/CALC"), nullptr);
+    EXPECT_EQ(map.Find(nullptr), nullptr);
+    // Only the mirror held is removed by its own entry.
+    EXPECT_FALSE(map.Remove(&again));
+    EXPECT_EQ(map.Find(L"L$Ruvano/Procedure/APP/CALC;"), &calc);
+    EXPECT_TRUE(map.Remove(&calc));
+    EXPECT_EQ(map.Find(L"L$Ruvano/Procedure/APP/CALC;"), nullptr);
+    EXPECT_EQ(map.Insert(&again), &again);
+}
+
+TEST(TypStrToIDMap, ManySignaturesSharingAPrefix) {
+    JTypStrToIDMap<Signed> map;
+    constexpr int kCount = 5000;
+    std::vector<std::wstring> texts;
+    for (int i = 0; i < kCount; ++i)
+        texts.push_back(L"L$Ruvano/Procedure/BENCH/P" + std::to_wstring(i) + L";");
+    std::vector<Signed> signedTexts;
+    for (const std::wstring& text : texts) signedTexts.push_back({text.c_str()});
+    for (Signed& one : signedTexts) ASSERT_EQ(map.Insert(&one), &one);
+    for (int i = 0; i < kCount; i += 2) ASSERT_TRUE(map.Remove(&signedTexts[i]));
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_EQ(map.Find(texts[i].c_str()), i % 2 ? &signedTexts[i] : nullptr) << i;
+    EXPECT_EQ(map.Size(), static_cast<size_t>(kCount / 2));
 }
 
 TEST(MapMutexes, OneRecursiveLockPerKindAcrossTheProcess) {

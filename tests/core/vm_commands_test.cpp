@@ -271,6 +271,46 @@ TEST_F(VmCommandsTest, AllClassesRegistersBuiltInKindsWithoutListingThem) {
     EXPECT_EQ(number->ZemloKind(), JTypeEnum::NUMBER);
 }
 
+// Signatures beyond ASCII are decoded from UTF-8 (a JVM's modified UTF-8 included) and found by their wide
+// text, as the ASCII ones are; a built-in kind written in another letter case is still that kind.
+TEST_F(VmCommandsTest, AllClassesDecodesSignaturesBeyondAscii) {
+    const std::string cafe = "L$Ruvano/Procedure/APP/CAF\xC3\x89;";             // U+00C9
+    const std::string clef = "L$Ruvano/Package/APP/\xED\xA0\xB4\xED\xB4\x9E;";  // U+1D11E, as two halves
+    ByteBuilder reply = Reply().I32(4);
+    AddClass(reply, JTypeTag::CLASS, 0x400, cafe);
+    AddClass(reply, JTypeTag::CLASS, 0x401, clef);
+    AddClass(reply, JTypeTag::CLASS, 0x402, kUnit);
+    AddClass(reply, JTypeTag::CLASS, 0x403, "L$RUVANO/builtin/date;");
+    Answer(JVirtualMachine::Cmd_AllClasses, reply);
+    JReferenceTypeList* units = nullptr;
+    ASSERT_EQ(vm->AllClasses(&units), JResult::SUCCESS);
+    std::unique_ptr<JReferenceTypeList> owned(units);
+    ASSERT_EQ(units->size(), 3u);
+    const std::wstring wideCafe = L"L$Ruvano/Procedure/APP/CAF\u00C9;";
+    std::wstring wideClef = L"L$Ruvano/Package/APP/";
+    if (sizeof(wchar_t) == 2) {
+        wideClef += static_cast<wchar_t>(0xD834);
+        wideClef += static_cast<wchar_t>(0xDD1E);
+    } else {
+        wideClef += static_cast<wchar_t>(0x1D11E);
+    }
+    wideClef += L";";
+    EXPECT_EQ(Text((*units)[0]->m_signature), wideCafe);
+    EXPECT_EQ(Text((*units)[1]->m_signature), wideClef);
+    JType* found = nullptr;
+    EXPECT_TRUE(probe.FindTypeBySignature(wideCafe.c_str(), &found));
+    EXPECT_EQ(found, (*units)[0]);
+    EXPECT_TRUE(probe.FindTypeBySignature(wideClef.c_str(), &found));
+    EXPECT_EQ(found, (*units)[1]);
+    EXPECT_TRUE(probe.FindTypeBySignature(L"L$Ruvano/Procedure/APP/CALC_TOTAL;", &found));
+    EXPECT_EQ(found, (*units)[2]);
+    ASSERT_TRUE(probe.FindTypeByID(IdOf(0x403), &found));
+    EXPECT_EQ(found->ZemloKind(), JTypeEnum::DATE);
+    EXPECT_TRUE(found->IsZemlo());
+    // The kind's mirror is found by the kind's own signature.
+    EXPECT_TRUE(probe.FindTypeBySignature(L"L$Ruvano/Builtin/DATE;", &found));
+}
+
 TEST_F(VmCommandsTest, AllClassesWithoutUnitsIsAnEmptyList) {
     ByteBuilder ordinaryOnly = Reply().I32(1);
     AddClass(ordinaryOnly, JTypeTag::CLASS, 0x100, kOrdinary);

@@ -6,11 +6,12 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/transport.h"
-#include "tests/support/fake_types.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/fake_types.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {
@@ -56,8 +57,10 @@ TEST(DisposeBesideWaits, EveryWaitAnswersVmDead) {
     }
 }
 
-// A set queued as Dispose begins is not handed to a waiting thread: the wait answers VM_DEAD all the same.
-TEST(DisposeBesideWaits, AQueuedSetIsNotHandedOutOnceDisposeBegins) {
+// A set arriving as Dispose begins: the waiting thread either got it before Dispose began or answers VM_DEAD,
+// and a set it got stays the host's to release after Dispose. The thread waits once: a host that calls the
+// queue again after Dispose returned uses a freed object.
+TEST(DisposeBesideWaits, ASetArrivingAsDisposeBeginsIsHandedOutBeforeOrNotAtAll) {
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         ConnectedVM connected;
@@ -65,20 +68,22 @@ TEST(DisposeBesideWaits, AQueuedSetIsNotHandedOutOnceDisposeBegins) {
         EventSetQueue& queue = *Transport::Of(*vm).link->eventSets;
         auto removing = std::async(std::launch::async, [queue = vm->m_eventQueue] {
             JEventSet* set = nullptr;
-            int32_t result = JResult::SUCCESS;
-            // Takes sets until the connection ends; a set taken is released at once.
-            while ((result = queue->Remove(0, &set)) == JResult::SUCCESS) {
-                set->DisposeAllEvents();
-                set->Dispose();
-            }
-            return result;
+            const int32_t result = queue->Remove(0, &set);
+            return std::make_pair(result, set);
         });
         ASSERT_TRUE(AwaitWaiters(queue, 1));
         ASSERT_TRUE(connected.fake.SendEvent(
             ByteBuilder().U8(JSuspendPolicy::NONE).I32(1).U8(JEventKind::THREAD_START).I32(0).ObjectID(1)));
         connected.Dispose();
         ASSERT_EQ(removing.wait_for(kBound), std::future_status::ready);
-        EXPECT_EQ(removing.get(), JDWPError::VM_DEAD);
+        const auto [result, set] = removing.get();
+        if (set) {
+            EXPECT_EQ(result, JResult::SUCCESS);
+            set->DisposeAllEvents();
+            set->Dispose();
+        } else {
+            EXPECT_EQ(result, JDWPError::VM_DEAD);
+        }
     }
 }
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fake_types.h"
 #include "tests/support/byte_builder.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/fake_types.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {
@@ -19,6 +19,15 @@ constexpr uint64_t kAgain = 0x11;  // the ID of the class prepared anew under th
 constexpr uint64_t kMethod = 0x20;
 constexpr char kSignature[] = "L$Ruvano/Procedure/APP/CALC_TOTAL;";
 const wchar_t* const kWideSignature = L"L$Ruvano/Procedure/APP/CALC_TOTAL;";
+
+// Reaches the registry's look-up by signature.
+class JMirrorFinder : public JMirror {
+  public:
+    explicit JMirrorFinder(JVirtualMachine* vm) : JMirror(vm) {}
+    bool BySignature(const wchar_t* signature, JType** type) const {
+        return FindTypeBySignature(signature, type);
+    }
+};
 
 ByteBuilder UnloadSet() {
     return ByteBuilder()
@@ -105,6 +114,68 @@ TEST(ClassUnload, AKeptMirrorStaysReadableAndLeavesTheLookups) {
     EXPECT_STREQ(name, L"APP.CALC_TOTAL");
     std::free(name);
     EXPECT_EQ(unit->TypeTag(), JTypeTag::CLASS);
+}
+
+// The mirrors of a class listing live in the registry's arena: an unloaded one stays readable with what it
+// fetched (its fields, its signature in the arena) until Dispose; a later listing that names the class anew
+// gets a new mirror beside it; Dispose frees both, the fetched facts too (AddressSanitizer's leak check).
+TEST(ClassUnload, AListedMirrorLivesInTheArenaUntilDispose) {
+    ConnectedVM connected;
+    FakeDebuggee& fake = connected.fake;
+    const auto listing = [](uint64_t id) {
+        return ByteBuilder()
+            .I32(3)
+            .U8(JTypeTag::CLASS)
+            .RefTypeID(0x90)
+            .String("Ljava/lang/String;")
+            .I32(7)
+            .U8(JTypeTag::CLASS)
+            .RefTypeID(id)
+            .String(kSignature)
+            .I32(7)
+            .U8(JTypeTag::INTERFACE)
+            .RefTypeID(0x91)
+            .String("L$Ruvano/Type/APP/ADDRESS_T;")
+            .I32(7);
+    };
+    fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_AllClasses,
+            FirstThen(listing(kFirst).Bytes(), listing(kAgain).Bytes()));
+    fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Fields, [](const RecordedCommand&) {
+        return Answer::Ok(ByteBuilder().I32(1).FieldID(0x30).String("G_TOTAL").String("I").I32(9));
+    });
+    JReferenceTypeList* units = nullptr;
+    ASSERT_EQ(connected.vm->AllClasses(&units), JResult::SUCCESS);
+    std::unique_ptr<JReferenceTypeList> first(units);
+    ASSERT_EQ(first->size(), 2u);
+    JReferenceType* unit = (*first)[0];
+    JField* total = nullptr;
+    ASSERT_EQ(unit->FieldByName(L"G_TOTAL", &total), JResult::SUCCESS);
+
+    ASSERT_TRUE(fake.SendEvent(UnloadSet()));
+    TakeOneSet(connected.vm);
+    EXPECT_TRUE(unit->IsUnloaded());
+    EXPECT_EQ(std::wstring(unit->m_signature), kWideSignature);
+    EXPECT_STREQ(total->m_name, L"G_TOTAL");
+    const size_t sentBefore = fake.Commands().size();
+    int32_t status = 0;
+    EXPECT_EQ(unit->Status(&status), JDWPError::INVALID_CLASS);
+    EXPECT_EQ(fake.Commands().size(), sentBefore);
+
+    // The class loaded anew: a second listing hands out a new mirror for it and the same one for the
+    // interface, which stayed.
+    ASSERT_EQ(connected.vm->AllClasses(&units), JResult::SUCCESS);
+    std::unique_ptr<JReferenceTypeList> second(units);
+    ASSERT_EQ(second->size(), 2u);
+    EXPECT_NE((*second)[0], unit);
+    EXPECT_FALSE((*second)[0]->IsUnloaded());
+    EXPECT_EQ(std::wstring((*second)[0]->m_signature), kWideSignature);
+    EXPECT_EQ((*second)[1], (*first)[1]);
+    JType* found = nullptr;
+    ASSERT_TRUE(JMirrorFinder(connected.vm).BySignature(kWideSignature, &found));
+    EXPECT_EQ(found, (*second)[0]);
+    // The unloaded mirror is still readable here, beside the new one, until Dispose.
+    EXPECT_STREQ(total->m_name, L"G_TOTAL");
+    connected.Dispose();
 }
 
 }  // namespace

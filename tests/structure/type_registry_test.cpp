@@ -135,14 +135,25 @@ TEST_F(TypeRegistryTest, InterfacesAreMirroredAndUnknownTagsMakeNoMirror) {
 
 TEST_F(TypeRegistryTest, BuiltInKindsAreNotMirroredAsReferenceTypes) {
     JType* type = nullptr;
-    // A built-in kind's mirror reads its pseudo-class's fields, which a debuggee that is not there cannot
-    // give.
-    EXPECT_NE(probe.GetTypeByID(JTypeEnum::NUMBER, JTypeTag::CLASS, Id(20),
-                                NewText(L"L$Ruvano/Builtin/NUMBER;"), JClassStatus::PREPARED, &type),
-              JResult::SUCCESS);
+    // The short form makes the kind's mirror from its pseudo-class's fields, which a debuggee that is not
+    // there cannot give: nothing is registered.
+    EXPECT_NE(probe.GetTypeByID(JTypeEnum::NUMBER, JTypeTag::CLASS, Id(19), &type), JResult::SUCCESS);
     EXPECT_EQ(type, nullptr);
     JType* found = nullptr;
-    EXPECT_FALSE(probe.FindTypeByID(Id(20), &found));
+    EXPECT_FALSE(probe.FindTypeByID(Id(19), &found));
+    // The long form's caller knows the class is the kind's pseudo-class: its mirror is registered at once,
+    // no reference type, and reads the fields when a value first needs them.
+    ASSERT_EQ(probe.GetTypeByID(JTypeEnum::NUMBER, JTypeTag::CLASS, Id(20),
+                                NewText(L"L$Ruvano/Builtin/NUMBER;"), JClassStatus::PREPARED, &type),
+              JResult::SUCCESS);
+    ASSERT_NE(type, nullptr);
+    EXPECT_TRUE(type->IsZemlo());
+    EXPECT_FALSE(type->IsReferenceType());
+    EXPECT_TRUE(probe.FindTypeByID(Id(20), &found));
+    EXPECT_TRUE(probe.FindTypeBySignature(L"L$Ruvano/Builtin/NUMBER;", &found));
+    EXPECT_EQ(found, type);
+    JReferenceType* reference = nullptr;
+    EXPECT_EQ(probe.GetRefTypeByID(JTypeTag::CLASS, Id(20), &reference), JDWPError::INVALID_CLASS);
     // An opaque type is an ordinary reference type.
     EXPECT_EQ(probe.GetTypeByID(JTypeEnum::OPAQUETYPE, JTypeTag::CLASS, Id(21),
                                 NewText(JType::OPAQUE_ZemloSignature), JClassStatus::PREPARED, &type),

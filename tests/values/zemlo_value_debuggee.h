@@ -91,7 +91,8 @@ class PseudoObjects {
         return 0;
     }
 
-    // A new pseudo-object of the kind: "_value" holds a string of the text, "_canBeNull" is true.
+    // A new pseudo-object of the kind: "_value" holds a string of the text, "_canBeNull" is true, a scalar
+    // kind's attributes are 0.
     uint64_t Add(uint8_t kind, const std::string& text = "text") {
         std::lock_guard<std::mutex> lock(m_state->mutex);
         const uint64_t object = ++m_state->nextObject;
@@ -102,6 +103,11 @@ class PseudoObjects {
             Tagged(JTag::STRING, ByteBuilder(m_state->sizes).ObjectID(string))};
         m_state->replies[{object, FieldID(kind, "_canBeNull")}] = {
             Tagged(JTag::BOOLEAN, ByteBuilder().U8(1))};
+        // A scalar kind's attributes are 0 unless a test says otherwise; a large object's facts are each
+        // test's own.
+        if (kind < JTypeEnum::BFILE)
+            for (const std::string& name : AttributeFieldsOf(kind))
+                m_state->replies[{object, FieldID(kind, name)}] = {IntReply(0)};
         return object;
     }
 
@@ -135,7 +141,27 @@ class PseudoObjects {
         return found == m_state->strings.end() ? "<unknown>" : found->second;
     }
 
+    // "L$Ruvano/Builtin/NUMBER;", in UTF-8.
+    static std::string KindSignature(uint8_t kind) {
+        const wchar_t* wide = BuiltInSignatureOf(kind);
+        std::string narrow;
+        for (; wide && *wide; ++wide) narrow += static_cast<char>(*wide);
+        return narrow;
+    }
+
   private:
+    static const wchar_t* BuiltInSignatureOf(uint8_t kind) {
+        switch (kind) {
+#define ZJDWP_KIND_SIGNATURE(kindName, number, stem, name, attributes, typeBase, valueBase) \
+    case number:                                                                            \
+        return ZJDWP_BUILTIN_SIGNATURE(name);
+            ZJDWP_BUILTIN_KINDS(ZJDWP_KIND_SIGNATURE)
+#undef ZJDWP_KIND_SIGNATURE
+            default:
+                return nullptr;
+        }
+    }
+
     static std::vector<std::string> FieldsOf(uint8_t kind) {
         std::vector<std::string> names{"_value", "_canBeNull"};
         for (const std::string& name : AttributeFieldsOf(kind)) names.push_back(name);
@@ -185,16 +211,41 @@ class PseudoObjects {
                     ByteReader in(command.data, state->sizes);
                     const auto object = in.ObjectID();
                     const auto count = in.I32();
-                    const auto field = in.FieldID();
-                    if (!object || !count || !field) return Answer::Error(JDWPError::INTERNAL);
-                    const auto found = state->replies.find({*object, *field});
-                    if (found == state->replies.end()) return Answer::Error(JDWPError::INVALID_FIELDID);
-                    const FieldReply reply = found->second.front();
-                    if (found->second.size() > 1) found->second.pop_front();
-                    if (reply.error) return Answer::Error(reply.error);
+                    if (!object || !count || *count < 1) return Answer::Error(JDWPError::INTERNAL);
+                    if (!state->classes.count(*object)) return Answer::Error(JDWPError::INVALID_OBJECT);
+                    // Every field's next answer is taken; the first error answers the whole command, as a
+                    // JVM's agent does.
                     ByteBuilder body(state->sizes);
-                    body.I32(1).Raw(reply.bytes);
+                    body.I32(*count);
+                    int16_t error = 0;
+                    for (int32_t i = 0; i < *count; ++i) {
+                        const auto field = in.FieldID();
+                        if (!field) return Answer::Error(JDWPError::INTERNAL);
+                        const auto found = state->replies.find({*object, *field});
+                        if (found == state->replies.end()) {
+                            if (!error) error = JDWPError::INVALID_FIELDID;
+                            continue;
+                        }
+                        const FieldReply reply = found->second.front();
+                        if (found->second.size() > 1) found->second.pop_front();
+                        if (reply.error && !error) error = reply.error;
+                        body.Raw(reply.bytes);
+                    }
+                    if (error) return Answer::Error(error);
                     return Answer::Ok(body);
+                });
+        // Each kind's pseudo-class, found by its signature.
+        fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassesBySignature,
+                [state](const RecordedCommand& command) {
+                    std::lock_guard<std::mutex> lock(state->mutex);
+                    const auto signature = ByteReader(command.data, state->sizes).String();
+                    ByteBuilder body(state->sizes);
+                    for (uint8_t kind = 1; kind <= 26; ++kind) {
+                        if (!signature || *signature != KindSignature(kind)) continue;
+                        body.I32(1).U8(JTypeTag::CLASS).RefTypeID(ClassOf(kind)).I32(JClassStatus::PREPARED);
+                        return Answer::Ok(body);
+                    }
+                    return Answer::Ok(body.I32(0));
                 });
         fake.On(JObjectReference::CmdSet, JObjectReference::Cmd_SetValues,
                 [state](const RecordedCommand& command) {
@@ -206,6 +257,7 @@ class PseudoObjects {
                     const auto field = in.FieldID();
                     const auto value = in.ObjectID();
                     if (!object || !count || !field || !value) return Answer::Error(JDWPError::INTERNAL);
+                    if (!state->classes.count(*object)) return Answer::Error(JDWPError::INVALID_OBJECT);
                     // A JVM tags a null reference as an object.
                     state->replies[{*object, *field}] = {Tagged(*value ? JTag::STRING : JTag::OBJECT,
                                                                 ByteBuilder(state->sizes).ObjectID(*value))};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -86,19 +88,31 @@ TEST_F(ZemloTypeNames, EachKindShowsItsAttributesAsItsOwnRuleSays) {
         EXPECT_NE(first, second);
         EXPECT_EQ(Take(first), c.name);
         EXPECT_EQ(Take(second), c.name);
-        // Attributes that were read are kept; those that failed are asked for again.
-        size_t failed = 0;
-        for (const auto& attribute : c.attributes)
-            if (attribute.second.error || attribute.second.bytes[0] != 'I') ++failed;
+        // The attributes the name shows are read in one exchange; those that were read are kept, those
+        // that failed are asked for again. When the debuggee refuses the exchange as a whole (an error for
+        // one of its fields), each is asked for on its own.
         const bool shows = c.kind != JTypeEnum::KIVINTEGER && c.kind != JTypeEnum::LONGRAW &&
                            c.kind != JTypeEnum::ROWID && c.kind != JTypeEnum::UROWID &&
                            c.kind != JTypeEnum::MLSLABEL;
-        const size_t read = shows ? c.attributes.size() + failed : 0;
+        std::vector<FieldReply> unread;
+        if (shows)
+            for (const auto& attribute : c.attributes) unread.push_back(attribute.second);
+        size_t read = 0;
+        for (int call = 0; call < 2 && !unread.empty(); ++call) {
+            ++read;
+            const bool refused = std::any_of(unread.begin(), unread.end(),
+                                             [](const FieldReply& reply) { return reply.error != 0; });
+            if (refused && unread.size() >= 2) read += unread.size();
+            unread.erase(
+                std::remove_if(unread.begin(), unread.end(),
+                               [](const FieldReply& reply) { return !reply.error && reply.bytes[0] == 'I'; }),
+                unread.end());
+        }
         EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size(), asked + read);
     }
 }
 
-TEST_F(ZemloTypeNames, TheTypeIsFetchedOnceForEveryCall) {
+TEST_F(ZemloTypeNames, TheTypeIsFoundOnceForEveryCall) {
     const uint64_t object = objects.Add(JTypeEnum::DATE);
     ZemloValuePtr value = Make(JTypeEnum::DATE, object);
     for (int i = 0; i < 3; ++i) {
@@ -106,10 +120,12 @@ TEST_F(ZemloTypeNames, TheTypeIsFetchedOnceForEveryCall) {
         ASSERT_EQ(value->ValueTypeName(&name), JResult::SUCCESS);
         EXPECT_EQ(Take(name), L"DATE");
     }
-    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType).size(), 1u);
-    EXPECT_EQ(
-        ByteReader(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType)[0].data).ObjectID(),
-        object);
+    // The kind's pseudo-class is found by its signature, once, not asked of the object.
+    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType).size(), 0u);
+    const std::vector<RecordedCommand> classes =
+        Sent(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassesBySignature);
+    ASSERT_EQ(classes.size(), 1u);
+    EXPECT_EQ(ByteReader(classes[0].data).String(), std::string("L$Ruvano/Builtin/DATE;"));
     EXPECT_EQ(Sent(JReferenceType::CmdSet, JReferenceType::Cmd_Fields).size(), 1u);
     EXPECT_EQ(ByteReader(Sent(JReferenceType::CmdSet, JReferenceType::Cmd_Fields)[0].data).RefTypeID(),
               PseudoObjects::ClassOf(JTypeEnum::DATE));

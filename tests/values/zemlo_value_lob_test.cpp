@@ -144,8 +144,9 @@ TEST_F(ZemloLob, ALengthNotYetReadStaysUnknown) {
 }
 
 TEST_F(ZemloLob, AValueWhoseObjectIsOfAnotherKindFindsNoSuchField) {
-    // The registry's mirror of the object's class decides which fields there are: a BLOB value whose object
-    // is a BFILE has no "_isTemp" to read.
+    // A BLOB value whose object is a BFILE: the BLOB pseudo-class, found by the value's kind, has an
+    // "_isTemp", which the debuggee refuses for the object; the object's own class is asked for then, and its
+    // mirror, the BFILE pseudo-class's, has no "_isTemp" to read.
     const uint64_t object = objects.Add(JTypeEnum::BFILE);
     Disposed<JZemloLob> file = Make<JZemloLob>(JTypeEnum::BFILE, object);
     wchar_t* name = nullptr;
@@ -155,7 +156,18 @@ TEST_F(ZemloLob, AValueWhoseObjectIsOfAnotherKindFindsNoSuchField) {
     bool temp = true;
     EXPECT_EQ(blob->IsTemp(&temp), JDWPError::INVALID_FIELDID);
     EXPECT_TRUE(temp);
-    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size(), 0u);
+    const std::vector<RecordedCommand> asked =
+        Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues);
+    ASSERT_EQ(asked.size(), 1u);
+    ByteReader in(asked[0].data);
+    EXPECT_EQ(in.ObjectID(), object);
+    EXPECT_EQ(in.I32(), 1);
+    EXPECT_EQ(in.FieldID(), PseudoObjects::FieldID(JTypeEnum::BLOB, "_isTemp"));
+    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType).size(), 1u);
+    // Kept: the next question goes to the object's own class's mirror at once.
+    EXPECT_EQ(blob->IsTemp(&temp), JDWPError::INVALID_FIELDID);
+    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size(), 1u);
+    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType).size(), 1u);
 }
 
 }  // namespace

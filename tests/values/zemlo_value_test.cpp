@@ -135,8 +135,9 @@ TEST_F(ZemloValueText, TheCutIsReadAtEveryUseAndTheTextAfresh) {
         EXPECT_EQ(Take(text), shown) << limit;
     }
     DisplayLimit::Chars() = saved;
-    // The type and its fields once; the text on every call.
-    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType).size(), 1u);
+    // The kind's pseudo-class and its fields once, found by the kind's signature; the text on every call.
+    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType).size(), 0u);
+    EXPECT_EQ(Sent(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassesBySignature).size(), 1u);
     EXPECT_EQ(Sent(JReferenceType::CmdSet, JReferenceType::Cmd_Fields).size(), 1u);
     EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size(), 5u);
     EXPECT_EQ(Sent(JStringReference::CmdSet, JStringReference::Cmd_Value).size(), 5u);
@@ -365,22 +366,28 @@ TEST_F(ZemloValueTest, AnObjectWhoseClassIsNoBuiltInKindIsATypeMismatch) {
     int32_t precision = 7;
     EXPECT_EQ(value->Precision(&precision), JDWPError::TYPE_MISMATCH);
     EXPECT_EQ(precision, 7);
-    // Only the object's class was asked for.
-    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType).size(), 1u);
+    // The registry answered by the kind's signature: nothing was asked.
+    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType).size(), 0u);
+    EXPECT_EQ(Sent(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassesBySignature).size(), 0u);
     EXPECT_EQ(Sent(JReferenceType::CmdSet, JReferenceType::Cmd_Fields).size(), 0u);
     EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size(), 0u);
 }
 
-TEST_F(ZemloValueTest, AClassThatCannotBeHadIsTheDebuggeesAnswer) {
+TEST_F(ZemloValueTest, AnObjectGoneIsTheDebuggeesAnswer) {
     ZemloValuePtr value = Make(JTypeEnum::VARCHAR2, 0x4444);  // no such object
     wchar_t* text = reinterpret_cast<wchar_t*>(1);
     EXPECT_EQ(value->GetValue(&text), JDWPError::INVALID_OBJECT);
     EXPECT_EQ(text, nullptr);
+    // The kind's pseudo-class is found by its signature: the string is made, and the store refused.
     EXPECT_EQ(value->SetValue(L"\"x\""), JDWPError::INVALID_OBJECT);
-    EXPECT_EQ(value->ValueTypeName(&text), JDWPError::INVALID_OBJECT);
-    // Each call asks again: nothing was kept.
-    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType).size(), 3u);
-    EXPECT_EQ(Sent(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_CreateString).size(), 0u);
+    // The attribute cannot be read: the bare name.
+    ASSERT_EQ(value->ValueTypeName(&text), JResult::SUCCESS);
+    EXPECT_EQ(Take(text), L"VARCHAR2");
+    // Each call asks again: nothing was kept. The object's class is never asked for.
+    EXPECT_EQ(value->GetValue(&text), JDWPError::INVALID_OBJECT);
+    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType).size(), 0u);
+    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size(), 3u);
+    EXPECT_EQ(Sent(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_CreateString).size(), 1u);
 }
 
 // --- Narrow object IDs ---

@@ -1,0 +1,57 @@
+#include "core/mirror_arena.h"
+
+#include <mutex>
+
+namespace zjdwp {
+
+namespace {
+
+// The blocks kept between registries, the most recently given back first.
+struct KeptBlocks {
+    std::mutex lock;
+    MirrorArena::Block* first = nullptr;
+    size_t bytes = 0;
+};
+
+// Never destroyed: a registry may go after the process's static objects, and what is kept stays reachable
+// from here until the process ends.
+KeptBlocks& Kept() {
+    static KeptBlocks* const kept = new KeptBlocks;
+    return *kept;
+}
+
+}  // namespace
+
+MirrorArena::Block* MirrorArena::TakeBlock(size_t size) {
+    {
+        KeptBlocks& kept = Kept();
+        std::lock_guard<std::mutex> hold(kept.lock);
+        // The first kept block that is large enough; a much larger one is left for a larger listing.
+        for (Block** at = &kept.first; *at; at = &(*at)->next) {
+            Block* block = *at;
+            if (block->size < size || block->size / 4 > size) continue;
+            *at = block->next;
+            kept.bytes -= block->size;
+            return block;
+        }
+    }
+    auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
+    if (block) block->size = size;
+    return block;
+}
+
+void MirrorArena::GiveBack(Block* block) {
+    {
+        KeptBlocks& kept = Kept();
+        std::lock_guard<std::mutex> hold(kept.lock);
+        if (kept.bytes + block->size <= kMostKept) {
+            block->next = kept.first;
+            kept.first = block;
+            kept.bytes += block->size;
+            return;
+        }
+    }
+    std::free(block);
+}
+
+}  // namespace zjdwp

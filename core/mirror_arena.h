@@ -1,0 +1,153 @@
+// The memory of the type mirrors a class listing makes, and of their signatures: taken from large blocks one
+// after another and given back all at once with the registry, instead of a few heap blocks per class. The
+// blocks a registry gives back are kept for the next registry of the process, up to a bound, so that the
+// next connection's listing finds its memory already mapped: on a machine where a page fault costs
+// microseconds, a listing of 100,000 classes faults some 7,000 pages into fresh memory, and unmaps them
+// again at the end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace zjdwp {
+
+class MirrorArena {
+  public:
+    MirrorArena() = default;
+    MirrorArena(const MirrorArena&) = delete;
+    MirrorArena& operator=(const MirrorArena&) = delete;
+    ~MirrorArena() {
+        while (m_blocks) {
+            Block* next = m_blocks->next;
+            GiveBack(m_blocks);
+            m_blocks = next;
+        }
+    }
+
+    // `bytes` aligned for any object; throws std::bad_alloc when no block can be had.
+    void* Allocate(size_t bytes) {
+        bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
+        if (static_cast<size_t>(m_end - m_next) < bytes) AddBlock(bytes);
+        void* taken = m_next;
+        m_last = m_next;
+        m_next += bytes;
+        return taken;
+    }
+    // Gives back the end of the allocation made last, which turned out to need only `bytes`.
+    void Shrink(void* last, size_t bytes) {
+        if (last != m_last) return;
+        bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
+        m_next = static_cast<char*>(last) + bytes;
+    }
+    // The next block has room for at least `bytes` more, so that a listing of known size takes one block.
+    void Expect(size_t bytes) {
+        if (static_cast<size_t>(m_end - m_next) >= bytes) return;
+        // An eighth more, in whole megabytes: the next listing of about the same size fits in this block
+        // once it is kept, though a debuggee lists a few classes more each time.
+        constexpr size_t kUnit = 1024 * 1024;
+        bytes += bytes / 8;
+        bytes = (bytes + kUnit - 1) / kUnit * kUnit;
+        m_nextBlock = bytes > m_nextBlock ? bytes : m_nextBlock;
+    }
+
+    // Bytes taken from the heap so far.
+    size_t Reserved() const { return m_reserved; }
+
+    struct alignas(std::max_align_t) Block {
+        Block* next;
+        size_t size;
+    };
+
+    // The most bytes of blocks that the process keeps for later registries.
+    static constexpr size_t kMostKept = 96 * 1024 * 1024;
+
+    // A kept block of at least `size` bytes, or a new one; null when none can be had.
+    static Block* TakeBlock(size_t size);
+    // Keeps the block for a later registry, or frees it when the bound is reached.
+    static void GiveBack(Block* block);
+
+  private:
+    static constexpr size_t kAlign = alignof(std::max_align_t);
+    static constexpr size_t kFirstBlock = 16 * 1024;
+    static constexpr size_t kLargestBlock = 8 * 1024 * 1024;
+
+    void AddBlock(size_t least) {
+        Block* block = TakeBlock(m_nextBlock > least ? m_nextBlock : least);
+        if (!block) throw std::bad_alloc();
+        const size_t size = block->size;
+        block->next = m_blocks;
+        m_blocks = block;
+        m_reserved += size;
+        m_next = reinterpret_cast<char*>(block + 1);
+        m_end = m_next + size;
+        m_last = nullptr;
+        // Each block twice the one before, up to a bound: few blocks for a large listing, little waste for
+        // a small one.
+        m_nextBlock = size * 2 < kLargestBlock ? size * 2 : kLargestBlock;
+    }
+
+    Block* m_blocks = nullptr;
+    char* m_next = nullptr;
+    char* m_end = nullptr;
+    void* m_last = nullptr;
+    size_t m_nextBlock = kFirstBlock;
+    size_t m_reserved = 0;
+};
+
+// An array of zeroed elements of a trivial type: a large one in a block kept between registries (the
+// registry's maps at a listing of many classes), a small one on the heap.
+template <class T>
+class PooledArray {
+  public:
+    PooledArray() = default;
+    // Throws std::bad_alloc when the memory cannot be had.
+    explicit PooledArray(size_t count) : m_count(count) {
+        const size_t bytes = count * sizeof(T);
+        if (bytes >= kPooledFrom) {
+            m_block = MirrorArena::TakeBlock(bytes);
+            if (!m_block) throw std::bad_alloc();
+            m_data = reinterpret_cast<T*>(m_block + 1);
+        } else {
+            m_data = static_cast<T*>(std::malloc(bytes > 0 ? bytes : 1));
+            if (!m_data) throw std::bad_alloc();
+        }
+        std::memset(static_cast<void*>(m_data), 0, bytes);
+    }
+    PooledArray(PooledArray&& other) noexcept { Swap(other); }
+    PooledArray& operator=(PooledArray&& other) noexcept {
+        PooledArray gone(std::move(*this));
+        Swap(other);
+        return *this;
+    }
+    PooledArray(const PooledArray&) = delete;
+    PooledArray& operator=(const PooledArray&) = delete;
+    ~PooledArray() {
+        if (m_block)
+            MirrorArena::GiveBack(m_block);
+        else
+            std::free(m_data);
+    }
+
+    T* get() const { return m_data; }
+    T& operator[](size_t at) const { return m_data[at]; }
+    size_t size() const { return m_count; }
+
+  private:
+    static constexpr size_t kPooledFrom = 256 * 1024;
+
+    void Swap(PooledArray& other) noexcept {
+        std::swap(m_data, other.m_data);
+        std::swap(m_block, other.m_block);
+        std::swap(m_count, other.m_count);
+    }
+
+    T* m_data = nullptr;
+    MirrorArena::Block* m_block = nullptr;
+    size_t m_count = 0;
+};
+
+}  // namespace zjdwp
