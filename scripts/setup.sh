@@ -2,7 +2,8 @@
 # Installs what building and testing zjdwp needs, where it is missing: a C++ toolchain, CMake, GoogleTest,
 # Google Benchmark, a JDK (the tests run the library against a real JVM debuggee), clang with its compiler
 # runtime (the fuzz targets), and for the Windows build MinGW-w64 for 32-bit Windows (the -posix thread
-# variant), the GoogleTest sources it builds the tests with, and Wine with its 32-bit part to run them.
+# variant), the GoogleTest sources it builds the tests with, and Wine with its 32-bit part to run them; for the
+# debug adapter nlohmann-json, and Node.js with npm for its tests with a real DAP client.
 set -euo pipefail
 
 need=()
@@ -19,6 +20,9 @@ ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1
 command -v i686-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-i686-posix)
 [ -e /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 command -v wine >/dev/null || need+=(wine)
+[ -e /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
+command -v node >/dev/null || need+=(nodejs)
+command -v npm >/dev/null || need+=(npm)
 # The 32-bit Wine loader comes from the i386 architecture, which dpkg must know before apt can see it.
 if [ ! -e /usr/lib/wine/wine ]; then
     dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386

@@ -158,11 +158,13 @@ std::unique_ptr<Debuggee> Debuggee::Launch(const LaunchArguments& arguments,
 }
 
 std::unique_ptr<Debuggee> Debuggee::AwaitServer(const std::string& address, uint16_t port,
-                                                milliseconds timeout) {
+                                                milliseconds timeout,
+                                                const std::function<void(const std::string&)>& tell) {
     JListeningConnector* listener = Listener();
     uint16_t bound = 0;
     Check(listener->StartListening(Wide(address).c_str(), port, &bound),
           "the adapter could not listen on " + Endpoint(address, port));
+    tell(Endpoint(address, bound));
     int32_t result = 0;
     JVirtualMachine* vm = AcceptWithin(listener, timeout, nullptr, &result);
     if (!vm)

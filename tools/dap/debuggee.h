@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,8 +21,10 @@ class Debuggee {
     // Each throws RequestError with a sentence when no debuggee is connected and started up (InitVM).
     static std::unique_ptr<Debuggee> Launch(const LaunchArguments& arguments,
                                             ChildProcess::OutputHandler output);
+    // tell hears where the adapter waits, once it listens (the port the system chose for port 0).
     static std::unique_ptr<Debuggee> AwaitServer(const std::string& address, uint16_t port,
-                                                 std::chrono::milliseconds timeout);
+                                                 std::chrono::milliseconds timeout,
+                                                 const std::function<void(const std::string&)>& tell);
     static std::unique_ptr<Debuggee> Attach(const std::string& address, uint16_t port,
                                             std::chrono::milliseconds timeout);
 

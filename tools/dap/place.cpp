@@ -2,6 +2,7 @@
 
 #include "tools/dap/request_error.h"
 #include "tools/dap/text.h"
+#include "tools/dap/value_view.h"
 
 namespace zdap {
 namespace {
@@ -64,7 +65,8 @@ void Edit(JVirtualMachine* vm, const Place& place, const std::string& given) {
                                                                Wide(text).c_str(), &made);
         Owned<JPrimitiveValue> value(made);
         if (result == JDWPError::INVALID_STRING)
-            throw RequestError("\"" + text + "\" is no value of type " + Utf8(signature));
+            throw RequestError("\"" + text + "\" is no value of type " +
+                               ValueView::SignatureTypeName(signature));
         Check(result, "the value could not be made");
         Check(place.Write(value.get()), "the debuggee did not take the value");
         return;

@@ -134,7 +134,10 @@ NoBody Session::Attach(const AttachArguments& arguments) {
         std::string address;
         uint16_t port = 0;
         ReadEndpoint(arguments.listen, &address, &port);
-        debuggee = Debuggee::AwaitServer(address, port, timeout);
+        debuggee = Debuggee::AwaitServer(address, port, timeout, [this](const std::string& endpoint) {
+            m_messenger.Say("console",
+                            "zjdwp-dap: waiting for the debuggee to connect to " + endpoint + "\n");
+        });
     } else if (!arguments.address.empty() || arguments.port != 0) {
         if (arguments.port < 1 || arguments.port > 65535)
             throw RequestError("port goes from 1 to 65535, not " + std::to_string(arguments.port));

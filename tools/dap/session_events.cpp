@@ -91,10 +91,12 @@ void Session::OnUnit(JReferenceType* type, bool tell) {
     bool added = false;
     Unit* unit = m_connection->units->Add(type, &added);
     if (!unit || !added) return;
+    // The breakpoints first: one set by a local file ties the unit to that file.
+    const std::vector<Breakpoint> changed = m_connection->breakpoints->Prepared(*unit);
     if (tell)
         m_messenger.SendEvent("loadedSource",
                               LoadedSourceEventBody{"new", m_connection->units->SourceOf(*unit)});
-    for (const Breakpoint& breakpoint : m_connection->breakpoints->Prepared(*unit))
+    for (const Breakpoint& breakpoint : changed)
         m_messenger.SendEvent("breakpoint", BreakpointEventBody{"changed", breakpoint});
 }
 
@@ -119,8 +121,12 @@ ExceptionInfoBody Session::DescribeException(JExceptionEvent& event) {
         Owned<JObjectReference> held(thrown);
         JReferenceType* type = nullptr;
         if (thrown->ReferenceType(&type) == JResult::SUCCESS && type && type->m_signature) {
+            // A unit's display name for the debuggee's own exceptions, the class's name for others.
             wchar_t* name = nullptr;
-            info.exceptionId = type->TypeName(&name) == JResult::SUCCESS ? TakeText(name) : "exception";
+            const bool unit = !UnitCatalog::KindOf(Utf8(type->m_signature)).empty();
+            info.exceptionId = unit && type->TypeName(&name) == JResult::SUCCESS
+                                   ? TakeText(name)
+                                   : ValueView::SignatureTypeName(type->m_signature);
             details.typeName = FullTypeName(type->m_signature);
         }
         details.message = MessageOf(*thrown);

@@ -17,7 +17,7 @@ bool FileNamesUnit(const std::string& path, const std::string& displayName) {
     if (displayName.empty()) return false;
     const std::filesystem::path file(path);
     const std::string stem = file.stem().string();
-    if (EqualsFolded(stem, displayName)) return true;
+    if (EqualsFolded(stem, displayName) || EqualsFolded(file.filename().string(), displayName)) return true;
     const size_t dot = displayName.rfind('.');
     if (dot == std::string::npos) return false;
     const std::string folder = file.parent_path().filename().string();

@@ -1,6 +1,7 @@
 // Which local file holds which unit. A unit's text is a file of its own: the file's lines are the unit's.
 //   1. The configuration's sourceMap names the unit of a file by display name or signature.
-//   2. Otherwise the file's name without its extension is the unit's display name (APP.CALC_TOTAL.zem), or
+//   2. Otherwise the file's name, without its extension or whole, is the unit's display name
+//      (APP.CALC_TOTAL.zem), or
 //      its last part in a folder named after the part before it (APP/CALC_TOTAL.java). Letter case is not
 //      looked at.
 #pragma once
