@@ -10,15 +10,14 @@ UnitCatalog::UnitCatalog(bool textAvailable, SourceMap sourceMap)
     : m_textAvailable(textAvailable), m_sourceMap(std::move(sourceMap)) {}
 
 std::string UnitCatalog::KindOf(const std::string& signature) {
-    static const std::pair<const char*, const char*> kKinds[] = {{"L$Ruvano/Procedure/", "procedure"},
-                                                                 {"L$Ruvano/Function/", "function"},
-                                                                 {"L$Ruvano/Package/", "package"},
-                                                                 {"L$Ruvano/PackageBody/", "package body"},
-                                                                 {"L$Ruvano/Trigger/", "trigger"},
-                                                                 {"L$Ruvano/Block/", "block"},
-                                                                 {"L$Ruvano/Type/", "type"}};
+    // The library's own prefixes of the units' signatures.
+    static const std::pair<const wchar_t*, const char*> kKinds[] = {
+        {JMirror::s_procTypeHdr, "procedure"}, {JMirror::s_funcTypeHdr, "function"},
+        {JMirror::s_pkgTypeHdr, "package"},    {JMirror::s_pkgBodyTypeHdr, "package body"},
+        {JMirror::s_trigTypeHdr, "trigger"},   {JMirror::s_blockTypeHdr, "block"},
+        {JMirror::s_typeTypeHdr, "type"}};
     for (const auto& [prefix, kind] : kKinds)
-        if (signature.rfind(prefix, 0) == 0) return kind;
+        if (signature.rfind(Utf8(prefix), 0) == 0) return kind;
     return "";
 }
 
