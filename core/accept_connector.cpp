@@ -34,6 +34,13 @@ int32_t JVMAcceptConnector::Send(const JDWPMessage& packet) {
                                                                  : JResult::TRANSPORT_ERROR;
 }
 
+bool JVMAcceptConnector::HasPacketInHand() const {
+    if (m_carryCount < static_cast<size_t>(kHeaderSize)) return false;
+    // A broken header is in hand too: reading it ends the connection.
+    JDWPMessage header;
+    return !header.ReadHeader(m_carry) || m_carryCount >= static_cast<size_t>(header.length);
+}
+
 int32_t JVMAcceptConnector::ReadSome(const std::atomic<bool>& connected, uint8_t* into, size_t capacity,
                                      size_t* got) {
     if (!connected.load(std::memory_order_acquire)) return JDWPError::VM_DEAD;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,6 +28,15 @@ class JVMAcceptConnector : public zjdwp::RefCounted {
     // TRANSPORT_ERROR when the peer closes, the socket fails or the header is broken (a length below 11).
     // The packet's memory grows with the bytes that arrive, not with what its length field claims.
     int32_t Receive(const std::atomic<bool>& connected, JDWPMessage* packet);
+    // Whether bytes of a next packet were received already, and whether they make a whole packet (or a
+    // broken header).
+    bool HasBytesInHand() const { return m_carryCount > 0; }
+    bool HasPacketInHand() const;
+    // Waits until the socket has bytes, the peer closed it or it was closed: 1 then, 0 when the limit passed
+    // first, -1 on a socket error.
+    int WaitReadable(std::chrono::milliseconds limit) {
+        return zjdwp::platform::WaitReadable(m_socket, limit);
+    }
 
   private:
     ~JVMAcceptConnector() override;

@@ -91,6 +91,12 @@ class JBlockingQueue {
         return JResult::SUCCESS;
     }
 
+    // Whether nothing is queued now.
+    bool Empty() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_items.empty();
+    }
+
     // Takes every element out, oldest first, whether or not the stop event is set: for the owner's teardown.
     std::deque<T> TakeAll() {
         std::lock_guard<std::mutex> hold(m_lock);

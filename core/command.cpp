@@ -39,7 +39,7 @@ int32_t JDWPCommand::Execute() {
 int32_t JDWPCommand::Send() {
     if (!m_message) return JDWPError::INTERNAL;  // executed already
     if (int32_t result = m_writer.Result()) return result;
-    return m_mirror->AddToSendQueue(std::move(m_message));
+    return zjdwp::Transport::Of(*m_mirror->m_vm).Send(std::move(m_message), false);
 }
 
 int32_t JDWPCommand::ExecuteWithReply(std::unique_ptr<JDWPMessage>* reply) {
@@ -50,13 +50,14 @@ int32_t JDWPCommand::ExecuteWithReply(std::unique_ptr<JDWPMessage>* reply) {
     // Held through the wait: the host may dispose of the virtual machine while this command waits.
     const std::shared_ptr<zjdwp::VMLink> link = zjdwp::Transport::Of(*m_mirror->m_vm).link;
     if (!link->connected.load(std::memory_order_acquire)) return JDWPError::INTERNAL;
-    link->ExpectReply(m_id);
-    if (int32_t result = m_mirror->AddToSendQueue(std::move(m_message))) {
-        link->replies.Remove(m_id);
+    zjdwp::ReplyTable::Slot slot;
+    link->replies.Expect(m_id, &slot);
+    if (int32_t result = link->Send(std::move(m_message), true)) {
+        link->replies.Withdraw(m_id);
         // Only a connection that was given up refuses a packet.
         return result == JDWPError::OUT_OF_MEMORY ? result : JDWPError::INTERNAL;
     }
-    const int32_t result = link->WaitForReply(m_id, reply);
+    const int32_t result = link->AwaitReply(m_id, &slot, reply);
     if (result != JResult::SUCCESS) reply->reset();
     return result;
 }

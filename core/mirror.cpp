@@ -78,11 +78,14 @@ int32_t JMirror::AddToSendQueue(std::unique_ptr<JDWPMessage> packet) const {
 }
 
 int32_t JMirror::WaitForReply(int32_t id, std::unique_ptr<JDWPMessage>* reply) const {
-    return Transport::Of(*m_vm).link->WaitForReply(id, reply);
+    const std::shared_ptr<VMLink> link = Transport::Of(*m_vm).link;
+    ReplyTable::Slot slot;
+    link->replies.Expect(id, &slot);
+    return link->AwaitReply(id, &slot, reply);
 }
 
 int32_t JMirror::AddToReplyQueue(std::unique_ptr<JDWPMessage> packet) const {
-    Transport::Of(*m_vm).link->FileReply(std::move(packet));
+    Transport::Of(*m_vm).link->replies.File(std::move(packet));
     return JResult::SUCCESS;
 }
 

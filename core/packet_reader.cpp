@@ -18,6 +18,11 @@ JDWPReader::JDWPReader(const JMirror* mirror, const JDWPMessage* message)
       m_data(message ? message->data.data() : nullptr),
       m_size(message ? static_cast<int32_t>(message->data.size()) : 0) {}
 
+JDWPReader::JDWPReader(const IdSizes* sizes, const JDWPMessage* message)
+    : JDWPReader(static_cast<const JMirror*>(nullptr), message) {
+    m_sizes = sizes;
+}
+
 int32_t JDWPReader::Fail() {
     if (m_result == 0) m_result = JDWPError::INTERNAL;
     return m_result;
@@ -76,6 +81,15 @@ int32_t JDWPReader::ReadString(wchar_t** text) {
             decoded = fitted;
     }
     *text = decoded;
+    return JResult::SUCCESS;
+}
+
+int32_t JDWPReader::ReadUtf8(std::string* text) {
+    int32_t count = 0;
+    if (int32_t result = ReadInt(&count)) return result;
+    if (!Has(count)) return Fail();
+    const auto* bytes = reinterpret_cast<const char*>(Take(count));
+    text->assign(bytes, static_cast<size_t>(count));
     return JResult::SUCCESS;
 }
 

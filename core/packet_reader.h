@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/packet.h"
 #include "core/wire_value.h"
@@ -18,6 +19,8 @@ struct IdSizes;
 class JDWPReader {
   public:
     JDWPReader(const JMirror* mirror, const JDWPMessage* message);
+    // With the ID widths given directly, for a side that announces them itself (the simulated debuggee).
+    JDWPReader(const zjdwp::IdSizes* sizes, const JDWPMessage* message);
     JDWPReader(const JDWPReader&) = delete;
     JDWPReader& operator=(const JDWPReader&) = delete;
 
@@ -28,6 +31,8 @@ class JDWPReader {
     // A new malloc'd, zero-terminated text that the caller frees; *text is null on failure. The count is
     // consumed even when its bytes are missing.
     int32_t ReadString(wchar_t** text);
+    // The string's UTF-8 bytes as they came, unchecked.
+    int32_t ReadUtf8(std::string* text);
     int32_t ReadFieldID(uint8_t* id);
     int32_t ReadMethodID(uint8_t* id);
     int32_t ReadObjectID(uint8_t* id);

@@ -24,6 +24,11 @@ JDWPWriter::JDWPWriter(const JMirror* mirror, JDWPMessage* message) : m_mirror(m
     }
 }
 
+JDWPWriter::JDWPWriter(const IdSizes* sizes, JDWPMessage* message)
+    : JDWPWriter(static_cast<const JMirror*>(nullptr), message) {
+    m_sizes = sizes;
+}
+
 int32_t JDWPWriter::Fail(int32_t result) {
     if (m_result == JResult::SUCCESS) m_result = result;
     return m_result;
@@ -81,6 +86,14 @@ int32_t JDWPWriter::WriteString(const wchar_t* text) {
         m_message->length = lengthBefore;
     }
     return m_result;
+}
+
+int32_t JDWPWriter::WriteUtf8(std::string_view text) {
+    if (m_result) return m_result;
+    if (text.size() > static_cast<size_t>(INT32_MAX - m_message->length - 4))
+        return Fail(JDWPError::OUT_OF_MEMORY);
+    WriteInt(static_cast<int32_t>(text.size()));
+    return Append(text.data(), text.size());
 }
 
 // The widths are found through the mirror once per packet, not once per ID.

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "core/packet.h"
 #include "core/wire_value.h"
@@ -22,6 +23,8 @@ class JDWPWriter {
     // Over an EventRequest.Set packet the writer reserves the 6-byte prefix (event kind, suspend policy,
     // modifier count) that the request fills in at the end.
     JDWPWriter(const JMirror* mirror, JDWPMessage* message);
+    // With the ID widths given directly, for a side that announces them itself (the simulated debuggee).
+    JDWPWriter(const zjdwp::IdSizes* sizes, JDWPMessage* message);
     JDWPWriter(const JDWPWriter&) = delete;
     JDWPWriter& operator=(const JDWPWriter&) = delete;
 
@@ -30,6 +33,8 @@ class JDWPWriter {
     int32_t WriteLong(int64_t value);
     // int32 byte count of the UTF-8 form, then the bytes. An empty text answers INTERNAL.
     int32_t WriteString(const wchar_t* text);
+    // UTF-8 bytes as they are, the empty string included (a debuggee's answers may hold one).
+    int32_t WriteUtf8(std::string_view text);
     int32_t WriteFieldID(const uint8_t* id);
     int32_t WriteMethodID(const uint8_t* id);
     int32_t WriteObjectID(const uint8_t* id);

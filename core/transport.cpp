@@ -47,20 +47,24 @@ bool DeliverEvent(VMLink& link, std::unique_ptr<JDWPMessage> packet) {
     return HandOverHeld(link) && HandOver(link, std::move(packet));
 }
 
-// Reads packets off the socket onto the receive queue until the connection ends.
+// Reads the connection for as long as it lasts, whenever no waiting command reads it: a reply comes to the
+// command that waits for it straight from the socket, and the receiver wakes for what nobody waits for.
 void MessageReceiver(std::shared_ptr<VMLink> link, Ref<JVMAcceptConnector> connection,
                      Ref<JMessageQueue> queue) {
-    while (queue->Running()) {
-        auto packet = std::make_unique<JDWPMessage>();
-        const int32_t result = connection->Receive(link->connected, packet.get());
-        if (result != JResult::SUCCESS) {
-            // The dispatcher marks the connection lost when it reaches this packet.
-            if (queue->Push(MakeDisconnectPacket()) != JResult::SUCCESS) link->Lose();
-            return;
-        }
-        if (queue->Push(std::move(packet)) != JResult::SUCCESS) break;
+    // The wait ends at once when the connection is closed.
+    constexpr std::chrono::milliseconds kIdle = std::chrono::hours(24);
+    bool more = true;
+    while (more && queue->Running()) {
+        connection->WaitReadable(kIdle);
+        link->replies.BeginReading();
+        // A waiting command may have read what woke the receiver.
+        while (more && !link->readEnded &&
+               (connection->HasBytesInHand() || connection->WaitReadable(std::chrono::milliseconds(0)) != 0))
+            more = link->ReadPackets();
+        more = more && !link->readEnded;
+        link->replies.EndReading();
     }
-    link->replyEvent.Signal();
+    link->replies.WakeAll();
 }
 
 // Writes packets from the send queue to the socket; the packets are its own once popped.
@@ -72,6 +76,7 @@ void MessageSender(std::shared_ptr<VMLink> link, Ref<JVMAcceptConnector> connect
             link->Lose();
             return;
         }
+        std::lock_guard<std::mutex> writing(link->writeLock);
         if (connection->Send(*packet) != JResult::SUCCESS) {
             // Closing ends the receiver, which posts the one disconnect event behind what it already read.
             connection->Close();
@@ -80,21 +85,12 @@ void MessageSender(std::shared_ptr<VMLink> link, Ref<JVMAcceptConnector> connect
     }
 }
 
-// Files replies in the reply map and hands event packets to the virtual machine's decoder.
+// Hands event packets to the virtual machine's decoder, in the order they came.
 void MessageDispatcher(std::shared_ptr<VMLink> link, Ref<JMessageQueue> queue) {
     while (queue->Running()) {
         std::unique_ptr<JDWPMessage> packet;
         if (queue->Pop(&packet) != JResult::SUCCESS) return;
         if (!queue->Running()) return;
-        if (packet->IsReply()) {
-            link->FileReply(std::move(packet));
-            continue;
-        }
-        // The only command a debuggee sends is an event set; anything else would be taken for events.
-        if (!packet->local && !packet->IsEventSet()) {
-            link->droppedCommands.fetch_add(1, std::memory_order_relaxed);
-            continue;
-        }
         if (!DeliverEvent(*link, std::move(packet))) return;
     }
 }
@@ -128,6 +124,9 @@ void Transport::Start(JVirtualMachine* vm) {
     link->connected.store(true, std::memory_order_release);
     receiveQueue = Ref<JMessageQueue>(new JMessageQueue(L"Receive Queue", link->stop));
     sendQueue = Ref<JMessageQueue>(new JMessageQueue(L"Send Queue", link->stop));
+    link->connection = connection;
+    link->sendQueue = sendQueue;
+    link->receiveQueue = receiveQueue;
     if (!connection) {
         link->Lose();
         return;
@@ -137,28 +136,49 @@ void Transport::Start(JVirtualMachine* vm) {
     dispatcher = platform::Thread([l = link, q = receiveQueue] { MessageDispatcher(l, q); });
 }
 
-int32_t Transport::Send(std::unique_ptr<JDWPMessage> packet) {
-    if (!sendQueue) return JDWPError::VM_DEAD;
-    return sendQueue->Push(std::move(packet));
-}
-
-void VMLink::FileReply(std::unique_ptr<JDWPMessage> reply) {
-    const int32_t id = reply->id;
-    if (replies.Fill(id, std::move(reply))) replyEvent.Signal();
-}
-
-int32_t VMLink::WaitForReply(int32_t id, std::unique_ptr<JDWPMessage>* reply) {
-    reply->reset();
-    for (;;) {
-        // Read the count before looking, so a reply filed after the look always ends the wait.
-        const uint64_t seen = replyEvent.Current();
-        if (replies.TakeFilled(id, reply)) return (*reply)->errorCode;
-        if (!connected.load(std::memory_order_acquire)) {
-            replies.Remove(id);
-            return JDWPError::VM_DEAD;
+bool VMLink::ReadPackets() {
+    do {
+        auto packet = std::make_unique<JDWPMessage>();
+        if (connection->Receive(connected, packet.get()) != JResult::SUCCESS) {
+            readEnded = true;
+            // The dispatcher marks the connection lost when it reaches this packet, behind every event read.
+            if (receiveQueue->Push(MakeDisconnectPacket()) != JResult::SUCCESS) Lose();
+            return false;
         }
-        replyEvent.WaitChange(seen);
+        if (packet->IsReply()) {
+            replies.File(std::move(packet));
+        } else if (!packet->IsEventSet()) {
+            // The only command a debuggee sends is an event set; anything else would be taken for events.
+            droppedCommands.fetch_add(1, std::memory_order_relaxed);
+        } else if (receiveQueue->Push(std::move(packet)) != JResult::SUCCESS) {
+            readEnded = true;
+            Lose();
+            return false;
+        }
+        // What arrived with the packet is read now: the receiver waits on the socket, not on these bytes.
+    } while (connection->HasPacketInHand());
+    return true;
+}
+
+int32_t VMLink::AwaitReply(int32_t id, ReplyTable::Slot* slot, std::unique_ptr<JDWPMessage>* reply) {
+    return replies.Wait(id, slot, connected, reply, [this] { return !readEnded && ReadPackets(); });
+}
+
+int32_t VMLink::Send(std::unique_ptr<JDWPMessage> packet, bool mayWriteHere) {
+    if (!sendQueue) return JDWPError::VM_DEAD;
+    // The calling thread writes its own packet when nobody else is writing and nothing waits to be written:
+    // no hand-off to the sender. Under contention the sender thread takes the packets in turn.
+    if (mayWriteHere && connection) {
+        std::unique_lock<std::mutex> writing(writeLock, std::try_to_lock);
+        if (writing && sendQueue->Empty()) {
+            if (stop->IsSet()) return JDWPError::VM_DEAD;
+            // A failed write ends the connection as the sender's would: the receiver then posts the one
+            // disconnect event, and the command's wait ends with VM_DEAD.
+            if (connection->Send(*packet) != JResult::SUCCESS) connection->Close();
+            return JResult::SUCCESS;
+        }
     }
+    return sendQueue->Push(std::move(packet));
 }
 
 void Transport::AnnounceSizes(const int32_t sizes[5]) {
@@ -175,8 +195,9 @@ void Transport::AnnounceSizes(const int32_t sizes[5]) {
 }
 
 void Transport::GiveUp() {
-    link->Lose();
+    // Queue waits end first, with VM_DEAD: the disconnect that closing the connection brings is not news.
     link->stop->Set();
+    link->Lose();
 }
 
 void Transport::Shutdown() {

@@ -13,6 +13,7 @@
 #include "core/object_map.h"
 #include "core/packet.h"
 #include "core/ref_counted.h"
+#include "core/reply_table.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
 
@@ -29,10 +30,18 @@ struct VMLink {
     std::shared_ptr<platform::ManualResetEvent> stop = std::make_shared<platform::ManualResetEvent>();
     // The event sets on their way to the host (JEventQueue), which host threads wait on.
     std::shared_ptr<EventSetQueue> eventSets = std::make_shared<EventSetQueue>(stop);
-    // Signalled when a reply is filed or the connection is lost: waiters look at the map again.
-    platform::EventCount replyEvent;
-    JObjectMap<std::unique_ptr<JDWPMessage>> replies;
+    // The replies commands wait for; the receiver files them as they come.
+    ReplyTable replies;
     IdSizes idSizes;
+    // Held for the whole of one packet's write, by a command writing its own packet or by the sender.
+    std::mutex writeLock;
+    // The connection and the queues, held here too: a command writing its own packet, or reading the
+    // connection while it waits, holds the link, so Dispose never frees what it works through.
+    Ref<JVMAcceptConnector> connection;
+    Ref<JMessageQueue> sendQueue;
+    Ref<JMessageQueue> receiveQueue;
+    // Set by the reader that met the connection's end; only the holder of the reading role touches it.
+    bool readEnded = false;
 
     // The dispatcher hands event packets to the virtual machine only under this lock and only while the
     // owner is set; Dispose clears the owner under it, so no event reaches a destroyed virtual machine.
@@ -54,20 +63,24 @@ struct VMLink {
     // read yet. The dispatcher alone touches them.
     std::deque<std::unique_ptr<JDWPMessage>> heldEvents;
 
-    // Announces the reply a command is about to wait for: only an expected reply is filed, so a peer cannot
-    // answer a command before it is sent, nor fill the map with replies nobody waits for.
-    void ExpectReply(int32_t id) { replies.Add(id, nullptr); }
-    // Files a reply that is expected; any other is dropped.
-    void FileReply(std::unique_ptr<JDWPMessage> reply);
-    // Waits for the expected reply with this id: its error code with the reply, or VM_DEAD once the
-    // connection is given up (the expectation is then withdrawn). A reply filed before the loss is still
-    // handed out.
-    int32_t WaitForReply(int32_t id, std::unique_ptr<JDWPMessage>* reply);
+    // Writes the packet on the calling thread when that costs no wait, else queues it for the sender; a
+    // thread that must never block on the socket (the dispatcher) queues it always.
+    int32_t Send(std::unique_ptr<JDWPMessage> packet, bool mayWriteHere);
 
-    // Marks the connection lost and wakes every waiting command.
+    // Waits for the reply to the command `id`, reading the connection meanwhile while nobody else does.
+    int32_t AwaitReply(int32_t id, ReplyTable::Slot* slot, std::unique_ptr<JDWPMessage>* reply);
+    // Reads one packet, and then the whole packets already received with it: files replies with the commands
+    // that wait for them and queues the rest, in order, for the dispatcher. False once the connection ended
+    // (the disconnect event is then queued behind what was read). Only the holder of the reading role calls
+    // it.
+    bool ReadPackets();
+
+    // Marks the connection lost and wakes every waiting command, a command blocked reading the socket
+    // included: the socket is closed, since nothing more is read from it.
     void Lose() {
         connected.store(false, std::memory_order_release);
-        replyEvent.Signal();
+        if (connection) connection->Close();
+        replies.WakeAll();
     }
 };
 
@@ -85,7 +98,9 @@ struct Transport {
 
     // Creates the queues and starts the receiver, sender and dispatcher, in that order.
     void Start(JVirtualMachine* vm);
-    int32_t Send(std::unique_ptr<JDWPMessage> packet);
+    int32_t Send(std::unique_ptr<JDWPMessage> packet, bool mayWriteHere = true) {
+        return link->Send(std::move(packet), mayWriteHere);
+    }
     // Publishes the ID sizes that the debuggee announced and lets the dispatcher decode the event packets
     // it held back for them.
     void AnnounceSizes(const int32_t sizes[5]);

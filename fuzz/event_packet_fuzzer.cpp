@@ -12,12 +12,10 @@
 #include "core/packet.h"
 #include "core/transport.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/host_objects.h"
 #include "zjdwp/zjdwp.h"
 
 namespace {
-
-constexpr uint8_t kEventCommandSet = 64;
-constexpr uint8_t kCompositeCommand = 100;
 
 int Width(uint8_t choice, int bit) {
     return (choice >> bit) & 1 ? 8 : 4;
@@ -26,7 +24,8 @@ int Width(uint8_t choice, int bit) {
 // Takes every queued set off the queue, walks its events and disposes of it.
 int Drain(JEventQueue* queue) {
     int sets = 0;
-    for (JEventSet* set = nullptr; queue->RemoveNoWait(&set) == JResult::SUCCESS; ++sets) {
+    for (JEventSet* taken = nullptr; queue->RemoveNoWait(&taken) == JResult::SUCCESS; ++sets) {
+        const zjdwp::test::EventSetPtr set(taken);
         JEventIterator* events = nullptr;
         if (set->EventIterator(&events) == JResult::SUCCESS) {
             for (JEvent* event = nullptr; events->NextEvent(&event) == JResult::SUCCESS;) {
@@ -34,8 +33,6 @@ int Drain(JEventQueue* queue) {
             }
             events->Dispose();
         }
-        set->DisposeAllEvents();
-        set->Dispose();
     }
     return sets;
 }
@@ -49,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
                                      Width(choice, 4)};
     zjdwp::test::ConnectedVM connected(sizes);
     if (!connected.vm) std::abort();
-    auto packet = std::make_unique<JDWPMessage>(0x7fffffff, kEventCommandSet, kCompositeCommand);
+    auto packet = std::make_unique<JDWPMessage>(0x7fffffff, JEventSet::CmdSet, JEventSet::Cmd_Composite);
     packet->data.assign(input + 1, input + size);
     packet->length = zjdwp::kHeaderSize + static_cast<int32_t>(size - 1);
     zjdwp::VMLink& link = connected.Link();

@@ -4,16 +4,18 @@
 // for it and for every other command the library sends meanwhile, except the few whose well-formed
 // answers set the scene (a type's fields and methods, a method's variables). Every input gets a connection
 // of its own with 8-byte IDs, so that no mirror cached from one reply meets the next.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
-#include "tests/structure/fake_methods.h"
-#include "tests/structure/fake_types.h"
-#include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/fake_methods.h"
+#include "tests/support/fake_types.h"
+#include "tests/support/host_objects.h"
+#include "tests/support/mirror_probe.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {
@@ -26,32 +28,6 @@ constexpr uint64_t kMethodID = 0x200;
 constexpr uint64_t kObjectID = 0x300;
 constexpr uint64_t kThreadID = 0x400;
 const wchar_t kUnit[] = L"L$Ruvano/Package/APP/PKG_A;";
-
-struct DisposeMirror {
-    template <class Mirror>
-    void operator()(Mirror* mirror) const {
-        mirror->Dispose();
-    }
-};
-template <class Mirror>
-using Held = std::unique_ptr<Mirror, DisposeMirror>;
-
-// Lists handed to the host own nothing: dispose of what needs it, then delete the list.
-template <class Item>
-void Release(JList<Item>* list, bool disposeItems) {
-    if (!list) return;
-    if (disposeItems)
-        for (Item* item : *list) item->Dispose();
-    delete list;
-}
-
-uint8_t IdAt8(uint64_t n, int i) {
-    return static_cast<uint8_t>(n >> (8 * (7 - i)));
-}
-
-Id Id8(uint64_t n) {
-    return Id(n);
-}
 
 class Scene {
   public:
@@ -66,14 +42,14 @@ class Scene {
     // A unit registered with its signature, so that asking for it sends nothing.
     JReferenceType* Unit() {
         JReferenceType* type = nullptr;
-        if (probe.GetRefTypeByID(JTypeTag::CLASS, Id8(kTypeID), NewText(kUnit), 7, &type)) std::abort();
+        if (probe.GetRefTypeByID(JTypeTag::CLASS, Id(kTypeID), NewText(kUnit), 7, &type)) std::abort();
         return type;
     }
     void Answer(uint8_t set, uint8_t command, const ByteBuilder& body) {
         fake().On(set, command, [bytes = body.Bytes()](const RecordedCommand&) { return Answer::Ok(bytes); });
     }
     void AnswerFields() {
-        Answer(kReferenceType, kFields,
+        Answer(JReferenceType::CmdSet, JReferenceType::Cmd_Fields,
                ByteBuilder()
                    .I32(2)
                    .FieldID(0x11)
@@ -85,9 +61,11 @@ class Scene {
                    .String("Ljava/lang/Object;")
                    .I32(9));
     }
-    void AnswerMethods() { Answer(kReferenceType, kMethods, MethodsReply({{kMethodID, "RUN"}})); }
+    void AnswerMethods() {
+        Answer(JReferenceType::CmdSet, JReferenceType::Cmd_Methods, MethodsReply({{kMethodID, "RUN"}}));
+    }
     void AnswerVariables() {
-        Answer(kMethodSet, kVariableTable,
+        Answer(JMethod::CmdSet, JMethod::Cmd_VariableTable,
                VariableTableReply(1, {{0, "X", 100, 0}, {0, "Y", 100, 1, "Ljava/lang/Object;"}}));
     }
 
@@ -116,29 +94,29 @@ JMethod* MethodOf(JReferenceType* type) {
 void AllThreads(Scene& scene) {
     JThreadReferenceList* threads = nullptr;
     scene.vm()->AllThreads(&threads);
-    Release(threads, true);
+    DisposeAll(threads);
 }
 
 void AllClasses(Scene& scene) {
     JReferenceTypeList* types = nullptr;
     scene.vm()->AllClasses(&types);
-    Release(types, false);
+    delete types;
 }
 
 void ClassesBySignature(Scene& scene) {
     JReferenceTypeList* types = nullptr;
     scene.vm()->ClassesBySignature(kUnit, &types);
-    Release(types, false);
+    delete types;
 }
 
 void Frames(Scene& scene) {
-    Held<JThreadReference> thread(new JThreadReference(scene.vm(), Id8(kThreadID)));
+    Disposed<JThreadReference> thread(new JThreadReference(scene.vm(), Id(kThreadID)));
     JStackFrameList* frames = nullptr;
     thread->Frames(&frames);
-    Release(frames, true);
+    DisposeAll(frames);
     JStackFrame* top = nullptr;
     thread->TopFrame(&top);
-    Held<JStackFrame> held(top);
+    Disposed<JStackFrame> held(top);
 }
 
 void Fields(Scene& scene) {
@@ -161,7 +139,7 @@ void Methods(Scene& scene) {
 void NestedTypes(Scene& scene) {
     JReferenceTypeList* types = nullptr;
     scene.Unit()->NestedTypes(&types);
-    Release(types, false);
+    delete types;
 }
 
 void TypeValues(Scene& scene) {
@@ -170,7 +148,7 @@ void TypeValues(Scene& scene) {
     std::unique_ptr<JFieldList> fields(FieldsOf(type));
     JValueList* values = nullptr;
     if (fields) type->GetValues(fields.get(), &values);
-    Release(values, true);
+    DisposeAll(values);
 }
 
 void LineTable(Scene& scene) {
@@ -184,7 +162,7 @@ void LineTable(Scene& scene) {
     delete lines;
     JLocation* first = nullptr;
     method->Location(&first);
-    Held<JLocation> held(first);
+    Disposed<JLocation> held(first);
 }
 
 void VariableTable(Scene& scene) {
@@ -205,40 +183,38 @@ void FrameValues(Scene& scene) {
     scene.Unit();
     auto* where = new JDWPLocation;
     where->typeTag = JTypeTag::CLASS;
-    for (int i = 0; i < 8; ++i) {
-        where->classID[i] = IdAt8(kTypeID, i);
-        where->methodID[i] = IdAt8(kMethodID, i);
-    }
+    std::copy_n(Id(kTypeID).bytes, 8, where->classID);
+    std::copy_n(Id(kMethodID).bytes, 8, where->methodID);
     where->index = 10;
-    Held<JStackFrame> frame(new JStackFrame(scene.vm(), Id8(0x500), where, Id8(kThreadID)));
+    Disposed<JStackFrame> frame(new JStackFrame(scene.vm(), Id(0x500), where, Id(kThreadID)));
     JLocalVariableList* variables = nullptr;
     if (frame->VisibleVariables(&variables)) std::abort();
     std::unique_ptr<JLocalVariableList> held(variables);
     JValueList* values = nullptr;
     frame->GetValues(variables, &values);
-    Release(values, true);
+    DisposeAll(values);
 }
 
 JValue* Object(Scene& scene, uint8_t tag) {
     JValue* value = nullptr;
-    if (scene.probe.CreateObjectValue(tag, JTypeEnum::REFERENCE, Id8(kObjectID), &value)) std::abort();
+    if (scene.probe.CreateObjectValue(tag, JTypeEnum::REFERENCE, Id(kObjectID), &value)) std::abort();
     return value;
 }
 
 void ObjectValues(Scene& scene) {
     scene.AnswerFields();
     std::unique_ptr<JFieldList> fields(FieldsOf(scene.Unit()));
-    Held<JValue> object(Object(scene, JTag::OBJECT));
+    Disposed<JValue> object(Object(scene, JTag::OBJECT));
     JValueList* values = nullptr;
     if (fields) static_cast<JObjectReference*>(object.get())->GetValues(fields.get(), &values);
-    Release(values, true);
+    DisposeAll(values);
 }
 
 void ArrayValues(Scene& scene) {
-    Held<JValue> array(Object(scene, JTag::ARRAY));
+    Disposed<JValue> array(Object(scene, JTag::ARRAY));
     JValueList* values = nullptr;
     static_cast<JArrayReference*>(array.get())->GetValues(0, 4, &values);
-    Release(values, true);
+    DisposeAll(values);
 }
 
 using Command = void (*)(Scene&);

@@ -8,12 +8,6 @@
 
 namespace zjdwp::platform {
 
-namespace {
-// A wait first yields this many times before it sleeps: a hand-off between the transport's threads then
-// costs no wake-up from sleep while the other side is busy, and an idle wait still sleeps.
-constexpr int kSpins = 200;
-}  // namespace
-
 void Waitable::Wake() {
     // Taking the waiter's mutex orders the wake after its predicate check, so no wake is lost.
     { std::lock_guard<std::mutex> hold(m_mutex); }
@@ -72,12 +66,11 @@ bool Semaphore::TryAcquire() {
     return was;
 }
 
+// No spinning first: a hand-off that yields while it waits costs the processor more than it saves once the
+// other side is not already running.
 WaitResult WaitForStopOr(ManualResetEvent& stop, Semaphore& signal) {
-    for (int i = 0; i < kSpins; ++i) {
-        if (stop.IsSet()) return WaitResult::Stopped;
-        if (signal.TryAcquire()) return WaitResult::Acquired;
-        std::this_thread::yield();
-    }
+    if (stop.IsSet()) return WaitResult::Stopped;
+    if (signal.TryAcquire()) return WaitResult::Acquired;
     StopListener listening(stop, signal);
     std::unique_lock<std::mutex> hold(signal.m_mutex);
     signal.m_changed.wait(hold, [&] { return stop.IsSet() || signal.m_available; });
@@ -104,23 +97,6 @@ std::recursive_mutex& NamedMutex(const char* name) {
     auto& slot = (*registry)[name];
     if (!slot) slot = std::make_unique<std::recursive_mutex>();
     return *slot;
-}
-
-void EventCount::Signal() {
-    {
-        std::lock_guard<std::mutex> hold(m_mutex);
-        m_count.fetch_add(1, std::memory_order_acq_rel);
-    }
-    m_changed.notify_all();
-}
-
-void EventCount::WaitChange(uint64_t seen) {
-    for (int i = 0; i < kSpins; ++i) {
-        if (m_count.load(std::memory_order_acquire) != seen) return;
-        std::this_thread::yield();
-    }
-    std::unique_lock<std::mutex> hold(m_mutex);
-    m_changed.wait(hold, [&] { return m_count.load(std::memory_order_acquire) != seen; });
 }
 
 }  // namespace zjdwp::platform

@@ -82,19 +82,4 @@ WaitResult WaitForStopOr(ManualResetEvent& stop, std::mutex& lock);
 // A process-wide recursive mutex known by name: every caller asking for the same name gets the same lock.
 std::recursive_mutex& NamedMutex(const char* name);
 
-// An event count: Signal wakes every thread waiting for a change since the count it last saw, so a waiter
-// that looks at shared state after reading the count can never miss a signal given after its look.
-class EventCount {
-  public:
-    uint64_t Current() const { return m_count.load(std::memory_order_acquire); }
-    void Signal();
-    // Returns when the count differs from `seen`.
-    void WaitChange(uint64_t seen);
-
-  private:
-    std::atomic<uint64_t> m_count{0};
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-};
-
 }  // namespace zjdwp::platform

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Runs the workload benchmarks: zjdwp beside JDI and beside a raw single-threaded client, against one JVM
-# debuggee. Builds what it needs in build-bench/ (Release), installs gnuplot where missing, and writes
-# docs/benchmarks.md (tables, date, machine) and docs/benchmarks.png (latency by percentile).
+# Runs the workload benchmarks: zjdwp beside JDI and beside a raw single-threaded client, against JVM
+# debuggees. Builds what it needs in build-bench/ (Release), installs gnuplot where missing, and writes
+# docs/benchmarks.md (the machine's state, tables with CPU time and spread, date, machine) and
+# docs/benchmarks.png (latency by percentile).
 #   BENCH_ROUNDS  timed rounds, the clients in a different order each round (default 5)
-#   BENCH_SCALE   divides every workload's size, for a shorter run (default 1: the full sizes)
+#   BENCH_SCALE   divides every workload's size and the debuggees' units, for a shorter run (default 1: the
+#                 full sizes)
 # Exits non-zero when a build or run fails, and with 3 when the clients did not send the same packets for
 # some workload (the figures are written all the same, marked).
 set -euo pipefail
@@ -20,8 +22,8 @@ rounds=${BENCH_ROUNDS:-5}
 scale=${BENCH_SCALE:-1}
 dir=build-bench
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DZJDWP_WERROR=ON -DZJDWP_TESTS=OFF >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target zjdwp_bench_zjdwp zjdwp_bench_floor zjdwp_bench_runner \
-    zjdwp_bench_classes
+cmake --build "$dir" -j "$(nproc)" --target zjdwp_bench_zjdwp zjdwp_bench_floor zjdwp_bench_machine \
+    zjdwp_bench_runner zjdwp_bench_classes
 
 bin=$dir/bench/macro
 out=$dir/results
@@ -30,8 +32,8 @@ mkdir -p "$out" docs
 java=$(command -v java)
 started=$(date -u '+%Y-%m-%d %H:%M UTC')
 status=0
-"$bin/zjdwp_bench_runner" --java "$java" --fixture "$bin/classes" --jdi "$bin/classes" \
-    --zjdwp "$bin/zjdwp_bench_zjdwp" --floor "$bin/zjdwp_bench_floor" \
+"$bin/zjdwp_bench_runner" --java "$java" --fixture "$bin/classes" --jdi "$bin/classes" --jdi-lib "$bin" \
+    --zjdwp "$bin/zjdwp_bench_zjdwp" --floor "$bin/zjdwp_bench_floor" --probe "$bin/zjdwp_bench_machine" \
     --source tests/jvm/fixture/BenchServer.java --out "$out" --rounds "$rounds" --scale "$scale" || status=$?
 if [ ! -f "$out/results.md" ]; then
     echo "the runner wrote no results (status $status)" >&2

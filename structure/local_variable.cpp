@@ -41,7 +41,7 @@ int32_t JLocalVariable::IsVisible(const JStackFrame* frame, bool* visible) const
     const JDWPLocation& own = start->Record();
     const bool sameMethod =
         IsEqualRefTypID(where.classID, own.classID) && IsEqualMethodID(where.methodID, own.methodID);
-    *visible = sameMethod && InScopeBefore(m_codeIndex, m_length, where.index);
+    *visible = sameMethod && InScope(m_codeIndex, m_length, where.index);
     start->Dispose();
     return JResult::SUCCESS;
 }

@@ -14,7 +14,7 @@ bool NameMatches(const JLocalVariable& variable, const wchar_t* name, bool caseS
 }
 
 bool InScope(const JLocalVariable& variable, int64_t codeIndex) {
-    return InScopeThrough(variable.m_codeIndex, variable.m_length, codeIndex);
+    return zjdwp::InScope(variable.m_codeIndex, variable.m_length, codeIndex);
 }
 
 }  // namespace

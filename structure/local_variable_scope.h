@@ -1,5 +1,8 @@
 // The scope of a local variable, the code indexes from its first one on for its length, and the lookups of a
 // frame by scope. The ends are compared without overflow whatever the debuggee sent.
+//
+// A variable is visible from its first code index up to, not including, the first plus its length: a block's
+// variable is out of scope at the first code index after the block, which is where its end points.
 #pragma once
 
 #include <cstdint>
@@ -8,14 +11,8 @@
 
 namespace zjdwp {
 
-// Whether the index lies in start .. start + length, the end included (the frame lookups).
-inline bool InScopeThrough(int64_t start, int32_t length, int64_t index) {
-    if (index < start || length < 0) return false;
-    return static_cast<uint64_t>(index) - static_cast<uint64_t>(start) <= static_cast<uint64_t>(length);
-}
-
-// Whether the index lies in start .. start + length, the end excluded (a variable's own visibility test).
-inline bool InScopeBefore(int64_t start, int32_t length, int64_t index) {
+// Whether the index lies in start .. start + length, the end excluded.
+inline bool InScope(int64_t start, int32_t length, int64_t index) {
     if (index < start || length <= 0) return false;
     return static_cast<uint64_t>(index) - static_cast<uint64_t>(start) < static_cast<uint64_t>(length);
 }

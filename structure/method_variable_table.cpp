@@ -125,8 +125,7 @@ int32_t JMethod::FindVisibleVariablesByCodeIndex(int64_t codeIndex, JLocalVariab
     return Guarded([&] {
         auto visible = std::make_unique<JLocalVariableList>(false);
         CollectVariablesInScope(*m_variables, codeIndex, visible.get());
-        if (m_returnVariable &&
-            InScopeThrough(m_returnVariable->m_codeIndex, m_returnVariable->m_length, codeIndex))
+        if (m_returnVariable && InScope(m_returnVariable->m_codeIndex, m_returnVariable->m_length, codeIndex))
             visible->push_back(m_returnVariable.get());
         *variables = visible.release();
         return JResult::SUCCESS;

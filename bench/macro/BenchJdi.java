@@ -1,10 +1,12 @@
 import com.sun.jdi.Bootstrap;
 import com.sun.jdi.Field;
+import com.sun.jdi.IntegerValue;
 import com.sun.jdi.Location;
 import com.sun.jdi.LocalVariable;
 import com.sun.jdi.ObjectReference;
 import com.sun.jdi.ReferenceType;
 import com.sun.jdi.StackFrame;
+import com.sun.jdi.StringReference;
 import com.sun.jdi.ThreadReference;
 import com.sun.jdi.Value;
 import com.sun.jdi.VirtualMachine;
@@ -17,42 +19,101 @@ import com.sun.jdi.request.BreakpointRequest;
 import com.sun.jdi.request.EventRequest;
 import java.io.BufferedWriter;
 import java.io.IOException;
+import java.lang.management.CompilationMXBean;
+import java.lang.management.ManagementFactory;
 import java.nio.file.Files;
 import java.nio.file.Paths;
 import java.util.ArrayList;
+import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.TreeMap;
 
 // The JDI client of the workload runner: the same workloads through com.sun.jdi, attached with the socket
-// attaching connector. Arguments: PORT WORKLOAD COUNT LINE SAMPLES REPORT.
+// attaching connector, warmed up as the others are. Arguments: PORT WORKLOAD WARMUP COUNT LINE OUT; it
+// leaves OUT.windows, OUT.report and OUT.display as the C++ clients do.
 public final class BenchJdi {
     static final int THREADS = 8;
 
+    // The process's CPU time, user and system of every thread, read as the C++ clients read theirs.
+    static native long processCpuNs();
+
+    static {
+        System.loadLibrary("zjdwp_bench_cpu");
+    }
+
+    // Timed operations: when each began and ended (System.nanoTime), kept without an object per operation.
+    static final class Windows {
+        long[] starts = new long[1024];
+        long[] ends = new long[1024];
+        int size;
+
+        void reserve(int count) {
+            if (count <= starts.length) return;
+            starts = java.util.Arrays.copyOf(starts, count);
+            ends = java.util.Arrays.copyOf(ends, count);
+        }
+
+        void add(long start, long end) {
+            if (size == starts.length) reserve(2 * size);
+            starts[size] = start;
+            ends[size++] = end;
+        }
+
+        void addAll(Windows other) {
+            reserve(size + other.size);
+            for (int i = 0; i < other.size; i++) add(other.starts[i], other.ends[i]);
+        }
+    }
+
+    // The timed operations, the CPU time of the sections that timed them, the report's figures and what
+    // the last stop showed.
+    static final class Results {
+        final Windows windows = new Windows();
+        final Map<String, Long> report = new TreeMap<>();
+        List<String> display = new ArrayList<>();
+        long cpuNs;
+        long cpuStarted;
+        long jitStarted;
+
+        void start() {
+            cpuStarted = processCpuNs();
+        }
+
+        void stop() {
+            cpuNs += processCpuNs() - cpuStarted;
+        }
+
+        void add(long start, long end) {
+            windows.add(start, end);
+        }
+    }
+
     public static void main(String[] args) throws Exception {
         if (args.length != 6) {
-            System.err.println("usage: BenchJdi PORT WORKLOAD COUNT LINE SAMPLES REPORT");
+            System.err.println("usage: BenchJdi PORT WORKLOAD WARMUP COUNT LINE OUT");
             System.exit(2);
         }
         int port = Integer.parseInt(args[0]);
         String workload = args[1];
-        int count = Integer.parseInt(args[2]);
-        int line = Integer.parseInt(args[3]);
-        List<Long> samples = new ArrayList<>();
-        Map<String, Long> report = new TreeMap<>();
+        int warmup = Integer.parseInt(args[2]);
+        int count = Integer.parseInt(args[3]);
+        int line = Integer.parseInt(args[4]);
+        Results results = new Results();
+        CompilationMXBean jit = ManagementFactory.getCompilationMXBean();
         switch (workload) {
             case "bulk":
-                bulk(port, count, samples, report);
+                bulk(port, warmup, count, results, jit);
                 break;
             case "roundtrip":
             case "concurrency":
             case "stoprefresh":
             case "eventcycle": {
                 VirtualMachine vm = attach(port);
-                if (workload.equals("roundtrip")) roundTrip(vm, count, samples, report);
-                else if (workload.equals("concurrency")) concurrency(vm, count, samples, report);
-                else if (workload.equals("stoprefresh")) stopRefresh(vm, count, line, samples);
-                else eventCycle(vm, count, line, samples);
+                if (workload.equals("roundtrip")) roundTrip(vm, warmup, count, results, jit);
+                else if (workload.equals("concurrency")) concurrency(vm, warmup, count, results, jit);
+                else if (workload.equals("stoprefresh")) stopRefresh(vm, warmup, count, line, results, jit);
+                else eventCycle(vm, warmup, count, line, results, jit);
                 vm.dispose();
                 break;
             }
@@ -60,19 +121,34 @@ public final class BenchJdi {
                 System.err.println("no workload " + workload);
                 System.exit(2);
         }
-        report.put("hwm_kb", statusKb("VmHWM"));
-        try (BufferedWriter out = Files.newBufferedWriter(Paths.get(args[4]))) {
-            for (long sample : samples) {
-                out.write(Long.toString(sample));
-                out.newLine();
+        results.report.put("cpu_ns", results.cpuNs);
+        results.report.put("hwm_kb", statusKb("VmHWM"));
+        write(args[5], results);
+    }
+
+    static void write(String out, Results results) throws IOException {
+        try (BufferedWriter file = Files.newBufferedWriter(Paths.get(out + ".windows"))) {
+            for (int i = 0; i < results.windows.size; i++) {
+                file.write(results.windows.starts[i] + " " + results.windows.ends[i]);
+                file.newLine();
             }
         }
-        try (BufferedWriter out = Files.newBufferedWriter(Paths.get(args[5]))) {
-            for (Map.Entry<String, Long> entry : report.entrySet()) {
-                out.write(entry.getKey() + " " + entry.getValue());
-                out.newLine();
+        try (BufferedWriter file = Files.newBufferedWriter(Paths.get(out + ".report"))) {
+            for (Map.Entry<String, Long> entry : results.report.entrySet()) {
+                file.write(entry.getKey() + " " + entry.getValue());
+                file.newLine();
             }
         }
+        Files.write(Paths.get(out + ".display"), results.display);
+    }
+
+    // The JIT's compiling while the timed part ran, in ms: what the warm-up left for it to do.
+    static void jitStart(Results results, CompilationMXBean jit) {
+        results.jitStarted = jit.getTotalCompilationTime();
+    }
+
+    static void jitStop(Results results, CompilationMXBean jit) {
+        results.report.put("jit_ms", jit.getTotalCompilationTime() - results.jitStarted);
     }
 
     // The agent listens again only some time after the debugger before has gone: attempts are repeated.
@@ -117,46 +193,64 @@ public final class BenchJdi {
         return (ObjectReference) server.getValue(server.fieldByName("TARGET"));
     }
 
-    static boolean roundTrips(ObjectReference object, Field field, int count, List<Long> samples) {
+    static void roundTrips(ObjectReference object, Field field, int count, Windows windows) {
         for (int i = 0; i < count; i++) {
             long before = System.nanoTime();
             Value value = object.getValue(field);
-            samples.add(System.nanoTime() - before);
-            if (value == null) return false;
+            if (windows != null) windows.add(before, System.nanoTime());
+            if (value == null) throw new IllegalStateException("no value");
         }
-        return true;
     }
 
-    static void roundTrip(VirtualMachine vm, int count, List<Long> samples, Map<String, Long> report) {
+    static void roundTrip(VirtualMachine vm, int warmup, int count, Results results, CompilationMXBean jit) {
         ObjectReference object = target(vm);
         Field field = object.referenceType().fieldByName("value");
-        long start = System.nanoTime();
-        if (!roundTrips(object, field, count, samples)) throw new IllegalStateException("no value");
-        report.put("wall_ns", System.nanoTime() - start);
+        roundTrips(object, field, warmup, null);
+        results.windows.reserve(count);
+        jitStart(results, jit);
+        results.start();
+        roundTrips(object, field, count, results.windows);
+        results.stop();
+        jitStop(results, jit);
     }
 
-    static void concurrency(VirtualMachine vm, int count, List<Long> samples, Map<String, Long> report)
+    // Eight threads, each an eighth of the round trips, all on one connection.
+    static void concurrentTrips(ObjectReference object, Field field, int count, Windows windows)
             throws InterruptedException {
-        ObjectReference object = target(vm);
-        Field field = object.referenceType().fieldByName("value");
-        List<List<Long>> perThread = new ArrayList<>();
-        boolean[] ok = new boolean[THREADS];
         Thread[] threads = new Thread[THREADS];
-        long start = System.nanoTime();
+        Windows[] perThread = new Windows[THREADS];
+        Throwable[] failed = new Throwable[THREADS];
         for (int t = 0; t < THREADS; t++) {
             final int index = t;
             final int share = count / THREADS + (t < count % THREADS ? 1 : 0);
-            final List<Long> mine = new ArrayList<>(share);
-            perThread.add(mine);
-            threads[t] = new Thread(() -> ok[index] = roundTrips(object, field, share, mine));
+            perThread[t] = new Windows();
+            perThread[t].reserve(share);
+            threads[t] = new Thread(() -> {
+                try {
+                    roundTrips(object, field, share, windows != null ? perThread[index] : null);
+                } catch (Throwable e) {
+                    failed[index] = e;
+                }
+            });
             threads[t].start();
         }
         for (Thread thread : threads) thread.join();
-        report.put("wall_ns", System.nanoTime() - start);
         for (int t = 0; t < THREADS; t++) {
-            if (!ok[t]) throw new IllegalStateException("no value");
-            samples.addAll(perThread.get(t));
+            if (failed[t] != null) throw new IllegalStateException(failed[t]);
+            if (windows != null) windows.addAll(perThread[t]);
         }
+    }
+
+    static void concurrency(VirtualMachine vm, int warmup, int count, Results results, CompilationMXBean jit)
+            throws InterruptedException {
+        ObjectReference object = target(vm);
+        Field field = object.referenceType().fieldByName("value");
+        concurrentTrips(object, field, warmup, null);
+        jitStart(results, jit);
+        results.start();
+        concurrentTrips(object, field, count, results.windows);
+        results.stop();
+        jitStop(results, jit);
     }
 
     static BreakpointRequest setBreakpoint(VirtualMachine vm, int line) throws Exception {
@@ -186,50 +280,164 @@ public final class BenchJdi {
         set.resume();
     }
 
-    static void eventCycle(VirtualMachine vm, int count, int line, List<Long> samples) throws Exception {
+    // `warmup` hits taken and resumed, then `count` timed cycles, each from one hit to the next.
+    static void eventCycle(VirtualMachine vm, int warmup, int count, int line, Results results,
+                           CompilationMXBean jit) throws Exception {
         BreakpointRequest request = setBreakpoint(vm, line);
         BreakpointEvent[] hit = new BreakpointEvent[1];
+        int hits = warmup + count + 1;
         long previous = 0;
-        for (int i = 0; i < count; i++) {
+        for (int i = 0; i < hits; i++) {
             EventSet set = nextHit(vm, request, hit);
             long now = System.nanoTime();
-            if (i > 0) samples.add(now - previous);
+            if (i == warmup) {
+                jitStart(results, jit);
+                results.start();
+            }
+            if (i > warmup) results.add(previous, now);
+            if (i + 1 == hits) {
+                results.stop();
+                jitStop(results, jit);
+            }
             previous = now;
-            resume(vm, set, request, i + 1 == count);
+            resume(vm, set, request, i + 1 == hits);
         }
     }
 
-    // What a front end shows at a stop: the thread's frames, the top frame's visible variables and values.
-    static int refresh(ThreadReference thread) throws Exception {
+    // How a front end shows a Zemlo value: the kinds of the benchmarks' stop, with the attribute fields
+    // their type names show, as the C++ clients have them (bench/macro/zemlo_display.cpp).
+    enum Kind {
+        NUMBER(new String[] {"_precision", "_scale"}, false),
+        VARCHAR2(new String[] {"_maxLength"}, true),
+        DATE(new String[] {}, false),
+        TIMESTAMP(new String[] {"_secondsPrecision"}, false),
+        INTERVAL_DAY_TO_SECOND(new String[] {"_daysPrecision", "_secondsPrecision"}, false),
+        KIV_INTEGER(new String[] {}, false);
+
+        static final String PREFIX = "L$Ruvano/Builtin/";
+        static final int MOST_SHOWN = 1000;
+
+        final String[] attributes;
+        final boolean quoted;
+
+        Kind(String[] attributes, boolean quoted) {
+            this.attributes = attributes;
+            this.quoted = quoted;
+        }
+
+        static Kind of(String signature) {
+            if (!signature.startsWith(PREFIX) || !signature.endsWith(";"))
+                throw new IllegalStateException("not a Zemlo value: " + signature);
+            return valueOf(signature.substring(PREFIX.length(), signature.length() - 1));
+        }
+
+        boolean shows(int[] values) {
+            switch (this) {
+                case NUMBER:
+                    return !(values[0] == values[1] && (values[0] == 0 || values[0] == -1));
+                case VARCHAR2:
+                case TIMESTAMP:
+                    return values[0] > 0;
+                case INTERVAL_DAY_TO_SECOND:
+                    return values[1] > 0;
+                default:
+                    return false;
+            }
+        }
+
+        String typeName(int[] values) {
+            if (!shows(values)) return name();
+            StringBuilder shown = new StringBuilder(name());
+            for (int i = 0; i < values.length; i++) shown.append(i == 0 ? "(" : ", ").append(values[i]);
+            return shown.append(')').toString();
+        }
+
+        String text(String value) {
+            if (value == null) return "NULL";
+            if (!quoted) return value;
+            int cut = value.codePointCount(0, value.length()) <= MOST_SHOWN
+                    ? value.length() : value.offsetByCodePoints(0, MOST_SHOWN);
+            return '"' + value.substring(0, cut) + '"';
+        }
+    }
+
+    // The fields a display reads of each pseudo-class: "_value", then the attributes; found once.
+    static final Map<ReferenceType, List<Field>> PSEUDO_FIELDS = new HashMap<>();
+
+    static List<Field> pseudoFields(ReferenceType type, Kind kind) {
+        return PSEUDO_FIELDS.computeIfAbsent(type, t -> {
+            List<Field> fields = new ArrayList<>();
+            fields.add(t.fieldByName("_value"));
+            for (String attribute : kind.attributes) fields.add(t.fieldByName(attribute));
+            return fields;
+        });
+    }
+
+    // One Zemlo value: its pseudo-object's "_value" and attributes in one getValues, then the string's text.
+    static String show(LocalVariable variable, Value value) {
+        Kind kind = Kind.of(variable.signature());
+        ObjectReference object = (ObjectReference) value;
+        List<Field> fields = pseudoFields(object.referenceType(), kind);
+        Map<Field, Value> read = object.getValues(fields);
+        StringReference string = (StringReference) read.get(fields.get(0));
+        int[] attributes = new int[kind.attributes.length];
+        for (int i = 0; i < attributes.length; i++)
+            attributes[i] = ((IntegerValue) read.get(fields.get(i + 1))).value();
+        return variable.name() + ": " + kind.typeName(attributes) + " = "
+                + kind.text(string == null ? null : string.value());
+    }
+
+    // What a front end shows at a stop: the thread's frames, the top frame's visible variables and their
+    // values, each value as text with its type's name.
+    static List<String> refresh(ThreadReference thread) throws Exception {
         List<StackFrame> frames = thread.frames();
         StackFrame top = frames.get(0);
         List<LocalVariable> variables = top.visibleVariables();
         Map<LocalVariable, Value> values = top.getValues(variables);
-        return frames.size() + values.size();
+        List<String> display = new ArrayList<>(variables.size());
+        for (LocalVariable variable : variables) display.add(show(variable, values.get(variable)));
+        return display;
     }
 
-    static void stopRefresh(VirtualMachine vm, int count, int line, List<Long> samples) throws Exception {
+    // `warmup` stops shown untimed, then `count` timed; only the showing is timed, not the resume.
+    static void stopRefresh(VirtualMachine vm, int warmup, int count, int line, Results results,
+                            CompilationMXBean jit) throws Exception {
         BreakpointRequest request = setBreakpoint(vm, line);
         BreakpointEvent[] hit = new BreakpointEvent[1];
-        for (int i = 0; i < count; i++) {
+        int stops = warmup + count;
+        for (int i = 0; i < stops; i++) {
             EventSet set = nextHit(vm, request, hit);
+            boolean timed = i >= warmup;
+            if (i == warmup) jitStart(results, jit);
+            if (timed) results.start();
             long before = System.nanoTime();
-            refresh(hit[0].thread());
-            samples.add(System.nanoTime() - before);
-            resume(vm, set, request, i + 1 == count);
+            results.display = refresh(hit[0].thread());
+            if (timed) {
+                results.add(before, System.nanoTime());
+                results.stop();
+            }
+            if (i + 1 == stops) jitStop(results, jit);
+            resume(vm, set, request, i + 1 == stops);
         }
     }
 
-    // allClasses on a connection of its own each time: a connection lists the classes once and then keeps
-    // them.
-    static void bulk(int port, int count, List<Long> samples, Map<String, Long> report) throws Exception {
-        for (int i = 0; i < count; i++) {
+    // allClasses, then the connection disposed, on a connection of its own each time: a connection lists
+    // the classes once and then keeps them.
+    static void bulk(int port, int warmup, int count, Results results, CompilationMXBean jit) throws Exception {
+        for (int i = 0; i < warmup + count; i++) {
             VirtualMachine vm = attach(port);
+            boolean timed = i >= warmup;
+            if (i == warmup) jitStart(results, jit);
+            if (timed) results.start();
             long before = System.nanoTime();
             List<ReferenceType> classes = vm.allClasses();
-            samples.add(System.nanoTime() - before);
-            report.put("classes", (long) classes.size());
             vm.dispose();
+            if (timed) {
+                results.add(before, System.nanoTime());
+                results.stop();
+            }
+            results.report.put("classes", (long) classes.size());
         }
+        jitStop(results, jit);
     }
 }

@@ -12,6 +12,7 @@ namespace platform = zjdwp::platform;
 namespace {
 
 constexpr size_t kHeaderSize = 11;
+constexpr uint8_t kReplyFlag = 0x80;
 
 platform::SocketHandle ConnectLocal(uint16_t port) {
     platform::SocketAddress address;
@@ -38,7 +39,45 @@ platform::SocketHandle ConnectUpstream(uint16_t port) {
 
 }  // namespace
 
-void CommandCounter::Feed(const uint8_t* bytes, size_t count, CommandCounts* counts) {
+void PendingCommands::Sent(uint32_t id, CommandKey command) {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_commands[id] = command;
+}
+
+CommandKey PendingCommands::Answered(uint32_t id) {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    const auto found = m_commands.find(id);
+    if (found == m_commands.end()) return 0;
+    const CommandKey command = found->second;
+    m_commands.erase(found);
+    return command;
+}
+
+void PacketScanner::Header(std::vector<PacketRecord>* records) {
+    const auto big = [this](size_t at, size_t width) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < width; ++i) value = (value << 8) | m_header[at + i];
+        return value;
+    };
+    PacketRecord record;
+    record.at = NowNs();
+    record.length = big(0, 4);
+    const uint32_t id = big(4, 4);
+    if (m_header[8] & kReplyFlag) {
+        record.kind = PacketRecord::Kind::Reply;
+        record.command = m_pending->Answered(id);
+        record.errorCode = static_cast<uint16_t>(big(9, 2));
+    } else {
+        record.kind = m_fromDebuggee ? PacketRecord::Kind::Event : PacketRecord::Kind::Command;
+        record.command = static_cast<CommandKey>(big(9, 2));
+        if (!m_fromDebuggee) m_pending->Sent(id, record.command);
+    }
+    records->push_back(record);
+    m_dataLeft = record.length > kHeaderSize ? record.length - kHeaderSize : 0;
+    m_headerHave = 0;
+}
+
+void PacketScanner::Feed(const uint8_t* bytes, size_t count, std::vector<PacketRecord>* records) {
     while (count > 0) {
         size_t used = 0;
         if (m_handshakeLeft > 0) {
@@ -51,13 +90,7 @@ void CommandCounter::Feed(const uint8_t* bytes, size_t count, CommandCounts* cou
             used = std::min(count, kHeaderSize - m_headerHave);
             std::copy(bytes, bytes + used, m_header + m_headerHave);
             m_headerHave += used;
-            if (m_headerHave == kHeaderSize) {
-                const uint32_t length = (uint32_t{m_header[0]} << 24) | (uint32_t{m_header[1]} << 16) |
-                                        (uint32_t{m_header[2]} << 8) | m_header[3];
-                if (m_header[8] == 0) ++(*counts)[uint16_t((m_header[9] << 8) | m_header[10])];
-                m_dataLeft = length > kHeaderSize ? length - kHeaderSize : 0;
-                m_headerHave = 0;
-            }
+            if (m_headerHave == kHeaderSize) Header(records);
         }
         bytes += used;
         count -= used;
@@ -108,23 +141,29 @@ void CountingRelay::Serve(platform::SocketHandle client) {
         platform::Close(client);
         return;
     }
-    // Whichever side ends first ends both directions.
-    std::thread down([client, upstream] {
+    // Whichever side ends first ends both directions. A command is noted before it is passed on, and so
+    // always before its reply.
+    PendingCommands pending;
+    std::vector<PacketRecord> fromDebuggee;
+    std::thread down([client, upstream, &pending, &fromDebuggee] {
+        PacketScanner scanner(true, &pending);
         uint8_t buffer[64 * 1024];
         for (;;) {
             const long got = platform::Receive(upstream, buffer, sizeof buffer);
-            if (got <= 0 || !platform::SendAll(client, buffer, static_cast<size_t>(got))) break;
+            if (got <= 0) break;
+            scanner.Feed(buffer, static_cast<size_t>(got), &fromDebuggee);
+            if (!platform::SendAll(client, buffer, static_cast<size_t>(got))) break;
         }
         platform::Shutdown(client);
         platform::Shutdown(upstream);
     });
-    CommandCounter counter;
-    CommandCounts counts;
+    PacketScanner scanner(false, &pending);
+    std::vector<PacketRecord> fromClient;
     uint8_t buffer[64 * 1024];
     for (;;) {
         const long got = platform::Receive(client, buffer, sizeof buffer);
         if (got <= 0) break;
-        counter.Feed(buffer, static_cast<size_t>(got), &counts);
+        scanner.Feed(buffer, static_cast<size_t>(got), &fromClient);
         if (!platform::SendAll(upstream, buffer, static_cast<size_t>(got))) break;
     }
     platform::Shutdown(upstream);
@@ -133,10 +172,11 @@ void CountingRelay::Serve(platform::SocketHandle client) {
     platform::Close(upstream);
     platform::Close(client);
     std::lock_guard<std::mutex> hold(m_mutex);
-    for (const auto& [command, count] : counts) m_counts[command] += count;
+    m_records.insert(m_records.end(), fromClient.begin(), fromClient.end());
+    m_records.insert(m_records.end(), fromDebuggee.begin(), fromDebuggee.end());
 }
 
-CommandCounts CountingRelay::Take() {
+std::vector<PacketRecord> CountingRelay::Take() {
     std::vector<std::thread> connections;
     {
         std::lock_guard<std::mutex> hold(m_mutex);
@@ -144,8 +184,10 @@ CommandCounts CountingRelay::Take() {
     }
     for (std::thread& connection : connections) connection.join();
     std::lock_guard<std::mutex> hold(m_mutex);
-    CommandCounts taken;
-    taken.swap(m_counts);
+    std::vector<PacketRecord> taken;
+    taken.swap(m_records);
+    std::stable_sort(taken.begin(), taken.end(),
+                     [](const PacketRecord& a, const PacketRecord& b) { return a.at < b.at; });
     return taken;
 }
 

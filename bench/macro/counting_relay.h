@@ -1,6 +1,7 @@
-// A relay between a client and the debuggee that counts the commands the client sends, by command set and
-// command. The runner checks with it that the three clients do the same JDWP work; it never stands in a
-// timed pass.
+// A relay between a client and the debuggee that notes every packet either side sends: when it passed, its
+// command (a reply by the command it answers), its error code and its length. The runner checks with it
+// that the three clients do the same JDWP work inside their timed operations; it never stands in a timed
+// pass.
 #pragma once
 
 #include <atomic>
@@ -15,15 +16,44 @@
 
 namespace bench {
 
-// Commands counted by (command set << 8) | command.
-using CommandCounts = std::map<uint16_t, int64_t>;
+// A command as (command set << 8) | command.
+using CommandKey = uint16_t;
 
-// Counts the command packets in the byte stream a client writes, past its handshake.
-class CommandCounter {
+struct PacketRecord {
+    enum class Kind : uint8_t { Command, Reply, Event };
+
+    int64_t at = 0;  // NowNs() once its header had passed
+    Kind kind = Kind::Command;
+    CommandKey command = 0;  // of a reply: the command it answers, 0 when none was seen
+    uint16_t errorCode = 0;
+    uint32_t length = 0;
+};
+
+// Commands of the connection seen so far by ID, shared by its two directions.
+class PendingCommands {
   public:
-    void Feed(const uint8_t* bytes, size_t count, CommandCounts* counts);
+    void Sent(uint32_t id, CommandKey command);
+    // The command a reply answers; 0 when no command had that ID.
+    CommandKey Answered(uint32_t id);
 
   private:
+    std::mutex m_mutex;
+    std::map<uint32_t, CommandKey> m_commands;  // guarded by m_mutex
+};
+
+// Finds the packets in the bytes one side writes, past its handshake. The client's commands are commands,
+// the debuggee's are events.
+class PacketScanner {
+  public:
+    PacketScanner(bool fromDebuggee, PendingCommands* pending)
+        : m_fromDebuggee(fromDebuggee), m_pending(pending) {}
+    void Feed(const uint8_t* bytes, size_t count, std::vector<PacketRecord>* records);
+
+  private:
+    void Header(std::vector<PacketRecord>* records);
+
+    const bool m_fromDebuggee;
+    PendingCommands* const m_pending;
     size_t m_handshakeLeft = 14;
     uint8_t m_header[11] = {};
     size_t m_headerHave = 0;
@@ -40,8 +70,8 @@ class CountingRelay {
     // Listens on 127.0.0.1 and accepts clients one after another; the port clients connect to.
     bool Start(uint16_t* port);
     // Waits for every relayed connection to end (call it once the client is gone) and hands over what was
-    // counted since the last call.
-    CommandCounts Take();
+    // noted since the last call, in the order the packets passed.
+    std::vector<PacketRecord> Take();
 
   private:
     void AcceptLoop();
@@ -54,7 +84,7 @@ class CountingRelay {
     std::thread m_acceptor;
     std::mutex m_mutex;
     std::vector<std::thread> m_connections;  // guarded by m_mutex
-    CommandCounts m_counts;                  // guarded by m_mutex
+    std::vector<PacketRecord> m_records;     // guarded by m_mutex
 };
 
 }  // namespace bench

@@ -1,13 +1,15 @@
 // The floor client: each workload done with one thread and blocking calls, parsing only what it needs.
-// Concurrency is the same total of round trips done one after another.
+// Concurrency keeps as many round trips in flight on its one socket as the other clients have threads.
 #include <cstdio>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "bench/macro/floor_refresh.h"
 #include "bench/macro/measure.h"
 #include "bench/macro/raw_client.h"
+#include "zjdwp/zjdwp.h"
 
 using bench::RawClient;
 using bench::RawPacket;
@@ -17,14 +19,13 @@ using bench::RawWriter;
 namespace {
 
 constexpr char kServerSignature[] = "LBenchServer;";
-constexpr uint8_t kBreakpoint = 2;
-constexpr uint8_t kSuspendAll = 2;
-constexpr uint8_t kLocationOnly = 7;
-constexpr uint8_t kClassTag = 1;
+constexpr int64_t kInFlight = 8;
 
 bool FindClass(RawClient& client, const std::string& signature, uint64_t* id) {
     std::vector<uint8_t> reply;
-    if (!client.Call(1, 2, RawWriter().String(signature), &reply)) return false;  // ClassesBySignature
+    if (!client.Call(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassesBySignature,
+                     RawWriter().String(signature), &reply))
+        return false;
     RawReader in(reply);
     if (in.U32() < 1) return false;
     in.U8();
@@ -35,7 +36,7 @@ bool FindClass(RawClient& client, const std::string& signature, uint64_t* id) {
 // The ID of the member of that name, from ReferenceType.Fields (4) or ReferenceType.Methods (5).
 bool FindMember(RawClient& client, uint8_t command, uint64_t type, const std::string& name, uint64_t* id) {
     std::vector<uint8_t> reply;
-    if (!client.Call(2, command, RawWriter().Id(type), &reply)) return false;
+    if (!client.Call(JReferenceType::CmdSet, command, RawWriter().Id(type), &reply)) return false;
     RawReader in(reply);
     const uint32_t count = in.U32();
     for (uint32_t i = 0; i < count && in.Ok(); ++i) {
@@ -53,7 +54,8 @@ bool FindMember(RawClient& client, uint8_t command, uint64_t type, const std::st
 
 bool CodeIndexOfLine(RawClient& client, uint64_t type, uint64_t method, uint32_t line, uint64_t* index) {
     std::vector<uint8_t> reply;
-    if (!client.Call(6, 1, RawWriter().Id(type).Id(method), &reply)) return false;  // Method.LineTable
+    if (!client.Call(JMethod::CmdSet, JMethod::Cmd_LineTable, RawWriter().Id(type).Id(method), &reply))
+        return false;
     RawReader in(reply);
     in.U64();
     in.U64();
@@ -77,24 +79,28 @@ struct Target {
 bool FindTarget(RawClient& client, Target* target) {
     uint64_t server = 0, staticField = 0, holder = 0;
     if (!FindClass(client, kServerSignature, &server) ||
-        !FindMember(client, 4, server, "TARGET", &staticField))
+        !FindMember(client, JReferenceType::Cmd_Fields, server, "TARGET", &staticField))
         return false;
     std::vector<uint8_t> reply;
-    if (!client.Call(2, 6, RawWriter().Id(server).U32(1).Id(staticField), &reply)) return false;
+    if (!client.Call(JReferenceType::CmdSet, JReferenceType::Cmd_GetValues,
+                     RawWriter().Id(server).U32(1).Id(staticField), &reply))
+        return false;
     RawReader values(reply);
     values.U32();
     values.U8();
     target->object = values.Id();
-    if (!values.Ok() || !client.Call(9, 1, RawWriter().Id(target->object), &reply)) return false;
+    if (!values.Ok() || !client.Call(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType,
+                                     RawWriter().Id(target->object), &reply))
+        return false;
     RawReader type(reply);
     type.U8();
     holder = type.Id();
-    return type.Ok() && FindMember(client, 4, holder, "value", &target->field);
+    return type.Ok() && FindMember(client, JReferenceType::Cmd_Fields, holder, "value", &target->field);
 }
 
 // One ObjectReference.GetValues of one field, its value parsed.
 bool RoundTrip(RawClient& client, const RawWriter& request, std::vector<uint8_t>* reply) {
-    if (!client.Call(9, 2, request, reply)) return false;
+    if (!client.Call(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues, request, reply)) return false;
     RawReader in(*reply);
     in.U32();
     in.U8();
@@ -102,21 +108,60 @@ bool RoundTrip(RawClient& client, const RawWriter& request, std::vector<uint8_t>
     return in.Ok();
 }
 
-bool RoundTrips(RawClient& client, int64_t count, std::vector<int64_t>* samples, bench::Report* report) {
+bool RoundTrips(RawClient& client, const RawWriter& request, int64_t count,
+                std::vector<bench::Window>* windows) {
+    std::vector<uint8_t> reply;
+    for (int64_t i = 0; i < count; ++i) {
+        const int64_t before = bench::NowNs();
+        if (!RoundTrip(client, request, &reply)) return false;
+        if (windows) windows->push_back({before, bench::NowNs()});
+    }
+    return true;
+}
+
+// `count` round trips with kInFlight of them outstanding while any are left: the replies are read as they
+// come, each matched to its command by ID, and the commands that take the place of those answered are
+// written together once the replies received so far are read.
+bool Pipelined(RawClient& client, const RawWriter& request, int64_t count,
+               std::vector<bench::Window>* windows) {
+    std::unordered_map<uint32_t, int64_t> sentAt;
+    int64_t sent = 0, answered = 0;
+    const auto queue = [&] {
+        sentAt[client.Queue(9, 2, request)] = bench::NowNs();
+        ++sent;
+    };
+    while (sent < count && sent < kInFlight) queue();
+    if (!client.Flush()) return false;
+    RawPacket reply;
+    while (answered < count) {
+        if (!client.ReadPacket(&reply)) return false;
+        if (!(reply.flags & 0x80)) continue;  // no events are asked for
+        const auto found = sentAt.find(reply.id);
+        if (found == sentAt.end() || reply.errorCode != 0) return false;
+        RawReader in(reply.data);
+        in.U32();
+        in.U8();
+        in.Id();
+        if (!in.Ok()) return false;
+        if (windows) windows->push_back({found->second, bench::NowNs()});
+        sentAt.erase(found);
+        ++answered;
+        if (sent < count) queue();
+        if (!client.HasPacket() && !client.Flush()) return false;
+    }
+    return true;
+}
+
+// Round trips one after another, or kInFlight at a time.
+bool TimedTrips(RawClient& client, const bench::ClientArgs& args, bench::Results* results, bool pipelined) {
     Target target;
     if (!FindTarget(client, &target)) return false;
     RawWriter request;
     request.Id(target.object).U32(1).Id(target.field);
-    std::vector<uint8_t> reply;
-    samples->reserve(static_cast<size_t>(count));
-    const int64_t start = bench::NowNs();
-    for (int64_t i = 0; i < count; ++i) {
-        const int64_t before = bench::NowNs();
-        if (!RoundTrip(client, request, &reply)) return false;
-        samples->push_back(bench::NowNs() - before);
-    }
-    report->Set("wall_ns", bench::NowNs() - start);
-    return true;
+    return bench::WarmThenTime(args, results, [&](int64_t count, std::vector<bench::Window>* windows) {
+        return pipelined ? Pipelined(client, request, count, windows)
+                         : RoundTrips(client, request, count, windows);
+    });
 }
 
 struct Breakpoint {
@@ -125,14 +170,15 @@ struct Breakpoint {
 
 bool SetBreakpoint(RawClient& client, uint32_t line, Breakpoint* breakpoint) {
     uint64_t server = 0, method = 0, index = 0;
-    if (!FindClass(client, kServerSignature, &server) || !FindMember(client, 5, server, "stop", &method) ||
+    if (!FindClass(client, kServerSignature, &server) ||
+        !FindMember(client, JReferenceType::Cmd_Methods, server, "stop", &method) ||
         !CodeIndexOfLine(client, server, method, line, &index))
         return false;
     RawWriter set;
-    set.U8(kBreakpoint).U8(kSuspendAll).U32(1);
-    set.U8(kLocationOnly).U8(kClassTag).Id(server).Id(method).U64(index);
+    set.U8(JEventKind::BREAKPOINT).U8(JSuspendPolicy::ALL).U32(1);
+    set.U8(JModifierKind::LocationOnly).U8(JTypeTag::CLASS).Id(server).Id(method).U64(index);
     std::vector<uint8_t> reply;
-    if (!client.Call(15, 1, set, &reply)) return false;  // EventRequest.Set
+    if (!client.Call(JEventRequest::CmdSet, JEventRequest::Cmd_Set, set, &reply)) return false;
     RawReader in(reply);
     breakpoint->request = in.U32();
     return in.Ok();
@@ -147,7 +193,7 @@ bool NextHit(RawClient& client, const Breakpoint& breakpoint, uint64_t* thread) 
         RawReader in(event.data);
         in.U8();
         const uint32_t count = in.U32();
-        if (count < 1 || in.U8() != kBreakpoint || in.U32() != breakpoint.request) continue;
+        if (count < 1 || in.U8() != JEventKind::BREAKPOINT || in.U32() != breakpoint.request) continue;
         *thread = in.Id();
         return in.Ok();
     }
@@ -156,163 +202,110 @@ bool NextHit(RawClient& client, const Breakpoint& breakpoint, uint64_t* thread) 
 // Resumes the debuggee; the last time, the breakpoint goes first.
 bool Resume(RawClient& client, const Breakpoint& breakpoint, bool last) {
     std::vector<uint8_t> reply;
-    if (last && !client.Call(15, 2, RawWriter().U8(kBreakpoint).U32(breakpoint.request), &reply))
+    if (last && !client.Call(JEventRequest::CmdSet, JEventRequest::Cmd_Clear,
+                             RawWriter().U8(JEventKind::BREAKPOINT).U32(breakpoint.request), &reply))
         return false;
-    return client.Call(1, 9, RawWriter(), &reply);
+    return client.Call(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Resume, RawWriter(), &reply);
 }
 
-bool EventCycle(RawClient& client, int64_t count, int32_t line, std::vector<int64_t>* samples) {
+// `warmup` hits taken and resumed, then `count` timed cycles, each from one hit to the next.
+bool EventCycle(RawClient& client, const bench::ClientArgs& args, bench::Results* results) {
     Breakpoint breakpoint;
-    if (!SetBreakpoint(client, static_cast<uint32_t>(line), &breakpoint)) return false;
+    if (!SetBreakpoint(client, static_cast<uint32_t>(args.line), &breakpoint)) return false;
+    const int64_t hits = args.warmup + args.count + 1;
     int64_t previous = 0;
-    for (int64_t i = 0; i < count; ++i) {
+    for (int64_t i = 0; i < hits; ++i) {
         uint64_t thread = 0;
         if (!NextHit(client, breakpoint, &thread)) return false;
         const int64_t now = bench::NowNs();
-        if (i > 0) samples->push_back(now - previous);
+        if (i == args.warmup) results->cpu.Start();
+        if (i > args.warmup) results->windows.push_back({previous, now});
+        if (i + 1 == hits) results->cpu.Stop();
         previous = now;
-        if (!Resume(client, breakpoint, i + 1 == count)) return false;
+        if (!Resume(client, breakpoint, i + 1 == hits)) return false;
     }
     return true;
 }
 
-struct Variable {
-    uint64_t codeIndex = 0;
-    uint32_t length = 0;
-    uint32_t slot = 0;
-};
-
-// Method.VariableTable, asked once per method as any client keeps it.
-class VariableTables {
-  public:
-    const std::vector<Variable>* Of(RawClient& client, uint64_t type, uint64_t method) {
-        auto found = m_tables.find(method);
-        if (found != m_tables.end()) return &found->second;
-        std::vector<uint8_t> reply;
-        if (!client.Call(6, 2, RawWriter().Id(type).Id(method), &reply)) return nullptr;
-        RawReader in(reply);
-        in.U32();  // argument count
-        const uint32_t count = in.U32();
-        std::vector<Variable> table;
-        for (uint32_t i = 0; i < count && in.Ok(); ++i) {
-            Variable variable;
-            variable.codeIndex = in.U64();
-            in.String();
-            in.String();
-            variable.length = in.U32();
-            variable.slot = in.U32();
-            table.push_back(variable);
-        }
-        if (!in.Ok()) return nullptr;
-        return &m_tables.emplace(method, std::move(table)).first->second;
-    }
-
-  private:
-    std::map<uint64_t, std::vector<Variable>> m_tables;
-};
-
-struct Frame {
-    uint64_t id = 0;
-    uint64_t type = 0;
-    uint64_t method = 0;
-    uint64_t index = 0;
-};
-
-// What a front end shows at a stop: the thread's frames, the top frame's visible variables and their values.
-bool Refresh(RawClient& client, uint64_t thread, VariableTables& tables, std::vector<uint64_t>* values) {
-    std::vector<uint8_t> reply;
-    if (!client.Call(11, 6, RawWriter().Id(thread).U32(0).U32(0xFFFFFFFF), &reply)) return false;
-    RawReader in(reply);
-    const uint32_t count = in.U32();
-    std::vector<Frame> frames;
-    for (uint32_t i = 0; i < count && in.Ok(); ++i) {
-        Frame frame;
-        frame.id = in.Id();
-        in.U8();
-        frame.type = in.Id();
-        frame.method = in.Id();
-        frame.index = in.U64();
-        frames.push_back(frame);
-    }
-    if (!in.Ok() || frames.empty()) return false;
-    const Frame& top = frames.front();
-    const std::vector<Variable>* table = tables.Of(client, top.type, top.method);
-    if (!table) return false;
-    RawWriter get;
-    std::vector<const Variable*> visible;
-    for (const Variable& variable : *table)
-        if (variable.codeIndex <= top.index && top.index < variable.codeIndex + variable.length)
-            visible.push_back(&variable);
-    get.Id(thread).Id(top.id).U32(static_cast<uint32_t>(visible.size()));
-    for (const Variable* variable : visible) get.U32(variable->slot).U8('L');
-    if (!client.Call(16, 1, get, &reply)) return false;
-    RawReader got(reply);
-    const uint32_t valueCount = got.U32();
-    values->clear();
-    for (uint32_t i = 0; i < valueCount && got.Ok(); ++i) {
-        got.U8();
-        values->push_back(got.Id());
-    }
-    return got.Ok() && values->size() == visible.size();
-}
-
-bool StopRefresh(RawClient& client, int64_t count, int32_t line, std::vector<int64_t>* samples) {
+// `warmup` stops shown untimed, then `count` timed; only the showing is timed, not the resume.
+bool StopRefresh(RawClient& client, const bench::ClientArgs& args, bench::Results* results) {
     Breakpoint breakpoint;
-    if (!SetBreakpoint(client, static_cast<uint32_t>(line), &breakpoint)) return false;
-    VariableTables tables;
-    std::vector<uint64_t> values;
-    for (int64_t i = 0; i < count; ++i) {
+    if (!SetBreakpoint(client, static_cast<uint32_t>(args.line), &breakpoint)) return false;
+    bench::FloorRefresh refresh;
+    const int64_t stops = args.warmup + args.count;
+    for (int64_t i = 0; i < stops; ++i) {
         uint64_t thread = 0;
         if (!NextHit(client, breakpoint, &thread)) return false;
+        const bool timed = i >= args.warmup;
+        if (timed) results->cpu.Start();
         const int64_t before = bench::NowNs();
-        if (!Refresh(client, thread, tables, &values)) return false;
-        samples->push_back(bench::NowNs() - before);
-        if (!Resume(client, breakpoint, i + 1 == count)) return false;
-    }
-    return true;
-}
-
-// VirtualMachine.AllClasses on a connection of its own each time, every entry read.
-bool Bulk(uint16_t port, int64_t count, std::vector<int64_t>* samples, bench::Report* report) {
-    size_t classes = 0;
-    for (int64_t i = 0; i < count; ++i) {
-        RawClient client;
-        if (!client.Connect(port)) return false;
-        const int64_t before = bench::NowNs();
-        std::vector<uint8_t> reply;
-        if (!client.Call(1, 3, RawWriter(), &reply)) return false;
-        RawReader in(reply);
-        const uint32_t entries = in.U32();
-        std::vector<std::pair<uint64_t, std::string>> listed;
-        listed.reserve(entries);
-        for (uint32_t e = 0; e < entries && in.Ok(); ++e) {
-            in.U8();
-            const uint64_t id = in.Id();
-            listed.emplace_back(id, in.String());
-            in.U32();
+        if (!refresh.Show(client, thread, &results->display)) return false;
+        if (timed) {
+            results->windows.push_back({before, bench::NowNs()});
+            results->cpu.Stop();
         }
-        if (!in.Ok()) return false;
-        samples->push_back(bench::NowNs() - before);
-        classes = listed.size();
-        client.Call(1, 6, RawWriter(), &reply);
+        if (!Resume(client, breakpoint, i + 1 == stops)) return false;
     }
-    report->Set("classes", static_cast<int64_t>(classes));
     return true;
 }
 
-bool Run(const bench::ClientArgs& args, std::vector<int64_t>* samples, bench::Report* report) {
-    if (args.workload == "bulk") return Bulk(args.port, args.count, samples, report);
+// VirtualMachine.AllClasses with every entry read, then VirtualMachine.Dispose, the entries let go and the
+// connection closed: what a listing costs a connection from asking to having disconnected.
+bool ListAndDisconnect(RawClient& client, size_t* classes) {
+    std::vector<uint8_t> reply;
+    if (!client.Call(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_AllClasses, RawWriter(), &reply))
+        return false;
+    RawReader in(reply);
+    const uint32_t entries = in.U32();
+    std::vector<std::pair<uint64_t, std::string>> listed;
+    listed.reserve(entries);
+    for (uint32_t e = 0; e < entries && in.Ok(); ++e) {
+        in.U8();
+        const uint64_t id = in.Id();
+        listed.emplace_back(id, in.String());
+        in.U32();
+    }
+    if (!in.Ok()) return false;
+    *classes = listed.size();
+    listed = {};
+    const bool disposed =
+        client.Call(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Dispose, RawWriter(), &reply);
+    client.Close();
+    return disposed;
+}
+
+// A listing on a connection of its own each time.
+bool Bulk(const bench::ClientArgs& args, bench::Results* results) {
+    size_t classes = 0;
+    for (int64_t i = 0; i < args.warmup + args.count; ++i) {
+        RawClient client;
+        if (!client.Connect(args.port)) return false;
+        const bool timed = i >= args.warmup;
+        if (timed) results->cpu.Start();
+        const int64_t before = bench::NowNs();
+        if (!ListAndDisconnect(client, &classes)) return false;
+        if (timed) {
+            results->windows.push_back({before, bench::NowNs()});
+            results->cpu.Stop();
+        }
+    }
+    results->report.Set("classes", static_cast<int64_t>(classes));
+    return true;
+}
+
+bool Run(const bench::ClientArgs& args, bench::Results* results) {
+    if (args.workload == "bulk") return Bulk(args, results);
     RawClient client;
     if (!client.Connect(args.port)) return false;
     bool ok = false;
     if (args.workload == "roundtrip" || args.workload == "concurrency")
-        ok = RoundTrips(client, args.count, samples, report);
+        ok = TimedTrips(client, args, results, args.workload == "concurrency");
     else if (args.workload == "stoprefresh")
-        ok = StopRefresh(client, args.count, args.line, samples);
+        ok = StopRefresh(client, args, results);
     else if (args.workload == "eventcycle")
-        ok = EventCycle(client, args.count, args.line, samples);
+        ok = EventCycle(client, args, results);
     std::vector<uint8_t> reply;
-    if (ok) ok = client.Call(1, 6, RawWriter(), &reply);  // VirtualMachine.Dispose
+    if (ok) ok = client.Call(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Dispose, RawWriter(), &reply);
     return ok;
 }
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "bench/macro/measure.h"
+#include "zjdwp/virtual_machine.h"
 
 namespace bench {
 
@@ -42,33 +43,30 @@ bool RawClient::Connect(uint16_t port) {
     if (std::memcmp(m_in.data() + m_start, kHandshake, kHandshakeLength) != 0) return false;
     m_start += kHandshakeLength;
     std::vector<uint8_t> sizes;
-    if (!Call(1, 7, RawWriter(), &sizes)) return false;  // VirtualMachine.IDSizes
+    if (!Call(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_IDSizes, RawWriter(), &sizes)) return false;
     RawReader in(sizes);
     for (int i = 0; i < 5; ++i)
         if (in.U32() != 8) return false;
     return in.Ok();
 }
 
-bool RawClient::Send(uint8_t commandSet, uint8_t command, const RawWriter& data, uint32_t* id) {
-    *id = m_nextId++;
+uint32_t RawClient::Queue(uint8_t commandSet, uint8_t command, const RawWriter& data) {
+    const uint32_t id = m_nextId++;
     const std::vector<uint8_t>& body = data.Bytes();
     const uint32_t length = static_cast<uint32_t>(kHeaderSize + body.size());
-    uint8_t wire[256];
-    std::vector<uint8_t> large;
-    uint8_t* out = wire;
-    if (length > sizeof wire) {
-        large.resize(length);
-        out = large.data();
-    }
-    for (int i = 0; i < 4; ++i) {
-        out[i] = uint8_t(length >> (24 - 8 * i));
-        out[4 + i] = uint8_t(*id >> (24 - 8 * i));
-    }
-    out[8] = 0;
-    out[9] = commandSet;
-    out[10] = command;
-    if (!body.empty()) std::memcpy(out + kHeaderSize, body.data(), body.size());
-    return zjdwp::platform::SendAll(m_socket, out, length);
+    for (int i = 0; i < 4; ++i) m_out.push_back(uint8_t(length >> (24 - 8 * i)));
+    for (int i = 0; i < 4; ++i) m_out.push_back(uint8_t(id >> (24 - 8 * i)));
+    m_out.push_back(0);
+    m_out.push_back(commandSet);
+    m_out.push_back(command);
+    m_out.insert(m_out.end(), body.begin(), body.end());
+    return id;
+}
+
+bool RawClient::Flush() {
+    const bool sent = m_out.empty() || zjdwp::platform::SendAll(m_socket, m_out.data(), m_out.size());
+    m_out.clear();
+    return sent;
 }
 
 // Makes sure `count` unread bytes are at hand, receiving as much as the socket offers at once.
@@ -86,6 +84,12 @@ bool RawClient::Fill(size_t count) {
         m_end += static_cast<size_t>(got);
     }
     return true;
+}
+
+bool RawClient::HasPacket() const {
+    if (m_end - m_start < kHeaderSize) return false;
+    RawReader header(m_in.data() + m_start, kHeaderSize);
+    return m_end - m_start >= header.U32();
 }
 
 bool RawClient::ReadPacket(RawPacket* packet) {
@@ -108,8 +112,8 @@ bool RawClient::ReadPacket(RawPacket* packet) {
 }
 
 bool RawClient::Call(uint8_t commandSet, uint8_t command, const RawWriter& data, RawPacket* reply) {
-    uint32_t id = 0;
-    if (!Send(commandSet, command, data, &id)) return false;
+    const uint32_t id = Queue(commandSet, command, data);
+    if (!Flush()) return false;
     for (;;) {
         if (!ReadPacket(reply)) return false;
         if (reply->flags & kReplyFlag) {

@@ -1,5 +1,6 @@
 // The floor of the workload runner: a JDWP client with one thread, one blocking socket and no queues. It
-// writes a command, reads until its reply comes, and keeps the event packets it meets on the way.
+// writes a command, reads until its reply comes, and keeps the event packets it meets on the way; or it
+// writes several commands at once and reads their replies as they come (Queue, Flush, ReadPacket).
 #pragma once
 
 #include <cstddef>
@@ -103,14 +104,22 @@ class RawClient {
     bool NextEvent(RawPacket* event);
     void Close();
 
-  private:
-    bool Send(uint8_t commandSet, uint8_t command, const RawWriter& data, uint32_t* id);
+    // A command put behind the others not yet written; its ID.
+    uint32_t Queue(uint8_t commandSet, uint8_t command, const RawWriter& data);
+    // Writes the queued commands in one go.
+    bool Flush();
+    // The next packet of any kind, waiting for it when none has been received whole.
     bool ReadPacket(RawPacket* packet);
+    // Whether a whole packet has been received and not read yet.
+    bool HasPacket() const;
+
+  private:
     bool Fill(size_t count);
 
     zjdwp::platform::SocketHandle m_socket = zjdwp::platform::kInvalidSocket;
     uint32_t m_nextId = 1;
     std::deque<RawPacket> m_events;
+    std::vector<uint8_t> m_out;  // queued commands
     std::vector<uint8_t> m_in = std::vector<uint8_t>(64 * 1024);
     size_t m_start = 0;  // unread bytes of m_in are [m_start, m_end)
     size_t m_end = 0;

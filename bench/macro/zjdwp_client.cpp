@@ -1,20 +1,30 @@
 // The zjdwp client. It attaches to the debuggee's listening agent through the library's attaching connector;
 // everything is the library's own path (its three threads, queues, framing and reply matching) behind the
 // public interface, but for the transport-only round trips, which use the command class and the reader.
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/macro/measure.h"
+#include "bench/macro/zemlo_display.h"
 #include "core/command.h"
 #include "core/packet_reader.h"
+#include "core/utf8.h"
+#include "tests/support/event_sets.h"
+#include "tests/support/host_objects.h"
 #include "zjdwp/zjdwp.h"
 
 namespace {
+
+using zjdwp::test::EventSetPtr;
+using zjdwp::test::FramesPtr;
+using zjdwp::test::ValuePtr;
+using zjdwp::test::ValuesPtr;
 
 constexpr int kThreads = 8;
 
@@ -25,11 +35,6 @@ struct Detach {
     }
 };
 using VmPtr = std::unique_ptr<JVirtualMachine, Detach>;
-
-struct DisposeValue {
-    void operator()(JValue* value) const { value->Dispose(); }
-};
-using ValuePtr = std::unique_ptr<JValue, DisposeValue>;
 
 // Attached, started and past InitVM; null when any step fails.
 VmPtr Attach(uint16_t port) {
@@ -71,37 +76,22 @@ bool FindTarget(JVirtualMachine& vm, Target* target) {
            holder->FieldByName(L"value", &target->field) == JResult::SUCCESS;
 }
 
-bool RoundTrips(const Target& target, int64_t count, std::vector<int64_t>* samples) {
+bool RoundTrips(const Target& target, int64_t count, std::vector<bench::Window>* windows) {
     const auto& object = static_cast<const JObjectReference&>(*target.object);
-    samples->reserve(samples->size() + static_cast<size_t>(count));
     for (int64_t i = 0; i < count; ++i) {
         const int64_t before = bench::NowNs();
         JValue* value = nullptr;
         if (object.GetValue(target.field, &value) != JResult::SUCCESS || !value) return false;
         value->Dispose();
-        samples->push_back(bench::NowNs() - before);
+        if (windows) windows->push_back({before, bench::NowNs()});
     }
-    return true;
-}
-
-bool RoundTrip(JVirtualMachine& vm, int64_t count, std::vector<int64_t>* samples, bench::Report* report) {
-    Target target;
-    if (!FindTarget(vm, &target)) return false;
-    const int64_t start = bench::NowNs();
-    if (!RoundTrips(target, count, samples)) return false;
-    report->Set("wall_ns", bench::NowNs() - start);
     return true;
 }
 
 // The same packet as a round trip, sent with the library's command class and read with its reader, without
 // the value layer: what the transport alone (threads, queues, framing, reply matching) costs.
-bool TransportTrips(JVirtualMachine& vm, int64_t count, std::vector<int64_t>* samples,
-                    bench::Report* report) {
-    Target target;
-    if (!FindTarget(vm, &target)) return false;
+bool TransportTrips(const Target& target, int64_t count, std::vector<bench::Window>* windows) {
     const JValue& object = *target.object;
-    samples->reserve(static_cast<size_t>(count));
-    const int64_t start = bench::NowNs();
     for (int64_t i = 0; i < count; ++i) {
         const int64_t before = bench::NowNs();
         JDWPCommand command(&object, JObjectReference::CmdSet, JObjectReference::Cmd_GetValues);
@@ -118,32 +108,39 @@ bool TransportTrips(JVirtualMachine& vm, int64_t count, std::vector<int64_t>* sa
         in.ReadInt(&values);
         in.ReadTaggedObjectID(&tag, id);
         if (in.Result() != JResult::SUCCESS || values != 1) return false;
-        samples->push_back(bench::NowNs() - before);
+        if (windows) windows->push_back({before, bench::NowNs()});
     }
-    report->Set("wall_ns", bench::NowNs() - start);
     return true;
 }
 
 // Eight host threads, each an eighth of the round trips, all on one connection.
-bool Concurrency(JVirtualMachine& vm, int64_t count, std::vector<int64_t>* samples, bench::Report* report) {
-    Target target;
-    if (!FindTarget(vm, &target)) return false;
-    std::vector<std::vector<int64_t>> perThread(kThreads);
+bool ConcurrentTrips(const Target& target, int64_t count, std::vector<bench::Window>* windows) {
+    std::vector<std::vector<bench::Window>> perThread(kThreads);
     std::vector<char> ok(kThreads, 0);
     std::vector<std::thread> threads;
-    const int64_t start = bench::NowNs();
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             const int64_t share = count / kThreads + (t < count % kThreads ? 1 : 0);
-            ok[t] = RoundTrips(target, share, &perThread[t]);
+            perThread[t].reserve(static_cast<size_t>(share));
+            ok[t] = RoundTrips(target, share, windows ? &perThread[t] : nullptr);
         });
     for (std::thread& thread : threads) thread.join();
-    report->Set("wall_ns", bench::NowNs() - start);
     for (int t = 0; t < kThreads; ++t) {
         if (!ok[t]) return false;
-        samples->insert(samples->end(), perThread[t].begin(), perThread[t].end());
+        if (windows) windows->insert(windows->end(), perThread[t].begin(), perThread[t].end());
     }
     return true;
+}
+
+// Round trips of one of the three kinds above on BenchServer.TARGET.
+using Trips = bool (*)(const Target&, int64_t, std::vector<bench::Window>*);
+
+bool TimedTrips(JVirtualMachine& vm, const bench::ClientArgs& args, bench::Results* results, Trips trips) {
+    Target target;
+    if (!FindTarget(vm, &target)) return false;
+    return bench::WarmThenTime(args, results, [&](int64_t count, std::vector<bench::Window>* windows) {
+        return trips(target, count, windows);
+    });
 }
 
 JBreakpointRequest* SetBreakpoint(JVirtualMachine& vm, int32_t line) {
@@ -159,22 +156,11 @@ JBreakpointRequest* SetBreakpoint(JVirtualMachine& vm, int32_t line) {
     return request;
 }
 
-struct DisposeSet {
-    void operator()(JEventSet* set) const {
-        set->DisposeAllEvents();
-        set->Dispose();
-    }
-};
-using EventSetPtr = std::unique_ptr<JEventSet, DisposeSet>;
-
 // The next set holding a hit of the breakpoint, with that hit.
 EventSetPtr NextHit(JVirtualMachine& vm, const JBreakpointRequest& request, JBreakpointEvent** hit) {
     for (;;) {
-        JEventSet* taken = nullptr;
-        if (vm.m_eventQueue->WaitForVMEvent() != JResult::SUCCESS ||
-            vm.m_eventQueue->RemoveNoWait(&taken) != JResult::SUCCESS)
-            return nullptr;
-        EventSetPtr set(taken);
+        EventSetPtr set;
+        if (zjdwp::test::RemoveNextSet(&vm, &set) != JResult::SUCCESS) return nullptr;
         JEventIterator* iterator = nullptr;
         if (set->EventIterator(&iterator) != JResult::SUCCESS) return nullptr;
         JEvent* event = nullptr;
@@ -193,115 +179,160 @@ bool Resume(JVirtualMachine& vm, JEventSet& set, JBreakpointRequest* request, bo
     return set.Resume() == JResult::SUCCESS;
 }
 
-bool EventCycle(JVirtualMachine& vm, int64_t count, int32_t line, std::vector<int64_t>* samples) {
-    JBreakpointRequest* request = SetBreakpoint(vm, line);
+// `warmup` hits taken and resumed, then `count` timed cycles, each from one hit to the next.
+bool EventCycle(JVirtualMachine& vm, const bench::ClientArgs& args, bench::Results* results) {
+    JBreakpointRequest* request = SetBreakpoint(vm, args.line);
     if (!request) return false;
+    const int64_t hits = args.warmup + args.count + 1;
     int64_t previous = 0;
-    for (int64_t i = 0; i < count; ++i) {
+    for (int64_t i = 0; i < hits; ++i) {
         JBreakpointEvent* hit = nullptr;
         EventSetPtr set = NextHit(vm, *request, &hit);
         if (!set) return false;
         const int64_t now = bench::NowNs();
-        if (i > 0) samples->push_back(now - previous);
+        if (i == args.warmup) results->cpu.Start();
+        if (i > args.warmup) results->windows.push_back({previous, now});
+        if (i + 1 == hits) results->cpu.Stop();
         previous = now;
-        if (!Resume(vm, *set, request, i + 1 == count)) return false;
+        if (!Resume(vm, *set, request, i + 1 == hits)) return false;
     }
     return true;
 }
 
-// What a front end shows at a stop: the thread's frames, the top frame's visible variables and their values.
-bool Refresh(const JBreakpointEvent& hit) {
-    JThreadReference* thread = nullptr;
-    if (hit.Thread(&thread) != JResult::SUCCESS) return false;
-    JStackFrameList* frames = nullptr;
-    const bool framed = thread->Frames(&frames) == JResult::SUCCESS && frames && !frames->empty();
-    thread->Dispose();
-    if (!framed) {
-        delete frames;
-        return false;
-    }
-    JLocalVariableList* variables = nullptr;
-    JValueList* values = nullptr;
-    bool ok = (*frames)[0]->VisibleVariables(&variables) == JResult::SUCCESS &&
-              (*frames)[0]->GetValues(variables, &values) == JResult::SUCCESS && values &&
-              values->size() == variables->size();
-    if (values)
-        for (JValue* value : *values) value->Dispose();
-    delete values;
-    delete variables;
-    for (JStackFrame* frame : *frames) frame->Dispose();
-    delete frames;
-    return ok;
+struct FreeText {
+    void operator()(wchar_t* text) const { std::free(text); }
+};
+using TextPtr = std::unique_ptr<wchar_t, FreeText>;
+
+std::string Utf8(const wchar_t* text) {
+    return text ? zjdwp::EncodeUtf8(text, std::wcslen(text)) : std::string();
 }
 
-bool StopRefresh(JVirtualMachine& vm, int64_t count, int32_t line, std::vector<int64_t>* samples) {
-    JBreakpointRequest* request = SetBreakpoint(vm, line);
+// A Zemlo value as a front end shows it: its text and the name of its type, through the public interface.
+bool ShowValue(const JLocalVariable& variable, JValue* value, std::string* line) {
+    if (!value || !value->IsZemlo()) return false;
+    auto* zemlo = static_cast<JZemloValue*>(value);
+    wchar_t* text = nullptr;
+    const int32_t read = zemlo->GetValue(&text);
+    const TextPtr heldText(text);
+    if (read != JResult::SUCCESS && read != JResult::VALUE_NOT_INITIALIZED) return false;
+    wchar_t* type = nullptr;
+    const int32_t named = zemlo->ValueTypeName(&type);
+    const TextPtr heldType(type);
+    if (named != JResult::SUCCESS) return false;
+    *line = bench::DisplayLine(Utf8(variable.m_name), Utf8(type),
+                               Utf8(read == JResult::SUCCESS ? text : JValue::Null));
+    return true;
+}
+
+// What a front end shows at a stop: the thread's frames, the top frame's visible variables and their values,
+// each value as text with its type's name.
+bool Refresh(const JBreakpointEvent& hit, std::vector<std::string>* display) {
+    JThreadReference* thread = nullptr;
+    if (hit.Thread(&thread) != JResult::SUCCESS) return false;
+    JStackFrameList* listed = nullptr;
+    const int32_t framed = thread->Frames(&listed);
+    thread->Dispose();
+    const FramesPtr frames(listed);
+    if (framed != JResult::SUCCESS || !frames || frames->empty()) return false;
+    JLocalVariableList* found = nullptr;
+    const int32_t seen = (*frames)[0]->VisibleVariables(&found);
+    const std::unique_ptr<JLocalVariableList> variables(found);
+    if (seen != JResult::SUCCESS || !variables) return false;
+    JValueList* read = nullptr;
+    const int32_t got = (*frames)[0]->GetValues(variables.get(), &read);
+    const ValuesPtr values(read);
+    if (got != JResult::SUCCESS || !values || values->size() != variables->size()) return false;
+    display->clear();
+    for (size_t i = 0; i < values->size(); ++i) {
+        std::string line;
+        if (!ShowValue(*(*variables)[i], (*values)[i], &line)) return false;
+        display->push_back(std::move(line));
+    }
+    return true;
+}
+
+// `warmup` stops shown untimed, then `count` timed; only the showing is timed, not the resume.
+bool StopRefresh(JVirtualMachine& vm, const bench::ClientArgs& args, bench::Results* results) {
+    JBreakpointRequest* request = SetBreakpoint(vm, args.line);
     if (!request) return false;
-    for (int64_t i = 0; i < count; ++i) {
+    const int64_t stops = args.warmup + args.count;
+    for (int64_t i = 0; i < stops; ++i) {
         JBreakpointEvent* hit = nullptr;
         EventSetPtr set = NextHit(vm, *request, &hit);
         if (!set) return false;
+        const bool timed = i >= args.warmup;
+        if (timed) results->cpu.Start();
         const int64_t before = bench::NowNs();
-        if (!Refresh(*hit)) return false;
-        samples->push_back(bench::NowNs() - before);
-        if (!Resume(vm, *set, request, i + 1 == count)) return false;
+        if (!Refresh(*hit, &results->display)) return false;
+        if (timed) {
+            results->windows.push_back({before, bench::NowNs()});
+            results->cpu.Stop();
+        }
+        if (!Resume(vm, *set, request, i + 1 == stops)) return false;
     }
     return true;
 }
 
-// AllClasses on a connection of its own each time.
-bool Bulk(uint16_t port, int64_t count, std::vector<int64_t>* samples, bench::Report* report) {
-    for (int64_t i = 0; i < count; ++i) {
-        VmPtr vm = Attach(port);
+// AllClasses, then the connection disposed: the registry's teardown is part of what a listing costs.
+bool ListAndDisconnect(VmPtr vm, size_t* classes) {
+    JReferenceTypeList* listed = nullptr;
+    if (vm->AllClasses(&listed) != JResult::SUCCESS || !listed) return false;
+    *classes = listed->size();
+    delete listed;
+    vm.reset();
+    return true;
+}
+
+// A listing on a connection of its own each time.
+bool Bulk(const bench::ClientArgs& args, bench::Results* results) {
+    size_t classes = 0;
+    for (int64_t i = 0; i < args.warmup + args.count; ++i) {
+        VmPtr vm = Attach(args.port);
         if (!vm) return false;
+        const bool timed = i >= args.warmup;
+        if (timed) results->cpu.Start();
         const int64_t before = bench::NowNs();
-        JReferenceTypeList* listed = nullptr;
-        if (vm->AllClasses(&listed) != JResult::SUCCESS || !listed) return false;
-        samples->push_back(bench::NowNs() - before);
-        report->Set("classes", static_cast<int64_t>(listed->size()));
-        delete listed;
+        if (!ListAndDisconnect(std::move(vm), &classes)) return false;
+        if (timed) {
+            results->windows.push_back({before, bench::NowNs()});
+            results->cpu.Stop();
+        }
     }
+    results->report.Set("classes", static_cast<int64_t>(classes));
     return true;
 }
 
-// The resident size before and after `count` round trips, after a tenth of them to warm up.
-bool Growth(JVirtualMachine& vm, int64_t count, bench::Report* report) {
+// The resident size before and after `count` round trips, after `warmup` of them.
+bool Growth(JVirtualMachine& vm, const bench::ClientArgs& args, bench::Results* results) {
     Target target;
-    if (!FindTarget(vm, &target)) return false;
-    std::vector<int64_t> samples;
-    if (!RoundTrips(target, std::max<int64_t>(count / 10, 1), &samples)) return false;
-    samples = std::vector<int64_t>();
-    report->Set("rss_before_kb", bench::StatusKb("VmRSS"));
-    const auto& object = static_cast<const JObjectReference&>(*target.object);
-    for (int64_t i = 0; i < count; ++i) {
-        JValue* value = nullptr;
-        if (object.GetValue(target.field, &value) != JResult::SUCCESS || !value) return false;
-        value->Dispose();
-    }
-    report->Set("rss_after_kb", bench::StatusKb("VmRSS"));
+    if (!FindTarget(vm, &target) || !RoundTrips(target, args.warmup, nullptr)) return false;
+    results->report.Set("rss_before_kb", bench::StatusKb("VmRSS"));
+    if (!RoundTrips(target, args.count, nullptr)) return false;
+    results->report.Set("rss_after_kb", bench::StatusKb("VmRSS"));
     return true;
 }
 
 // CPU time of the whole process while connected and idle for `count` milliseconds.
-void Idle(int64_t count, bench::Report* report) {
-    const int64_t before = bench::ProcessCpuNs();
-    std::this_thread::sleep_for(std::chrono::milliseconds(count));
-    report->Set("idle_cpu_ns", bench::ProcessCpuNs() - before);
-    report->Set("idle_ms", count);
+void Idle(const bench::ClientArgs& args, bench::Results* results) {
+    results->cpu.Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(args.count));
+    results->cpu.Stop();
+    results->report.Set("idle_ms", args.count);
 }
 
-bool Run(const bench::ClientArgs& args, std::vector<int64_t>* samples, bench::Report* report) {
-    if (args.workload == "bulk") return Bulk(args.port, args.count, samples, report);
+bool Run(const bench::ClientArgs& args, bench::Results* results) {
+    if (args.workload == "bulk") return Bulk(args, results);
     VmPtr vm = Attach(args.port);
     if (!vm) return false;
-    if (args.workload == "roundtrip") return RoundTrip(*vm, args.count, samples, report);
-    if (args.workload == "transport") return TransportTrips(*vm, args.count, samples, report);
-    if (args.workload == "concurrency") return Concurrency(*vm, args.count, samples, report);
-    if (args.workload == "stoprefresh") return StopRefresh(*vm, args.count, args.line, samples);
-    if (args.workload == "eventcycle") return EventCycle(*vm, args.count, args.line, samples);
-    if (args.workload == "growth") return Growth(*vm, args.count, report);
+    if (args.workload == "roundtrip") return TimedTrips(*vm, args, results, RoundTrips);
+    if (args.workload == "transport") return TimedTrips(*vm, args, results, TransportTrips);
+    if (args.workload == "concurrency") return TimedTrips(*vm, args, results, ConcurrentTrips);
+    if (args.workload == "stoprefresh") return StopRefresh(*vm, args, results);
+    if (args.workload == "eventcycle") return EventCycle(*vm, args, results);
+    if (args.workload == "growth") return Growth(*vm, args, results);
     if (args.workload == "idle") {
-        Idle(args.count, report);
+        Idle(args, results);
         return true;
     }
     return false;

@@ -15,16 +15,10 @@
 #include "core/packet_writer.h"
 #include "tests/support/offline_vm.h"
 #include "zjdwp/constants.h"
+#include "zjdwp/values.h"
 
 namespace zjdwp::bench {
 namespace {
-
-constexpr uint8_t kObjectReference = 9;
-constexpr uint8_t kGetValues = 2;
-constexpr uint8_t kArrayReference = 13;
-constexpr uint8_t kSetValues = 3;
-constexpr uint8_t kVirtualMachine = 1;
-constexpr uint8_t kCreateString = 11;
 
 // ObjectReference.GetValues of a few fields: the body most round trips carry.
 constexpr int32_t kFieldCount = 4;
@@ -79,15 +73,16 @@ JDWPMessage Written(uint8_t commandSet, uint8_t command, Write write) {
 }
 
 JDWPMessage CommandBodyPacket() {
-    return Written(kObjectReference, kGetValues, [](JDWPWriter& out) { return WriteCommandBody(out, {}); });
+    return Written(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues,
+                   [](JDWPWriter& out) { return WriteCommandBody(out, {}); });
 }
 
 JDWPMessage LargeBodyPacket() {
-    return Written(kArrayReference, kSetValues, WriteLargeBody);
+    return Written(JArrayReference::CmdSet, JArrayReference::Cmd_SetValues, WriteLargeBody);
 }
 
 JDWPMessage StringPacket(const std::wstring& text) {
-    return Written(kVirtualMachine, kCreateString,
+    return Written(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_CreateString,
                    [&](JDWPWriter& out) { return out.WriteString(text.c_str()) == JResult::SUCCESS; });
 }
 
@@ -96,7 +91,7 @@ JDWPMessage StringPacket(const std::wstring& text) {
 void WriteCommand(benchmark::State& state) {
     const CommandBody body;
     for (auto _ : state) {
-        JDWPMessage packet(1, kObjectReference, kGetValues);
+        JDWPMessage packet(1, JObjectReference::CmdSet, JObjectReference::Cmd_GetValues);
         JDWPWriter out(Mirror(), &packet);
         if (!WriteCommandBody(out, body)) return state.SkipWithError("write failed");
         benchmark::DoNotOptimize(packet.data.data());
@@ -108,7 +103,7 @@ void WriteCommand(benchmark::State& state) {
 void WriteLarge(benchmark::State& state, bool presized) {
     const size_t capacity = presized ? kLongCount * sizeof(int64_t) : 0;
     for (auto _ : state) {
-        JDWPMessage packet(1, kArrayReference, kSetValues, capacity);
+        JDWPMessage packet(1, JArrayReference::CmdSet, JArrayReference::Cmd_SetValues, capacity);
         JDWPWriter out(Mirror(), &packet);
         if (!WriteLargeBody(out)) return state.SkipWithError("write failed");
         benchmark::DoNotOptimize(packet.data.data());
@@ -119,7 +114,7 @@ void WriteLarge(benchmark::State& state, bool presized) {
 void WriteString(benchmark::State& state, const std::wstring& alphabet) {
     const std::wstring text = Text(alphabet, state.range(0));
     for (auto _ : state) {
-        JDWPMessage packet(1, kVirtualMachine, kCreateString);
+        JDWPMessage packet(1, JVirtualMachine::CmdSet, JVirtualMachine::Cmd_CreateString);
         JDWPWriter out(Mirror(), &packet);
         if (out.WriteString(text.c_str()) != JResult::SUCCESS) return state.SkipWithError("write failed");
         benchmark::DoNotOptimize(packet.data.data());

@@ -44,7 +44,7 @@ TEST(AttachingConnector, AttachesToAListeningDebuggeeAndSpeaksFirst) {
     JVirtualMachine* vm = nullptr;
     ASSERT_EQ(attacher->Attach(L"127.0.0.1", port, kGenerous, kGenerous, &vm), JResult::SUCCESS);
     ASSERT_NE(vm, nullptr);
-    EXPECT_TRUE(fake.WaitHandshake());
+    EXPECT_TRUE(fake.WaitForHandshake());
     EXPECT_EQ(vm->InitVM(), JResult::SUCCESS);
     EXPECT_STREQ(vm->m_vmName, L"Zemlo Server");
     EXPECT_EQ(fake.CountOf(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_IDSizes), 1u);

@@ -83,7 +83,7 @@ TEST_F(ConnectionTest, ListensOnIPv6Loopback) {
     fake.Start(port, options);
     JVirtualMachine* vm = nullptr;
     ASSERT_EQ(listener->Accept(0, 0, &vm), JResult::SUCCESS);
-    EXPECT_TRUE(fake.WaitHandshake());
+    EXPECT_TRUE(fake.WaitForHandshake());
     vm->Dispose();
     Relisten();
 }
@@ -96,7 +96,7 @@ TEST_F(ConnectionTest, PositiveAcceptTimeoutIsRefusedAtOnce) {
     FakeDebuggee fake;
     fake.Start(listener->m_port);
     ASSERT_EQ(listener->Accept(-1, 0, &vm), JResult::SUCCESS);
-    EXPECT_TRUE(fake.WaitHandshake());
+    EXPECT_TRUE(fake.WaitForHandshake());
     vm->Dispose();
 }
 
@@ -130,7 +130,7 @@ TEST_F(ConnectionTest, HandshakeVariants) {
         JVirtualMachine* vm = nullptr;
         auto accepting = std::async(std::launch::async, [&] { return listener->Accept(0, 0, &vm); });
         // A short answer is only refused once the peer gives up; it may send the rest at any time.
-        if (c.options.handshake.size() < 14 && fake.WaitHandshake()) fake.Close();
+        if (c.options.handshake.size() < 14 && fake.WaitForHandshake()) fake.Close();
         ASSERT_EQ(accepting.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.name;
         const int32_t result = accepting.get();
         EXPECT_EQ(result, c.accepted ? JResult::SUCCESS : JResult::TRANSPORT_ERROR) << c.name;
@@ -158,7 +158,7 @@ TEST_F(ConnectionTest, TwoAcceptsGiveTwoConnections) {
     first.Dispose();
     // The second connection does not depend on the first.
     EXPECT_EQ(second.vm->JDispose(), JDWPError::NOT_IMPLEMENTED);
-    EXPECT_EQ(second.fake.CountOf(1, 6), 1u);
+    EXPECT_EQ(second.fake.CountOf(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Dispose), 1u);
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 #include "core/utf8.h"
 #include "tests/support/offline_vm.h"
 #include "zjdwp/constants.h"
+#include "zjdwp/event_requests.h"
+#include "zjdwp/values.h"
+#include "zjdwp/virtual_machine.h"
 
 namespace zjdwp {
 namespace {
@@ -27,7 +30,7 @@ JDWPMessage PacketWith(const Bytes& data) {
 }
 
 TEST(PacketHeader, RoundTripsCommandAndReplyHeaders) {
-    JDWPMessage command(0x01020304, 15, 1);
+    JDWPMessage command(0x01020304, JEventRequest::CmdSet, JEventRequest::Cmd_Set);
     command.length = 17;
     uint8_t wire[kHeaderSize];
     command.WriteHeader(wire);
@@ -67,11 +70,11 @@ class WriterTest : public ::testing::Test {
 };
 
 TEST_F(WriterTest, WritesBigEndianPrimitivesAndIdsAtTheirWidths) {
-    JDWPMessage packet(1, 9, 2);
+    JDWPMessage packet(1, JObjectReference::CmdSet, JObjectReference::Cmd_GetValues);
     JDWPWriter out(vm.get(), &packet);
     const uint8_t id[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     JDWPLocation location;
-    location.typeTag = 1;
+    location.typeTag = JTypeTag::CLASS;
     std::memcpy(location.classID, id, 8);
     std::memcpy(location.methodID, id, 8);
     location.index = 0x0102;
@@ -90,7 +93,7 @@ TEST_F(WriterTest, WritesBigEndianPrimitivesAndIdsAtTheirWidths) {
 }
 
 TEST_F(WriterTest, StringsGrowTheBufferByTheirOwnSize) {
-    JDWPMessage packet(1, 1, 11);
+    JDWPMessage packet(1, JVirtualMachine::CmdSet, JVirtualMachine::Cmd_CreateString);
     JDWPWriter out(vm.get(), &packet);
     const std::wstring text(300, L'a');
     ASSERT_EQ(out.WriteString(text.c_str()), JResult::SUCCESS);
@@ -103,23 +106,24 @@ TEST_F(WriterTest, StringsGrowTheBufferByTheirOwnSize) {
     EXPECT_EQ(out.WriteString(nullptr), JDWPError::INTERNAL);
     EXPECT_EQ(packet.length, 11 + 304);
 
-    JDWPMessage wide(2, 1, 11);
+    JDWPMessage wide(2, JVirtualMachine::CmdSet, JVirtualMachine::Cmd_CreateString);
     JDWPWriter wideOut(vm.get(), &wide);
     ASSERT_EQ(wideOut.WriteString(L"\u00e9\u20ac"), JResult::SUCCESS);
     EXPECT_EQ(wide.data, (Bytes{0, 0, 0, 5, 0xC3, 0xA9, 0xE2, 0x82, 0xAC}));
 }
 
 TEST_F(WriterTest, EventRequestSetReservesItsPrefix) {
-    JDWPMessage bare(1, 15, 1, 6);
+    JDWPMessage bare(1, JEventRequest::CmdSet, JEventRequest::Cmd_Set, 6);
     JDWPWriter prefixOnly(vm.get(), &bare);
     EXPECT_EQ(bare.length, 17);  // a request without modifiers
     EXPECT_EQ(bare.data, Bytes(6, 0));
 
-    JDWPMessage packet(2, 15, 1);  // no initial buffer: the writer makes room itself
+    JDWPMessage packet(2, JEventRequest::CmdSet,
+                       JEventRequest::Cmd_Set);  // no initial buffer: the writer makes room itself
     JDWPWriter out(vm.get(), &packet);
     ASSERT_EQ(out.WriteByte(7), JResult::SUCCESS);
-    out.SetEventKind(2);
-    out.SetSuspendPolicy(1);
+    out.SetEventKind(JEventKind::BREAKPOINT);
+    out.SetSuspendPolicy(JSuspendPolicy::EVENT_THREAD);
     out.SetModifierCount(0x01020304);
     EXPECT_EQ(packet.data, (Bytes{2, 1, 1, 2, 3, 4, 7}));
     EXPECT_EQ(packet.length, 18);
@@ -128,10 +132,10 @@ TEST_F(WriterTest, EventRequestSetReservesItsPrefix) {
 TEST_F(WriterTest, IdsOfUnknownWidthAreRefused) {
     test::OfflineVM fresh(-1, -1, 4, -1, -1);
     const uint8_t id[8] = {};
-    JDWPMessage refused(1, 1, 1);
+    JDWPMessage refused(1, JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Version);
     EXPECT_EQ(JDWPWriter(fresh.get(), &refused).WriteRefTypID(id), JDWPError::INTERNAL);
     EXPECT_TRUE(refused.data.empty());
-    JDWPMessage object(2, 1, 1);
+    JDWPMessage object(2, JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Version);
     EXPECT_EQ(JDWPWriter(fresh.get(), &object).WriteObjectID(id), JResult::SUCCESS);
     EXPECT_EQ(object.data.size(), 4u);  // objects default to 4 bytes
 }
@@ -139,7 +143,7 @@ TEST_F(WriterTest, IdsOfUnknownWidthAreRefused) {
 // After a failed write nothing more is appended, and every write answers the first failure.
 TEST_F(WriterTest, KeepsItsFirstFailure) {
     test::OfflineVM fresh(-1, -1, 4, -1, -1);
-    JDWPMessage packet(1, 1, 1);
+    JDWPMessage packet(1, JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Version);
     JDWPWriter out(fresh.get(), &packet);
     const uint8_t id[8] = {};
     ASSERT_EQ(out.WriteInt(7), JResult::SUCCESS);

@@ -99,7 +99,7 @@ TEST_F(StopListening, EndsAnAcceptWaitingInTheHandshake) {
     FakeDebuggee fake;
     fake.Start(port, silent);
     BackgroundAccept accepting(listener);
-    EXPECT_TRUE(fake.WaitHandshake());  // the library has sent its 14 bytes and waits for the answer
+    EXPECT_TRUE(fake.WaitForHandshake());  // the library has sent its 14 bytes and waits for the answer
     EXPECT_EQ(listener->StopListening(), JResult::SUCCESS);
     std::optional<int32_t> result = accepting.Result();
     if (!result) {

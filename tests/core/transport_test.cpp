@@ -12,6 +12,7 @@
 #include "core/command.h"
 #include "core/packet_reader.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/fake_debuggee.h"
 #include "zjdwp/zjdwp.h"
 
@@ -25,32 +26,6 @@ constexpr auto kBound = std::chrono::seconds(10);
 int32_t Exchange(JVirtualMachine* vm, uint8_t command, std::unique_ptr<JDWPMessage>* reply) {
     JDWPCommand exchange(vm, JVirtualMachine::CmdSet, command);
     return exchange.ExecuteWithReply(reply);
-}
-
-// Waits for the next event set and answers the kinds of its events, its suspend policy and request ids.
-struct SeenSet {
-    int32_t suspendPolicy = -1;
-    std::vector<std::pair<uint8_t, int32_t>> events;  // kind, request id
-};
-
-bool TakeSet(JVirtualMachine* vm, SeenSet* seen) {
-    if (vm->m_eventQueue->WaitForVMEvent() != JResult::SUCCESS) return false;
-    JEventSet* set = nullptr;
-    if (vm->m_eventQueue->RemoveNoWait(&set) != JResult::SUCCESS) return false;
-    seen->suspendPolicy = set->SuspendPolicy();
-    JEventIterator* it = nullptr;
-    set->EventIterator(&it);
-    for (JEvent* event = nullptr; it->NextEvent(&event) == JResult::SUCCESS;)
-        seen->events.emplace_back(event->EventKind(), event->RequestID());
-    it->Dispose();
-    set->DisposeAllEvents();
-    set->Dispose();
-    return true;
-}
-
-bool IsDisconnection(const SeenSet& seen) {
-    return seen.suspendPolicy == JSuspendPolicy::NONE && seen.events.size() == 1 &&
-           seen.events[0] == std::make_pair(JEventKind::VM_DISCONNECTED, 0);
 }
 
 TEST(StartUp, InitVMAsksForSizesVersionAndCapabilities) {
@@ -68,9 +43,10 @@ TEST(StartUp, InitVMAsksForSizesVersionAndCapabilities) {
 
     const auto commands = connected.fake.Commands();
     ASSERT_EQ(commands.size(), 3u);
-    const uint8_t order[] = {7, 1, 12};
+    const uint8_t order[] = {JVirtualMachine::Cmd_IDSizes, JVirtualMachine::Cmd_Version,
+                             JVirtualMachine::Cmd_Capabilities};
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(commands[i].commandSet, 1);
+        EXPECT_EQ(commands[i].commandSet, JVirtualMachine::CmdSet);
         EXPECT_EQ(commands[i].command, order[i]);
         EXPECT_EQ(commands[i].length, 11);  // no data
         EXPECT_EQ(commands[i].flags, 0);
@@ -93,24 +69,27 @@ TEST(StartUp, UnusableIdSizesAreRefusedAndTheConnectionCloses) {
         ConnectedVM connected(sizes, false);
         EXPECT_EQ(connected.vm->InitVM(), JDWPError::INTERNAL);
         EXPECT_TRUE(connected.fake.WaitForClosedByPeer());
-        EXPECT_EQ(connected.fake.CountOf(1, 1), 0u);  // start-up stopped at IDSizes
+        EXPECT_EQ(connected.fake.CountOf(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Version),
+                  0u);  // start-up stopped at IDSizes
         SeenSet seen;
-        ASSERT_TRUE(TakeSet(connected.vm, &seen));
-        EXPECT_TRUE(IsDisconnection(seen));
+        ASSERT_TRUE(WaitForSet(connected.vm, &seen));
+        EXPECT_TRUE(seen.IsDisconnection());
     }
 }
 
 TEST(StartUp, ShortReplyIsRefused) {
     ConnectedVM connected({}, false);
-    connected.fake.On(1, 7, [](const RecordedCommand&) { return Answer::Ok(ByteBuilder().I32(8).I32(8)); });
+    connected.fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_IDSizes,
+                      [](const RecordedCommand&) { return Answer::Ok(ByteBuilder().I32(8).I32(8)); });
     EXPECT_EQ(connected.vm->InitVM(), JDWPError::INTERNAL);
 }
 
 TEST(StartUp, FailureOfAnyExchangeIsReturned) {
     ConnectedVM connected({}, false);
-    connected.fake.On(1, 1, [](const RecordedCommand&) { return Answer::Error(JDWPError::VM_DEAD); });
+    connected.fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Version,
+                      [](const RecordedCommand&) { return Answer::Error(JDWPError::VM_DEAD); });
     EXPECT_EQ(connected.vm->InitVM(), JDWPError::VM_DEAD);
-    EXPECT_EQ(connected.fake.CountOf(1, 12), 0u);
+    EXPECT_EQ(connected.fake.CountOf(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Capabilities), 0u);
     EXPECT_TRUE(connected.fake.WaitForClosedByPeer());
 }
 
@@ -128,7 +107,7 @@ TEST(StartUp, EventsBeforeTheSizesWaitForThemAndKeepTheirOrder) {
     connected.fake.SendEvent(event(3));
     for (int32_t expected : {1, 2, 3}) {
         SeenSet seen;
-        ASSERT_TRUE(TakeSet(connected.vm, &seen));
+        ASSERT_TRUE(WaitForSet(connected.vm, &seen));
         EXPECT_EQ(seen.suspendPolicy, JSuspendPolicy::ALL);
         ASSERT_EQ(seen.events.size(), 1u);
         EXPECT_EQ(seen.events[0].second, expected);
@@ -140,14 +119,15 @@ TEST(StartUp, HeldEventsGoWithAConnectionThatNeverAnnouncedSizes) {
     connected.fake.SendEvent(ByteBuilder().U8(0).I32(1).U8(JEventKind::VM_DISCONNECTED).I32(5));
     EXPECT_EQ(connected.vm->InitVM(), JDWPError::INTERNAL);
     SeenSet seen;
-    ASSERT_TRUE(TakeSet(connected.vm, &seen));
-    EXPECT_TRUE(IsDisconnection(seen));
+    ASSERT_TRUE(WaitForSet(connected.vm, &seen));
+    EXPECT_TRUE(seen.IsDisconnection());
 }
 
 TEST(Replies, ErrorCodesPassThroughUnchanged) {
     ConnectedVM connected;
     for (int16_t code : {int16_t{41}, int16_t{999}, int16_t{21}}) {
-        connected.fake.On(1, 9, [code](const RecordedCommand&) { return Answer::Error(code); });
+        connected.fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Resume,
+                          [code](const RecordedCommand&) { return Answer::Error(code); });
         std::unique_ptr<JDWPMessage> reply;
         EXPECT_EQ(Exchange(connected.vm, 9, &reply), code);
         EXPECT_EQ(reply, nullptr);
@@ -188,7 +168,8 @@ TEST(Framing, RepliesSurviveEveryCutOfTheStream) {
         Bytes body(c.replySize);
         for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i * 7 + 3);
         connected.fake.SetChunks(c.chunks);
-        connected.fake.On(1, 9, [&](const RecordedCommand&) { return Answer::Ok(ByteBuilder().Raw(body)); });
+        connected.fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Resume,
+                          [&](const RecordedCommand&) { return Answer::Ok(ByteBuilder().Raw(body)); });
         for (int round = 0; round < 2; ++round) {
             std::unique_ptr<JDWPMessage> reply;
             ASSERT_EQ(Exchange(connected.vm, 9, &reply), JResult::SUCCESS) << c.name;
@@ -203,12 +184,13 @@ TEST(Framing, SeveralPacketsInOneWrite) {
     std::vector<int32_t> ids;
     std::mutex idsLock;
     std::condition_variable idsChanged;
-    connected.fake.On(1, 9, [&](const RecordedCommand& command) {
-        std::lock_guard<std::mutex> hold(idsLock);
-        ids.push_back(command.id);
-        idsChanged.notify_all();
-        return Answer::None();
-    });
+    connected.fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Resume,
+                      [&](const RecordedCommand& command) {
+                          std::lock_guard<std::mutex> hold(idsLock);
+                          ids.push_back(command.id);
+                          idsChanged.notify_all();
+                          return Answer::None();
+                      });
     auto first = std::async(std::launch::async, [&] {
         std::unique_ptr<JDWPMessage> reply;
         const int32_t result = Exchange(connected.vm, 9, &reply);
@@ -241,7 +223,7 @@ TEST(Framing, SeveralPacketsInOneWrite) {
     EXPECT_TRUE((a == Bytes{1} && b == Bytes{2}) || (a == Bytes{2} && b == Bytes{1}));
     connected.fake.SendRaw(Bytes(event.begin() + 5, event.end()));
     SeenSet seen;
-    ASSERT_TRUE(TakeSet(connected.vm, &seen));
+    ASSERT_TRUE(WaitForSet(connected.vm, &seen));
     EXPECT_EQ(seen.events, (std::vector<std::pair<uint8_t, int32_t>>{{JEventKind::VM_DISCONNECTED, 7}}));
 }
 
@@ -250,8 +232,8 @@ TEST(Framing, BrokenHeaderEndsTheConnection) {
         ConnectedVM connected;
         connected.fake.SendRaw({0, 0, 0, length, 0, 0, 0, 1, 0x80, 0, 0});
         SeenSet seen;
-        ASSERT_TRUE(TakeSet(connected.vm, &seen));
-        EXPECT_TRUE(IsDisconnection(seen));
+        ASSERT_TRUE(WaitForSet(connected.vm, &seen));
+        EXPECT_TRUE(seen.IsDisconnection());
         std::unique_ptr<JDWPMessage> reply;
         EXPECT_EQ(Exchange(connected.vm, 9, &reply), JDWPError::INTERNAL);
     }
@@ -264,8 +246,8 @@ TEST(Framing, HugeAnnouncedLengthCostsOnlyWhatArrives) {
     connected.fake.SendRaw(lie.Bytes());
     connected.fake.Close();
     SeenSet seen;
-    ASSERT_TRUE(TakeSet(connected.vm, &seen));
-    EXPECT_TRUE(IsDisconnection(seen));
+    ASSERT_TRUE(WaitForSet(connected.vm, &seen));
+    EXPECT_TRUE(seen.IsDisconnection());
 }
 
 TEST(Concurrency, ManyThreadsWithRepliesOutOfOrder) {
@@ -273,11 +255,12 @@ TEST(Concurrency, ManyThreadsWithRepliesOutOfOrder) {
     constexpr int kThreads = 8, kEach = 50;
     std::mutex lock;
     std::vector<int32_t> pending;
-    connected.fake.On(1, 9, [&](const RecordedCommand& command) {
-        std::lock_guard<std::mutex> hold(lock);
-        pending.push_back(command.id);
-        return Answer::None();
-    });
+    connected.fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Resume,
+                      [&](const RecordedCommand& command) {
+                          std::lock_guard<std::mutex> hold(lock);
+                          pending.push_back(command.id);
+                          return Answer::None();
+                      });
     std::atomic<bool> done{false};
     // Answers in shuffled batches, each reply carrying its own id, so a mix-up shows.
     std::thread answerer([&] {
@@ -316,12 +299,14 @@ TEST(Concurrency, ManyThreadsWithRepliesOutOfOrder) {
     answerer.join();
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(mismatches, 0);
-    EXPECT_EQ(connected.fake.CountOf(1, 9), static_cast<size_t>(kThreads * kEach));
+    EXPECT_EQ(connected.fake.CountOf(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Resume),
+              static_cast<size_t>(kThreads * kEach));
 }
 
 TEST(GivingUp, PeerClosingWakesEveryWaitingCommand) {
     ConnectedVM connected;
-    connected.fake.On(1, 9, [](const RecordedCommand&) { return Answer::None(); });
+    connected.fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Resume,
+                      [](const RecordedCommand&) { return Answer::None(); });
     std::vector<std::future<int32_t>> waiting;
     for (int i = 0; i < 4; ++i)
         waiting.push_back(std::async(std::launch::async, [&] {
@@ -335,8 +320,8 @@ TEST(GivingUp, PeerClosingWakesEveryWaitingCommand) {
         EXPECT_EQ(command.get(), JDWPError::VM_DEAD);
     }
     SeenSet seen;
-    ASSERT_TRUE(TakeSet(connected.vm, &seen));
-    EXPECT_TRUE(IsDisconnection(seen));
+    ASSERT_TRUE(WaitForSet(connected.vm, &seen));
+    EXPECT_TRUE(seen.IsDisconnection());
     // A command after the loss answers at once, without sending.
     std::unique_ptr<JDWPMessage> reply;
     EXPECT_EQ(Exchange(connected.vm, 9, &reply), JDWPError::INTERNAL);
@@ -344,7 +329,8 @@ TEST(GivingUp, PeerClosingWakesEveryWaitingCommand) {
 
 TEST(GivingUp, InvalidateWakesWaitersAndRefusesNewCommands) {
     ConnectedVM connected;
-    connected.fake.On(1, 9, [](const RecordedCommand&) { return Answer::None(); });
+    connected.fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Resume,
+                      [](const RecordedCommand&) { return Answer::None(); });
     auto waiting = std::async(std::launch::async, [&] {
         std::unique_ptr<JDWPMessage> reply;
         return Exchange(connected.vm, 9, &reply);
@@ -359,23 +345,26 @@ TEST(GivingUp, InvalidateWakesWaitersAndRefusesNewCommands) {
     EXPECT_EQ(eventWait.get(), JDWPError::VM_DEAD);
     std::unique_ptr<JDWPMessage> reply;
     EXPECT_EQ(Exchange(connected.vm, 9, &reply), JDWPError::INTERNAL);
-    EXPECT_EQ(connected.fake.CountOf(1, 9), 1u);  // nothing more went out
+    EXPECT_EQ(connected.fake.CountOf(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Resume),
+              1u);  // nothing more went out
 }
 
 TEST(GivingUp, JDisposeSendsDisposeThenGivesUp) {
     ConnectedVM connected;
-    connected.fake.On(1, 6, [](const RecordedCommand&) { return Answer::Ok(); });
+    connected.fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Dispose,
+                      [](const RecordedCommand&) { return Answer::Ok(); });
     EXPECT_EQ(connected.vm->JDispose(), JResult::SUCCESS);
     const auto commands = connected.fake.Commands();
     ASSERT_EQ(commands.size(), 4u);
-    EXPECT_EQ(commands[3].command, 6);
+    EXPECT_EQ(commands[3].command, JVirtualMachine::Cmd_Dispose);
     EXPECT_EQ(commands[3].length, 11);
     EXPECT_EQ(connected.vm->m_eventQueue->WaitForVMEvent(), JDWPError::VM_DEAD);
 }
 
 TEST(Dispose, WhileACommandWaitsOnASilentPeer) {
     ConnectedVM connected;
-    connected.fake.On(1, 9, [](const RecordedCommand&) { return Answer::None(); });
+    connected.fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Resume,
+                      [](const RecordedCommand&) { return Answer::None(); });
     auto waiting = std::async(std::launch::async, [vm = connected.vm] {
         JDWPCommand command(vm, 1, 9);
         std::unique_ptr<JDWPMessage> reply;
@@ -414,8 +403,7 @@ TEST(Dispose, PeerThatNeverReadsDoesNotHoldItUp) {
     ConnectedVM connected;
     connected.fake.StopReading();
     // Megabytes of commands: the sender ends up blocked in a write that the peer never drains.
-    const std::shared_ptr<VMLink>& link = Transport::Of(*connected.vm).link;
-    const long holders = link.use_count();
+    const std::shared_ptr<VMLink> link = Transport::Of(*connected.vm).link;
     std::vector<std::future<int32_t>> commands;
     for (int i = 0; i < 4; ++i)
         commands.push_back(std::async(std::launch::async, [vm = connected.vm] {
@@ -425,12 +413,11 @@ TEST(Dispose, PeerThatNeverReadsDoesNotHoldItUp) {
             std::unique_ptr<JDWPMessage> reply;
             return command.ExecuteWithReply(&reply);
         }));
-    // Each waiting command holds the link; dispose only once all four wait, or the late ones would meet a
-    // virtual machine that is gone.
+    // A command holds the link from before it expects its reply; dispose only once all four expect theirs, or
+    // the late ones would meet a virtual machine that is gone.
     const auto until = std::chrono::steady_clock::now() + kBound;
-    while (link.use_count() < holders + 4 && std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
-    ASSERT_GE(link.use_count(), holders + 4);
+    while (link->replies.Size() < 4 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    ASSERT_EQ(link->replies.Size(), 4u);
     connected.Dispose();
     for (auto& command : commands) {
         ASSERT_EQ(command.wait_for(kBound), std::future_status::ready);

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/structure/fake_types.h"
-#include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/fake_types.h"
+#include "tests/support/host_objects.h"
+#include "tests/support/kept_id.h"
+#include "tests/support/mirror_probe.h"
 #include "zjdwp/threads.h"
 #include "zjdwp/types.h"
 #include "zjdwp/values.h"
@@ -16,14 +18,6 @@
 
 namespace zjdwp::test {
 namespace {
-
-constexpr uint8_t kAllClasses = 3;
-constexpr uint8_t kAllThreads = 4;
-constexpr uint8_t kSuspend = 8;
-constexpr uint8_t kResume = 9;
-constexpr uint8_t kExit = 10;
-constexpr uint8_t kCreateString = 11;
-constexpr int16_t kVmDeadOnTheWire = 112;
 
 // Object IDs of 4 bytes beside reference type IDs of 8, so that neither width is taken for the other.
 const test::IdSizes kSizes{8, 8, 4, 8, 8};
@@ -40,43 +34,29 @@ class ResumeProbe : public JMirror {
     using JMirror::Resume;
 };
 
-struct DisposeThreads {
-    void operator()(JThreadReferenceList* threads) const {
-        for (JThreadReference* thread : *threads) thread->Dispose();
-        delete threads;
-    }
-};
-using ThreadListPtr = std::unique_ptr<JThreadReferenceList, DisposeThreads>;
-
 class VmCommandsTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_NE(vm, nullptr); }
 
     void Answer(uint8_t command, const ByteBuilder& reply) {
-        fake.On(kVirtualMachine, command,
+        fake.On(JVirtualMachine::CmdSet, command,
                 [body = reply.Bytes()](const RecordedCommand&) { return Answer::Ok(body); });
     }
     void Refuse(uint8_t command, int16_t error) {
-        fake.On(kVirtualMachine, command, [error](const RecordedCommand&) { return Answer::Error(error); });
+        fake.On(JVirtualMachine::CmdSet, command,
+                [error](const RecordedCommand&) { return Answer::Error(error); });
     }
     ByteBuilder Reply() const { return ByteBuilder(kSizes); }
-    size_t Count(uint8_t command) const { return fake.CountOf(kVirtualMachine, command); }
+    size_t Count(uint8_t command) const { return fake.CountOf(JVirtualMachine::CmdSet, command); }
     std::vector<uint8_t> LastData(uint8_t command) const {
-        std::vector<uint8_t> data;
-        for (const RecordedCommand& recorded : fake.Commands())
-            if (recorded.commandSet == kVirtualMachine && recorded.command == command) data = recorded.data;
-        return data;
+        return fake.LastDataOf(JVirtualMachine::CmdSet, command);
     }
     bool Registered(uint64_t id) const {
         JType* type = nullptr;
-        return probe.FindTypeByID(IdOf(id).data(), &type);
+        return probe.FindTypeByID(IdOf(id), &type);
     }
-    // An ID as the library keeps it: the first RefTypIDSize bytes.
-    static std::vector<uint8_t> IdOf(uint64_t n) {
-        std::vector<uint8_t> bytes(8, 0);
-        for (int i = kSizes.refType - 1; i >= 0; --i, n >>= 8) bytes[static_cast<size_t>(i)] = uint8_t(n);
-        return bytes;
-    }
+    // A type ID as the library keeps it.
+    static Id IdOf(uint64_t n) { return Id(n, kSizes.refType); }
     static ByteBuilder& AddClass(ByteBuilder& reply, uint8_t tag, uint64_t id, const std::string& signature,
                                  int32_t status = 7) {
         return reply.U8(tag).RefTypeID(id).String(signature).I32(status);
@@ -91,32 +71,34 @@ class VmCommandsTest : public ::testing::Test {
 // --- Suspend, Resume, Exit ---
 
 TEST_F(VmCommandsTest, SuspendAndResumeSendNothingButTheCommand) {
-    Answer(kSuspend, Reply());
-    Answer(kResume, Reply());
+    Answer(JVirtualMachine::Cmd_Suspend, Reply());
+    Answer(JVirtualMachine::Cmd_Resume, Reply());
     EXPECT_EQ(vm->Suspend(), JResult::SUCCESS);
     EXPECT_EQ(vm->Resume(), JResult::SUCCESS);
     EXPECT_EQ(ResumeProbe(vm).Resume(), JResult::SUCCESS);
-    EXPECT_EQ(Count(kSuspend), 1u);
-    EXPECT_EQ(Count(kResume), 2u);
+    EXPECT_EQ(Count(JVirtualMachine::Cmd_Suspend), 1u);
+    EXPECT_EQ(Count(JVirtualMachine::Cmd_Resume), 2u);
     for (const RecordedCommand& command : fake.Commands())
-        if (command.command == kSuspend || command.command == kResume) {
+        if (command.command == JVirtualMachine::Cmd_Suspend ||
+            command.command == JVirtualMachine::Cmd_Resume) {
             EXPECT_TRUE(command.data.empty());
         }
 
-    Refuse(kSuspend, kVmDeadOnTheWire);
-    Refuse(kResume, kNotImplemented);
-    EXPECT_EQ(vm->Suspend(), kVmDeadOnTheWire);
-    EXPECT_EQ(ResumeProbe(vm).Resume(), kNotImplemented);
+    Refuse(JVirtualMachine::Cmd_Suspend, JDWPError::VM_DEAD);
+    Refuse(JVirtualMachine::Cmd_Resume, JDWPError::NOT_IMPLEMENTED);
+    EXPECT_EQ(vm->Suspend(), JDWPError::VM_DEAD);
+    EXPECT_EQ(ResumeProbe(vm).Resume(), JDWPError::NOT_IMPLEMENTED);
 }
 
 TEST_F(VmCommandsTest, ExitSendsTheCodeAndGivesTheConnectionUpWhateverTheAnswer) {
-    for (int16_t error : {int16_t{0}, kNotImplemented}) {
+    for (int32_t error : {JDWPError::NONE, JDWPError::NOT_IMPLEMENTED}) {
         SCOPED_TRACE(error);
         ConnectedVM own(kSizes);
         ASSERT_NE(own.vm, nullptr);
-        own.fake.On(kVirtualMachine, kExit, [error](const RecordedCommand&) { return Answer::Error(error); });
+        own.fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Exit,
+                    [error](const RecordedCommand&) { return Answer::Error(error); });
         EXPECT_EQ(own.vm->Exit(-3), error);
-        ASSERT_EQ(own.fake.CountOf(kVirtualMachine, kExit), 1u);
+        ASSERT_EQ(own.fake.CountOf(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Exit), 1u);
         EXPECT_EQ(ByteReader(own.fake.Commands().back().data).I32(), -3);
 
         // Given up: nothing more reaches the debuggee.
@@ -132,11 +114,11 @@ TEST_F(VmCommandsTest, ExitSendsTheCodeAndGivesTheConnectionUpWhateverTheAnswer)
 // --- CreateString ---
 
 TEST_F(VmCommandsTest, CreateStringSendsTheTextAndMirrorsTheNewString) {
-    Answer(kCreateString, Reply().ObjectID(0x11223344));
+    Answer(JVirtualMachine::Cmd_CreateString, Reply().ObjectID(0x11223344));
     JStringReference* string = nullptr;
     ASSERT_EQ(vm->CreateString(L"caf\u00e9", &string), JResult::SUCCESS);
     ASSERT_NE(string, nullptr);
-    EXPECT_EQ(ByteReader(LastData(kCreateString)).String(), "caf\xC3\xA9");
+    EXPECT_EQ(ByteReader(LastData(JVirtualMachine::Cmd_CreateString)).String(), "caf\xC3\xA9");
     EXPECT_EQ(string->Tag(), JTag::STRING);
     const uint8_t expected[8] = {0x11, 0x22, 0x33, 0x44, 0, 0, 0, 0};
     EXPECT_EQ(std::vector<uint8_t>(string->ObjectID(), string->ObjectID() + 8),
@@ -149,13 +131,13 @@ TEST_F(VmCommandsTest, CreateStringThatFailsLeavesTheAnswerAlone) {
     JStringReference* string = before;
     // An empty text cannot be sent.
     EXPECT_EQ(vm->CreateString(L"", &string), JDWPError::INTERNAL);
-    EXPECT_EQ(Count(kCreateString), 0u);
+    EXPECT_EQ(Count(JVirtualMachine::Cmd_CreateString), 0u);
     EXPECT_EQ(string, before);
 
-    Refuse(kCreateString, kNotImplemented);
-    EXPECT_EQ(vm->CreateString(L"x", &string), kNotImplemented);
+    Refuse(JVirtualMachine::Cmd_CreateString, JDWPError::NOT_IMPLEMENTED);
+    EXPECT_EQ(vm->CreateString(L"x", &string), JDWPError::NOT_IMPLEMENTED);
     EXPECT_EQ(string, before);
-    Answer(kCreateString, Reply().Raw({0, 0, 1}));
+    Answer(JVirtualMachine::Cmd_CreateString, Reply().Raw({0, 0, 1}));
     EXPECT_EQ(vm->CreateString(L"x", &string), JDWPError::INTERNAL);
     EXPECT_EQ(string, before);
 }
@@ -163,11 +145,11 @@ TEST_F(VmCommandsTest, CreateStringThatFailsLeavesTheAnswerAlone) {
 // --- AllThreads ---
 
 TEST_F(VmCommandsTest, AllThreadsMirrorsEveryThreadInReplyOrder) {
-    Answer(kAllThreads, Reply().I32(3).ObjectID(0x30).ObjectID(0x10).ObjectID(0x20));
+    Answer(JVirtualMachine::Cmd_AllThreads, Reply().I32(3).ObjectID(0x30).ObjectID(0x10).ObjectID(0x20));
     JThreadReferenceList* threads = nullptr;
     ASSERT_EQ(vm->AllThreads(&threads), JResult::SUCCESS);
     ASSERT_NE(threads, nullptr);
-    ThreadListPtr owned(threads);
+    ThreadsPtr owned(threads);
     EXPECT_FALSE(threads->OwnsElements());
     ASSERT_EQ(threads->size(), 3u);
     const uint32_t expected[] = {0x30, 0x10, 0x20};
@@ -176,12 +158,12 @@ TEST_F(VmCommandsTest, AllThreadsMirrorsEveryThreadInReplyOrder) {
         (*threads)[i]->ID(&id);
         EXPECT_EQ(id, expected[i]);
     }
-    EXPECT_TRUE(LastData(kAllThreads).empty());
+    EXPECT_TRUE(LastData(JVirtualMachine::Cmd_AllThreads).empty());
 
     // Each call makes new mirrors.
     JThreadReferenceList* again = nullptr;
     ASSERT_EQ(vm->AllThreads(&again), JResult::SUCCESS);
-    ThreadListPtr ownedAgain(again);
+    ThreadsPtr ownedAgain(again);
     EXPECT_NE((*again)[0], (*threads)[0]);
 }
 
@@ -204,7 +186,7 @@ TEST_F(VmCommandsTest, AllThreadsThatCannotBeReadLeaveNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Answer(kAllThreads, Reply().Raw(c.reply));
+        Answer(JVirtualMachine::Cmd_AllThreads, Reply().Raw(c.reply));
         JThreadReferenceList* threads = nullptr;
         EXPECT_EQ(vm->AllThreads(&threads), c.result);
         if (c.empty) {
@@ -215,9 +197,9 @@ TEST_F(VmCommandsTest, AllThreadsThatCannotBeReadLeaveNothing) {
             EXPECT_EQ(threads, nullptr);
         }
     }
-    Refuse(kAllThreads, kNotImplemented);
+    Refuse(JVirtualMachine::Cmd_AllThreads, JDWPError::NOT_IMPLEMENTED);
     JThreadReferenceList* threads = nullptr;
-    EXPECT_EQ(vm->AllThreads(&threads), kNotImplemented);
+    EXPECT_EQ(vm->AllThreads(&threads), JDWPError::NOT_IMPLEMENTED);
     EXPECT_EQ(threads, nullptr);
 }
 
@@ -230,7 +212,7 @@ TEST_F(VmCommandsTest, AllClassesListsAndRegistersOnlyZemloUnits) {
     AddClass(reply, JTypeTag::CLASS, 0x102, kOpaque);
     AddClass(reply, JTypeTag::ARRAY, 0x103, "[" + kUnit);
     AddClass(reply, JTypeTag::INTERFACE, 0x104, "L$Ruvano/Type/APP/SHAPE;");  // an object type's unit
-    Answer(kAllClasses, reply);
+    Answer(JVirtualMachine::Cmd_AllClasses, reply);
 
     JReferenceTypeList* units = nullptr;
     ASSERT_EQ(vm->AllClasses(&units), JResult::SUCCESS);
@@ -255,7 +237,7 @@ TEST_F(VmCommandsTest, AllClassesListsAndRegistersOnlyZemloUnits) {
     EXPECT_EQ(found, (*units)[0]);
     EXPECT_FALSE(probe.FindTypeBySignature(L"Ljava/lang/String;", &found));
     // The reply held the signatures: the mirrors needed no command of their own.
-    EXPECT_EQ(fake.CountOf(kReferenceType, kSignature), 0u);
+    EXPECT_EQ(fake.CountOf(JReferenceType::CmdSet, JReferenceType::Cmd_Signature), 0u);
 
     // The mirrors are the registry's: a second listing hands out the same ones.
     JReferenceTypeList* again = nullptr;
@@ -269,13 +251,13 @@ TEST_F(VmCommandsTest, AllClassesRegistersBuiltInKindsWithoutListingThem) {
     ByteBuilder reply = Reply().I32(2);
     AddClass(reply, JTypeTag::CLASS, 0x200, kNumber);
     AddClass(reply, JTypeTag::CLASS, 0x201, kUnit);
-    Answer(kAllClasses, reply);
+    Answer(JVirtualMachine::Cmd_AllClasses, reply);
     // The built-in kind's mirror reads the fields of its pseudo-class.
     ByteBuilder fields = Reply().I32(4);
     const char* const names[] = {"_value", "_canBeNull", "_precision", "_scale"};
     for (int i = 0; i < 4; ++i)
         fields.FieldID(0x300 + i).String(names[i]).String("Ljava/lang/Object;").I32(8);
-    fake.On(kReferenceType, kFields,
+    fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Fields,
             [body = fields.Bytes()](const RecordedCommand&) { return Answer::Ok(body); });
 
     JReferenceTypeList* units = nullptr;
@@ -285,7 +267,7 @@ TEST_F(VmCommandsTest, AllClassesRegistersBuiltInKindsWithoutListingThem) {
     ASSERT_EQ(units->size(), 1u);
     EXPECT_EQ(Text((*units)[0]->m_signature), L"L$Ruvano/Procedure/APP/CALC_TOTAL;");
     JType* number = nullptr;
-    ASSERT_TRUE(probe.FindTypeByID(IdOf(0x200).data(), &number));
+    ASSERT_TRUE(probe.FindTypeByID(IdOf(0x200), &number));
     EXPECT_EQ(number->ZemloKind(), JTypeEnum::NUMBER);
 }
 
@@ -293,7 +275,7 @@ TEST_F(VmCommandsTest, AllClassesWithoutUnitsIsAnEmptyList) {
     ByteBuilder ordinaryOnly = Reply().I32(1);
     AddClass(ordinaryOnly, JTypeTag::CLASS, 0x100, kOrdinary);
     for (const ByteBuilder& reply : {Reply().I32(0), ordinaryOnly}) {
-        Answer(kAllClasses, reply);
+        Answer(JVirtualMachine::Cmd_AllClasses, reply);
         JReferenceTypeList* units = nullptr;
         ASSERT_EQ(vm->AllClasses(&units), JResult::SUCCESS);
         ASSERT_NE(units, nullptr);
@@ -302,7 +284,7 @@ TEST_F(VmCommandsTest, AllClassesWithoutUnitsIsAnEmptyList) {
     }
     // A negative count is a broken reply, not an empty list.
     {
-        Answer(kAllClasses, Reply().I32(-1));
+        Answer(JVirtualMachine::Cmd_AllClasses, Reply().I32(-1));
         JReferenceTypeList* units = nullptr;
         EXPECT_EQ(vm->AllClasses(&units), JDWPError::INTERNAL);
         EXPECT_EQ(units, nullptr);
@@ -331,7 +313,7 @@ TEST_F(VmCommandsTest, AllClassesThatCannotBeReadLeaveNoList) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Answer(kAllClasses, Reply().I32(2).Raw(first.Bytes()).Raw(c.tail));
+        Answer(JVirtualMachine::Cmd_AllClasses, Reply().I32(2).Raw(first.Bytes()).Raw(c.tail));
         JReferenceTypeList* units = nullptr;
         EXPECT_EQ(vm->AllClasses(&units), c.result);
         EXPECT_EQ(units, nullptr);
@@ -339,14 +321,14 @@ TEST_F(VmCommandsTest, AllClassesThatCannotBeReadLeaveNoList) {
         EXPECT_FALSE(Registered(0x102));
     }
     for (const std::vector<uint8_t>& broken : {std::vector<uint8_t>{}, std::vector<uint8_t>{0, 0}}) {
-        Answer(kAllClasses, Reply().Raw(broken));
+        Answer(JVirtualMachine::Cmd_AllClasses, Reply().Raw(broken));
         JReferenceTypeList* units = nullptr;
         EXPECT_EQ(vm->AllClasses(&units), JDWPError::INTERNAL);
         EXPECT_EQ(units, nullptr);
     }
-    Refuse(kAllClasses, kNotImplemented);
+    Refuse(JVirtualMachine::Cmd_AllClasses, JDWPError::NOT_IMPLEMENTED);
     JReferenceTypeList* units = nullptr;
-    EXPECT_EQ(vm->AllClasses(&units), kNotImplemented);
+    EXPECT_EQ(vm->AllClasses(&units), JDWPError::NOT_IMPLEMENTED);
     EXPECT_EQ(units, nullptr);
 }
 
@@ -360,9 +342,11 @@ TEST_F(VmCommandsTest, ClassesBySignatureMirrorsEveryMatch) {
     std::unique_ptr<JReferenceTypeList> owned(types);
     EXPECT_FALSE(types->OwnsElements());
     ASSERT_EQ(types->size(), 2u);
-    EXPECT_EQ(std::vector<uint8_t>((*types)[0]->RefTypeID(), (*types)[0]->RefTypeID() + 8), IdOf(0x101));
-    EXPECT_EQ(std::vector<uint8_t>((*types)[1]->RefTypeID(), (*types)[1]->RefTypeID() + 8), IdOf(0x105));
-    EXPECT_EQ(ByteReader(LastData(kClassesBySignature)).String(), kUnit);
+    EXPECT_EQ(std::vector<uint8_t>((*types)[0]->RefTypeID(), (*types)[0]->RefTypeID() + 8),
+              IdOf(0x101).Bytes());
+    EXPECT_EQ(std::vector<uint8_t>((*types)[1]->RefTypeID(), (*types)[1]->RefTypeID() + 8),
+              IdOf(0x105).Bytes());
+    EXPECT_EQ(ByteReader(LastData(JVirtualMachine::Cmd_ClassesBySignature)).String(), kUnit);
     EXPECT_TRUE(Registered(0x101));
 
     JReferenceTypeList* none = nullptr;
@@ -376,7 +360,7 @@ TEST_F(VmCommandsTest, ClassesBySignatureFailuresLeaveNoList) {
     JReferenceTypeList* types = nullptr;
     EXPECT_EQ(vm->ClassesBySignature(L"", &types), JDWPError::INTERNAL);
     EXPECT_EQ(types, nullptr);
-    EXPECT_EQ(Count(kClassesBySignature), 0u);
+    EXPECT_EQ(Count(JVirtualMachine::Cmd_ClassesBySignature), 0u);
 
     AnswerTypes(fake, {{0x101, JTypeTag::CLASS, kUnit}});
     struct Case {
@@ -391,11 +375,11 @@ TEST_F(VmCommandsTest, ClassesBySignatureFailuresLeaveNoList) {
         {"status missing", Reply().I32(1).U8(1).RefTypeID(0x101).Bytes(), JDWPError::INTERNAL},
         // The debuggee does not know the type it named.
         {"unknown type", Reply().I32(2).U8(1).RefTypeID(0x101).I32(7).U8(1).RefTypeID(0x999).I32(7).Bytes(),
-         kInvalidClass},
+         JDWPError::INVALID_CLASS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Answer(kClassesBySignature, Reply().Raw(c.reply));
+        Answer(JVirtualMachine::Cmd_ClassesBySignature, Reply().Raw(c.reply));
         EXPECT_EQ(vm->ClassesBySignature(L"L$Ruvano/Procedure/APP/CALC_TOTAL;", &types), c.result);
         EXPECT_EQ(types, nullptr);
     }
@@ -418,7 +402,7 @@ TEST_F(VmCommandsTest, TypeBySignatureTakesTheFirstMatchOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Answer(kClassesBySignature, Reply().Raw(c.reply));
+        Answer(JVirtualMachine::Cmd_ClassesBySignature, Reply().Raw(c.reply));
         JType* type = reinterpret_cast<JType*>(&fake);
         EXPECT_EQ(probe.GetTypeBySignature(L"L$Ruvano/Procedure/APP/CALC_TOTAL;", &type), c.result);
         if (c.result == JResult::SUCCESS) {

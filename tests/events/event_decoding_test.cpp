@@ -13,9 +13,11 @@
 
 #include "core/transport.h"
 #include "events/event_decoder.h"
-#include "tests/events/event_taking.h"
-#include "tests/structure/mirror_probe.h"
 #include "tests/support/byte_builder.h"
+#include "tests/support/event_waits.h"
+#include "tests/support/host_objects.h"
+#include "tests/support/kept_id.h"
+#include "tests/support/mirror_probe.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {
@@ -31,29 +33,9 @@ const WireLocation kWhere{JTypeTag::CLASS, 0xD1D2D3D4, 0xE1E2, 0x010203040506070
 const WireLocation kCatch{JTypeTag::CLASS, 0xF1F2F3F4, 0x0F0E, 12};
 const char kUnitSignature[] = "L$Ruvano/Package/APP/PKG_A;";
 
-// The leading `size` bytes of an 8-byte ID buffer, read big-endian.
-uint64_t Number(const uint8_t* id, int size) {
-    uint64_t number = 0;
-    for (int i = 0; i < size; ++i) number = (number << 8) | id[i];
-    return number;
-}
-
-// An 8-byte ID buffer whose leading `size` bytes hold n, as the library keeps IDs.
-struct Lead {
-    Lead(uint64_t n, int size) {
-        for (int i = size - 1; i >= 0; --i, n >>= 8) bytes[i] = static_cast<uint8_t>(n & 0xFF);
-    }
-    uint8_t bytes[8] = {};
-    operator const uint8_t*() const { return bytes; }
-};
-
 WireLocation Wire(const JDWPLocation& location) {
-    return {location.typeTag, Number(location.classID, kSizes.refType),
-            Number(location.methodID, kSizes.method), location.index};
-}
-
-std::wstring Text(const wchar_t* text) {
-    return text ? std::wstring(text) : std::wstring(L"<null>");
+    return {location.typeTag, IdNumber(location.classID, kSizes.refType),
+            IdNumber(location.methodID, kSizes.method), location.index};
 }
 
 ByteBuilder Body() {
@@ -67,23 +49,19 @@ ByteBuilder OneEvent(uint8_t kind, int32_t requestID, const ByteBuilder& payload
     return body;
 }
 
-struct DisposeThread {
-    void operator()(JThreadReference* thread) const { thread->Dispose(); }
-};
-
 // The thread ID that an event's Thread hands out.
 template <class Event>
 uint64_t ThreadOf(const Event& event) {
     JThreadReference* thread = nullptr;
     EXPECT_EQ(event.Thread(&thread), JResult::SUCCESS);
     if (!thread) return 0;
-    std::unique_ptr<JThreadReference, DisposeThread> held(thread);
-    return Number(thread->ThreadID(), kSizes.object);
+    ThreadPtr held(thread);
+    return IdNumber(thread->ThreadID(), kSizes.object);
 }
 
 JType* RegisteredIn(const MirrorProbe& probe, uint64_t id) {
     JType* type = nullptr;
-    probe.FindTypeByID(Lead(id, kSizes.refType), &type);
+    probe.FindTypeByID(Id(id, kSizes.refType), &type);
     return type;
 }
 
@@ -98,8 +76,8 @@ class EventDecodingTest : public ::testing::Test {
     OfflineVM vm{kSizes.field, kSizes.method, kSizes.object, kSizes.refType, kSizes.frame};
     MirrorProbe probe{vm.get()};
 
-    int32_t Decode(const std::vector<uint8_t>& bytes, EventSetPtr* set) {
-        JDWPMessage packet(0, 64, 100);
+    int32_t Decode(const std::vector<uint8_t>& bytes, zjdwp::EventSetPtr* set) {
+        JDWPMessage packet(0, JEventSet::CmdSet, JEventSet::Cmd_Composite);
         packet.data = bytes;
         return EventDecoder::Decode(vm.get(), packet, set);
     }
@@ -121,7 +99,7 @@ template <class Event>
 void ExpectLocated(JEvent* event) {
     auto* located = dynamic_cast<Event*>(event);
     ASSERT_NE(located, nullptr);
-    EXPECT_EQ(Number(located->ThreadID(), kSizes.object), kThread);
+    EXPECT_EQ(IdNumber(located->ThreadID(), kSizes.object), kThread);
     EXPECT_EQ(ThreadOf(*located), kThread);
     EXPECT_EQ(Wire(located->LocationRecord()), kWhere);
 }
@@ -165,7 +143,7 @@ std::vector<KindCase> EveryKind() {
                          JObjectReference* exception = nullptr;
                          ASSERT_EQ(thrown->Exception(&exception), JResult::SUCCESS);
                          EXPECT_EQ(exception->Tag(), JTag::OBJECT);
-                         EXPECT_EQ(Number(exception->ObjectID(), kSizes.object), 0x515253545556u);
+                         EXPECT_EQ(IdNumber(exception->ObjectID(), kSizes.object), 0x515253545556u);
                          exception->Dispose();
                          JLocation* handler = nullptr;
                          ASSERT_EQ(thrown->CatchLocation(&handler), JResult::SUCCESS);
@@ -231,9 +209,9 @@ TEST_F(EventDecodingTest, EveryKindBecomesItsEventWithItsPayload) {
         SCOPED_TRACE(c.name);
         OfflineVM fresh{kSizes.field, kSizes.method, kSizes.object, kSizes.refType, kSizes.frame};
         const int32_t requestID = 0x01020300 + c.kind;
-        JDWPMessage packet(0, 64, 100);
+        JDWPMessage packet(0, JEventSet::CmdSet, JEventSet::Cmd_Composite);
         packet.data = OneEvent(c.kind, requestID, c.payload).Bytes();
-        EventSetPtr set;
+        zjdwp::EventSetPtr set;
         ASSERT_EQ(EventDecoder::Decode(fresh.get(), packet, &set), JResult::SUCCESS);
         ASSERT_NE(set, nullptr);
         EXPECT_EQ(set->SuspendPolicy(), JSuspendPolicy::EVENT_THREAD);
@@ -252,7 +230,7 @@ TEST_F(EventDecodingTest, APacketCutAnywhereQueuesNothing) {
         const std::vector<uint8_t> whole = OneEvent(c.kind, 7, c.payload).Bytes();
         // Every cut: in the header, the kind, the request ID and each field of the payload.
         for (size_t cut = 0; cut < whole.size(); ++cut) {
-            EventSetPtr set;
+            zjdwp::EventSetPtr set;
             EXPECT_EQ(Decode(std::vector<uint8_t>(whole.begin(), whole.begin() + cut), &set),
                       JDWPError::INTERNAL)
                 << "cut at " << cut;
@@ -268,7 +246,7 @@ TEST_F(EventDecodingTest, EventsKeepPacketOrderAndTheirOwnRequestIDs) {
     body.U8(JSuspendPolicy::ALL).I32(2);
     body.U8(JEventKind::BREAKPOINT).I32(11).Raw(Located().Bytes());
     body.U8(JEventKind::METHOD_ENTRY).I32(12).Raw(Located().Bytes());
-    EventSetPtr set;
+    zjdwp::EventSetPtr set;
     ASSERT_EQ(Decode(body.Bytes(), &set), JResult::SUCCESS);
     EXPECT_EQ(set->SuspendPolicy(), JSuspendPolicy::ALL);
     const std::vector<JEvent*> events = EventsOf(*set);
@@ -280,7 +258,7 @@ TEST_F(EventDecodingTest, EventsKeepPacketOrderAndTheirOwnRequestIDs) {
 }
 
 TEST_F(EventDecodingTest, ACountOfZeroGivesAnEmptySetAndANegativeOneNone) {
-    EventSetPtr set;
+    zjdwp::EventSetPtr set;
     ASSERT_EQ(Decode(Body().U8(JSuspendPolicy::NONE).I32(0).Bytes(), &set), JResult::SUCCESS);
     ASSERT_NE(set, nullptr);
     JEventIterator* iterator = nullptr;
@@ -305,7 +283,7 @@ TEST_F(EventDecodingTest, AnUndecodableSecondEventDiscardsTheWholePacket) {
         body.U8(JSuspendPolicy::ALL).I32(2);
         body.U8(JEventKind::BREAKPOINT).I32(1).Raw(Located().Bytes());
         body.U8(kind).I32(2).Raw(Located().Bytes());
-        EventSetPtr set;
+        zjdwp::EventSetPtr set;
         EXPECT_EQ(Decode(body.Bytes(), &set), JDWPError::INVALID_EVENT_TYPE) << int{kind};
         EXPECT_EQ(set, nullptr);
     }
@@ -329,7 +307,7 @@ TEST_F(EventDecodingTest, AFieldModificationValueTakesTheWidthOfItsTag) {
         body.Id(0x0102030405060708, c.width);
         // The event after it reads right only if the value took exactly its width.
         body.U8(JEventKind::THREAD_START).I32(2).ObjectID(kOtherThread);
-        EventSetPtr set;
+        zjdwp::EventSetPtr set;
         ASSERT_EQ(Decode(body.Bytes(), &set), JResult::SUCCESS);
         const std::vector<JEvent*> events = EventsOf(*set);
         ASSERT_EQ(events.size(), 2u);
@@ -340,12 +318,12 @@ TEST_F(EventDecodingTest, AFieldModificationValueTakesTheWidthOfItsTag) {
             std::vector<uint8_t> cut =
                 OneEvent(JEventKind::FIELD_MODIFICATION, 1, FieldPayload().U8(c.tag).Id(1, c.width)).Bytes();
             cut.pop_back();
-            EventSetPtr none;
+            zjdwp::EventSetPtr none;
             EXPECT_EQ(Decode(cut, &none), JDWPError::INTERNAL);
         }
     }
     // A tag of no known width leaves the rest of the packet unreadable.
-    EventSetPtr set;
+    zjdwp::EventSetPtr set;
     EXPECT_EQ(
         Decode(OneEvent(JEventKind::FIELD_MODIFICATION, 1, FieldPayload().U8('Q').ObjectID(1)).Bytes(), &set),
         JDWPError::INVALID_TAG);
@@ -362,7 +340,7 @@ TEST_F(EventDecodingTest, AnAllZeroCatchLocationIsAnUncaughtException) {
         {{JTypeTag::CLASS, 0x01000000, 0, 0}, true},
     };
     for (const auto& c : cases) {
-        EventSetPtr set;
+        zjdwp::EventSetPtr set;
         ASSERT_EQ(Decode(OneEvent(JEventKind::EXCEPTION, 1,
                                   Located().U8(JTag::OBJECT).ObjectID(5).Location(c.where))
                              .Bytes(),
@@ -386,7 +364,7 @@ TEST_F(EventDecodingTest, AnAllZeroCatchLocationIsAnUncaughtException) {
 }
 
 TEST_F(EventDecodingTest, LocationAndThreadAreTheCallersOwnCopies) {
-    EventSetPtr set;
+    zjdwp::EventSetPtr set;
     ASSERT_EQ(Decode(OneEvent(JEventKind::BREAKPOINT, 1, Located()).Bytes(), &set), JResult::SUCCESS);
     auto* hit = First<JBreakpointEvent>(*set);
     ASSERT_NE(hit, nullptr);
@@ -405,7 +383,7 @@ TEST_F(EventDecodingTest, LocationAndThreadAreTheCallersOwnCopies) {
     again->Dispose();
     set.reset();
     EXPECT_EQ(Wire(second->Record()), kWhere);
-    EXPECT_EQ(Number(thread->ThreadID(), kSizes.object), kThread);
+    EXPECT_EQ(IdNumber(thread->ThreadID(), kSizes.object), kThread);
     second->Dispose();
     thread->Dispose();
 }
@@ -422,11 +400,11 @@ ByteBuilder Unload(const std::string& signature) {
 }
 
 TEST_F(EventDecodingTest, APreparedTypeAlreadyRegisteredIsLeftAsItIs) {
-    EventSetPtr first;
+    zjdwp::EventSetPtr first;
     ASSERT_EQ(Decode(Prepare(JTypeTag::CLASS, kUnitID, kUnitSignature).Bytes(), &first), JResult::SUCCESS);
     JType* registered = Registered(kUnitID);
     ASSERT_NE(registered, nullptr);
-    EventSetPtr second;
+    zjdwp::EventSetPtr second;
     ASSERT_EQ(Decode(Prepare(JTypeTag::CLASS, kUnitID, "L$Ruvano/Package/APP/OTHER;", 1).Bytes(), &second),
               JResult::SUCCESS);
     EXPECT_EQ(Registered(kUnitID), registered);
@@ -440,7 +418,7 @@ TEST_F(EventDecodingTest, APreparedTypeAlreadyRegisteredIsLeftAsItIs) {
 
 // A built-in kind's mirror asks the debuggee for its fields, which the decoder cannot: it is left alone.
 TEST_F(EventDecodingTest, BuiltInKindsAreQueuedButNotRegistered) {
-    EventSetPtr set;
+    zjdwp::EventSetPtr set;
     ASSERT_EQ(Decode(Prepare(JTypeTag::CLASS, kUnitID, "L$Ruvano/Builtin/NUMBER;").Bytes(), &set),
               JResult::SUCCESS);
     ASSERT_NE(set, nullptr);
@@ -450,7 +428,7 @@ TEST_F(EventDecodingTest, BuiltInKindsAreQueuedButNotRegistered) {
 
 // An object type's specification is an interface unit: registered with a mirror of its own.
 TEST_F(EventDecodingTest, APreparedInterfaceIsRegisteredAsAnInterfaceType) {
-    EventSetPtr set;
+    zjdwp::EventSetPtr set;
     ASSERT_EQ(Decode(Prepare(JTypeTag::INTERFACE, kUnitID, "L$Ruvano/Type/APP/ADDRESS_T;").Bytes(), &set),
               JResult::SUCCESS);
     auto* interfaceType = dynamic_cast<JInterfaceType*>(Registered(kUnitID));
@@ -467,17 +445,17 @@ TEST_F(EventDecodingTest, APreparedInterfaceIsRegisteredAsAnInterfaceType) {
 }
 
 TEST_F(EventDecodingTest, APreparedTypeOfNoKnownTagDiscardsThePacket) {
-    EventSetPtr set;
+    zjdwp::EventSetPtr set;
     EXPECT_EQ(Decode(Prepare(7, kUnitID, kUnitSignature).Bytes(), &set), JDWPError::INVALID_TAG);
     EXPECT_EQ(set, nullptr);
     EXPECT_EQ(Registered(kUnitID), nullptr);
 }
 
 TEST_F(EventDecodingTest, AnUnloadedTypeLeavesTheRegistryAndIsRegisteredAgainOnRequest) {
-    EventSetPtr prepared;
+    zjdwp::EventSetPtr prepared;
     ASSERT_EQ(Decode(Prepare(JTypeTag::CLASS, kUnitID, kUnitSignature).Bytes(), &prepared), JResult::SUCCESS);
     ASSERT_NE(Registered(kUnitID), nullptr);
-    EventSetPtr unloaded;
+    zjdwp::EventSetPtr unloaded;
     ASSERT_EQ(Decode(Unload(kUnitSignature).Bytes(), &unloaded), JResult::SUCCESS);
     // Destroyed, not only forgotten: the leak checker sees the difference.
     EXPECT_EQ(Registered(kUnitID), nullptr);
@@ -495,9 +473,9 @@ TEST_F(EventDecodingTest, AnUnloadedTypeLeavesTheRegistryAndIsRegisteredAgainOnR
 }
 
 TEST_F(EventDecodingTest, AnUnloadOfAnUnknownSignatureIsStillAnEvent) {
-    EventSetPtr prepared;
+    zjdwp::EventSetPtr prepared;
     ASSERT_EQ(Decode(Prepare(JTypeTag::CLASS, kUnitID, kUnitSignature).Bytes(), &prepared), JResult::SUCCESS);
-    EventSetPtr set;
+    zjdwp::EventSetPtr set;
     ASSERT_EQ(Decode(Unload("L$Ruvano/Procedure/APP/GONE;").Bytes(), &set), JResult::SUCCESS);
     auto* unloaded = First<JClassUnloadEvent>(*set);
     ASSERT_NE(unloaded, nullptr);
@@ -510,7 +488,7 @@ TEST_F(EventDecodingTest, AnUnloadOfAnUnknownSignatureIsStillAnEvent) {
 
 TEST_F(EventDecodingTest, TheSynthesisedDisconnectionIsOneDisconnectEvent) {
     const std::unique_ptr<JDWPMessage> packet = MakeDisconnectPacket();
-    EventSetPtr set;
+    zjdwp::EventSetPtr set;
     ASSERT_EQ(EventDecoder::Decode(vm.get(), *packet, &set), JResult::SUCCESS);
     EXPECT_EQ(set->SuspendPolicy(), JSuspendPolicy::NONE);
     const std::vector<JEvent*> events = EventsOf(*set);

@@ -9,21 +9,18 @@
 #include <utility>
 #include <vector>
 
-#include "tests/events/event_taking.h"
-#include "tests/structure/fake_methods.h"
-#include "tests/structure/fake_types.h"
-#include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/event_waits.h"
+#include "tests/support/fake_methods.h"
+#include "tests/support/fake_types.h"
+#include "tests/support/host_objects.h"
+#include "tests/support/kept_id.h"
+#include "tests/support/mirror_probe.h"
 #include "zjdwp/event_requests.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {
 namespace {
-
-constexpr uint8_t kObjectReference = 9;
-constexpr uint8_t kObjectGetValues = 2;
-constexpr uint8_t kEventRequest = 15;
-constexpr uint8_t kSet = 1;
 
 constexpr uint64_t kUnitID = 0x500;
 constexpr uint64_t kAddressID = 0x600;
@@ -36,17 +33,6 @@ constexpr uint64_t kObjectID = 0x8001;
 const std::string kUnit = "L$Ruvano/Package/APP/PKG_A;";
 const std::string kAddress = "L$Ruvano/Type/APP/ADDRESS_T;";
 constexpr int32_t kStatic = 0x0008;
-
-struct DisposeValue {
-    void operator()(JValue* value) const { value->Dispose(); }
-};
-using ValuePtr = std::unique_ptr<JValue, DisposeValue>;
-
-uint64_t Number(const uint8_t* id) {
-    uint64_t number = 0;
-    for (int i = 0; i < 8; ++i) number = (number << 8) | id[i];
-    return number;
-}
 
 ByteBuilder Located(uint64_t method) {
     ByteBuilder body;
@@ -66,21 +52,23 @@ class EventOperationsTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_NE(connected.vm, nullptr);
         AnswerTypes(fake, {{kUnitID, JTypeTag::CLASS, kUnit}, {kAddressID, JTypeTag::CLASS, kAddress}});
-        fake.On(kReferenceType, kMethods, Always(MethodsReply({{kCalc, "CALC"}, {kOther, "OTHER"}})));
+        fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Methods,
+                Always(MethodsReply({{kCalc, "CALC"}, {kOther, "OTHER"}})));
         ByteBuilder fields;
         fields.I32(2);
         fields.FieldID(kStaticField).String("COUNT").String(kAddress).I32(kStatic);
         fields.FieldID(kInstanceField).String("TOTAL").String(kAddress).I32(0);
-        fake.On(kReferenceType, kFields, Always(fields));
+        fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Fields, Always(fields));
     }
 
-    // The first event of the next set, which the test keeps until its end.
+    // Sends one event in a set and hands out the event the host receives; the test keeps its set until its
+    // end.
     template <class Event>
-    Event* Take(uint8_t kind, const ByteBuilder& payload, int32_t requestID = 1) {
+    Event* Receive(uint8_t kind, const ByteBuilder& payload, int32_t requestID = 1) {
         ByteBuilder body;
         body.U8(JSuspendPolicy::ALL).I32(1).U8(kind).I32(requestID).Raw(payload.Bytes());
         fake.SendEvent(body);
-        SetPtr set = TakeSet(connected.vm);
+        EventSetPtr set = WaitForSet(connected.vm);
         if (!set) return nullptr;
         const std::vector<JEvent*> events = EventsOf(*set);
         sets.push_back(std::move(set));
@@ -93,31 +81,30 @@ class EventOperationsTest : public ::testing::Test {
     // The data of every command of that kind, in order.
     std::vector<std::vector<uint8_t>> Sent(uint8_t commandSet, uint8_t command) const {
         std::vector<std::vector<uint8_t>> sent;
-        for (const RecordedCommand& recorded : fake.Commands())
-            if (recorded.commandSet == commandSet && recorded.command == command)
-                sent.push_back(recorded.data);
+        for (const RecordedCommand& recorded : fake.CommandsOf(commandSet, command))
+            sent.push_back(recorded.data);
         return sent;
     }
 
     ConnectedVM connected;
     FakeDebuggee& fake = connected.fake;
-    std::vector<SetPtr> sets;
+    std::vector<EventSetPtr> sets;
 };
 
 TEST_F(EventOperationsTest, MethodEntryAndExitNameTheMethodAtTheirLocation) {
-    auto* entry = Take<JMethodEntryEvent>(JEventKind::METHOD_ENTRY, Located(kOther));
+    auto* entry = Receive<JMethodEntryEvent>(JEventKind::METHOD_ENTRY, Located(kOther));
     ASSERT_NE(entry, nullptr);
     JMethod* method = nullptr;
     ASSERT_EQ(entry->Method(&method), JResult::SUCCESS);
     ASSERT_NE(method, nullptr);
-    EXPECT_EQ(Number(method->MethodID()), kOther);
+    EXPECT_EQ(IdNumber(method->MethodID()), kOther);
     EXPECT_STREQ(method->m_name, L"OTHER");
     // The unit's methods were asked for by its ID, once.
-    const auto methods = Sent(kReferenceType, kMethods);
+    const auto methods = Sent(JReferenceType::CmdSet, JReferenceType::Cmd_Methods);
     ASSERT_EQ(methods.size(), 1u);
     EXPECT_EQ(ByteReader(methods[0]).RefTypeID(), kUnitID);
 
-    auto* exit = Take<JMethodExitEvent>(JEventKind::METHOD_EXIT, Located(0x99));
+    auto* exit = Receive<JMethodExitEvent>(JEventKind::METHOD_EXIT, Located(0x99));
     ASSERT_NE(exit, nullptr);
     method = reinterpret_cast<JMethod*>(this);
     EXPECT_EQ(exit->Method(&method), JDWPError::INVALID_METHODID);
@@ -141,7 +128,7 @@ TEST_F(EventOperationsTest, TheExceptionIsAValueOfItsTagMadeWithoutAsking) {
         SCOPED_TRACE(testing::Message() << "tag " << char(c.tag));
         ByteBuilder payload = Located(kCalc);
         payload.U8(c.tag).ObjectID(0x4242).Location(0, 0, 0, 0);
-        auto* thrown = Take<JExceptionEvent>(JEventKind::EXCEPTION, payload);
+        auto* thrown = Receive<JExceptionEvent>(JEventKind::EXCEPTION, payload);
         ASSERT_NE(thrown, nullptr);
         const size_t sent = fake.Commands().size();
         JObjectReference* exception = nullptr;
@@ -154,7 +141,7 @@ TEST_F(EventOperationsTest, TheExceptionIsAValueOfItsTagMadeWithoutAsking) {
         ValuePtr held(exception);
         EXPECT_EQ(exception->Tag(), c.tag);
         EXPECT_EQ(exception->ValueKind(), JTypeEnum::REFERENCE);
-        EXPECT_EQ(Number(exception->ObjectID()), 0x4242u);
+        EXPECT_EQ(IdNumber(exception->ObjectID()), 0x4242u);
         EXPECT_EQ(dynamic_cast<JStringReference*>(exception) != nullptr, c.string);
         EXPECT_EQ(dynamic_cast<JArrayReference*>(exception) != nullptr, c.array);
         EXPECT_EQ(dynamic_cast<JClassObjectReference*>(exception) != nullptr, c.classObject);
@@ -162,17 +149,18 @@ TEST_F(EventOperationsTest, TheExceptionIsAValueOfItsTagMadeWithoutAsking) {
 }
 
 TEST_F(EventOperationsTest, AFieldEventFindsItsFieldInTheDeclaringType) {
-    auto* access = Take<JFieldAccessEvent>(JEventKind::FIELD_ACCESS, FieldPayload(kInstanceField, kObjectID));
+    auto* access =
+        Receive<JFieldAccessEvent>(JEventKind::FIELD_ACCESS, FieldPayload(kInstanceField, kObjectID));
     ASSERT_NE(access, nullptr);
     JField* field = nullptr;
     ASSERT_EQ(access->Field(&field), JResult::SUCCESS);
     ASSERT_NE(field, nullptr);
     EXPECT_STREQ(field->m_name, L"TOTAL");
-    const auto fields = Sent(kReferenceType, kFields);
+    const auto fields = Sent(JReferenceType::CmdSet, JReferenceType::Cmd_Fields);
     ASSERT_EQ(fields.size(), 1u);
     EXPECT_EQ(ByteReader(fields[0]).RefTypeID(), kUnitID);
 
-    auto* unknown = Take<JFieldAccessEvent>(JEventKind::FIELD_ACCESS, FieldPayload(0x39, kObjectID));
+    auto* unknown = Receive<JFieldAccessEvent>(JEventKind::FIELD_ACCESS, FieldPayload(0x39, kObjectID));
     ASSERT_NE(unknown, nullptr);
     field = reinterpret_cast<JField*>(this);
     EXPECT_EQ(unknown->Field(&field), JDWPError::INVALID_FIELDID);
@@ -180,7 +168,7 @@ TEST_F(EventOperationsTest, AFieldEventFindsItsFieldInTheDeclaringType) {
 }
 
 TEST_F(EventOperationsTest, AStaticFieldHasNoObjectAndIsReadThroughItsType) {
-    auto* access = Take<JFieldAccessEvent>(JEventKind::FIELD_ACCESS, FieldPayload(kStaticField, 0));
+    auto* access = Receive<JFieldAccessEvent>(JEventKind::FIELD_ACCESS, FieldPayload(kStaticField, 0));
     ASSERT_NE(access, nullptr);
     const size_t before = fake.Commands().size();
     JObjectReference* object = reinterpret_cast<JObjectReference*>(this);
@@ -188,60 +176,62 @@ TEST_F(EventOperationsTest, AStaticFieldHasNoObjectAndIsReadThroughItsType) {
     EXPECT_EQ(object, nullptr);
     EXPECT_EQ(fake.Commands().size(), before);
 
-    fake.On(kReferenceType, kGetValues, Always(ByteBuilder().I32(1).U8(JTag::OBJECT).ObjectID(0x7777)));
+    fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_GetValues,
+            Always(ByteBuilder().I32(1).U8(JTag::OBJECT).ObjectID(0x7777)));
     JValue* value = nullptr;
     ASSERT_EQ(access->ValueCurrent(&value), JResult::SUCCESS);
     ValuePtr held(value);
-    EXPECT_EQ(Number(value->ObjectID()), 0x7777u);
-    const auto asked = Sent(kReferenceType, kGetValues);
+    EXPECT_EQ(IdNumber(value->ObjectID()), 0x7777u);
+    const auto asked = Sent(JReferenceType::CmdSet, JReferenceType::Cmd_GetValues);
     ASSERT_EQ(asked.size(), 1u);
     ByteReader in(asked[0]);
     EXPECT_EQ(in.RefTypeID(), kUnitID);
     EXPECT_EQ(in.I32(), 1);
     EXPECT_EQ(in.FieldID(), kStaticField);
     EXPECT_TRUE(in.AtEnd());
-    EXPECT_TRUE(Sent(kObjectReference, kObjectGetValues).empty());
+    EXPECT_TRUE(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).empty());
 }
 
 TEST_F(EventOperationsTest, AnInstanceFieldIsReadThroughItsObject) {
-    auto* access = Take<JFieldAccessEvent>(JEventKind::FIELD_ACCESS, FieldPayload(kInstanceField, kObjectID));
+    auto* access =
+        Receive<JFieldAccessEvent>(JEventKind::FIELD_ACCESS, FieldPayload(kInstanceField, kObjectID));
     ASSERT_NE(access, nullptr);
     JObjectReference* object = nullptr;
     ASSERT_EQ(access->Object(&object), JResult::SUCCESS);
     ValuePtr heldObject(object);
     EXPECT_EQ(object->Tag(), JTag::OBJECT);
-    EXPECT_EQ(Number(object->ObjectID()), kObjectID);
+    EXPECT_EQ(IdNumber(object->ObjectID()), kObjectID);
     // The kind of the object's own type, the unit, not of the address the field holds.
     EXPECT_EQ(object->ValueKind(), JTypeEnum::REFERENCE);
 
-    fake.On(kObjectReference, kObjectGetValues,
+    fake.On(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues,
             Always(ByteBuilder().I32(1).U8(JTag::OBJECT).ObjectID(0x6666)));
     JValue* value = nullptr;
     ASSERT_EQ(access->ValueCurrent(&value), JResult::SUCCESS);
     ValuePtr held(value);
-    EXPECT_EQ(Number(value->ObjectID()), 0x6666u);
-    const auto asked = Sent(kObjectReference, kObjectGetValues);
+    EXPECT_EQ(IdNumber(value->ObjectID()), 0x6666u);
+    const auto asked = Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues);
     ASSERT_EQ(asked.size(), 1u);
     ByteReader in(asked[0]);
     EXPECT_EQ(in.ObjectID(), kObjectID);
     EXPECT_EQ(in.I32(), 1);
     EXPECT_EQ(in.FieldID(), kInstanceField);
     EXPECT_TRUE(in.AtEnd());
-    EXPECT_TRUE(Sent(kReferenceType, kGetValues).empty());
+    EXPECT_TRUE(Sent(JReferenceType::CmdSet, JReferenceType::Cmd_GetValues).empty());
 }
 
 TEST_F(EventOperationsTest, TheValueToBeIsAnObjectOrAPrimitive) {
     ByteBuilder toString = FieldPayload(kInstanceField, kObjectID);
     toString.U8(JTag::STRING).ObjectID(0x5555);
-    auto* modified = Take<JFieldModificationEvent>(JEventKind::FIELD_MODIFICATION, toString);
+    auto* modified = Receive<JFieldModificationEvent>(JEventKind::FIELD_MODIFICATION, toString);
     ASSERT_NE(modified, nullptr);
     JValue* value = nullptr;
     ASSERT_EQ(modified->ValueToBe(&value), JResult::SUCCESS);
     ValuePtr held(value);
     EXPECT_NE(dynamic_cast<JStringReference*>(value), nullptr);
-    EXPECT_EQ(Number(value->ObjectID()), 0x5555u);
+    EXPECT_EQ(IdNumber(value->ObjectID()), 0x5555u);
     // The field's type was looked up by its signature.
-    const auto looked = Sent(kVirtualMachine, kClassesBySignature);
+    const auto looked = Sent(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassesBySignature);
     ASSERT_FALSE(looked.empty());
     EXPECT_EQ(ByteReader(looked.back()).String(), kAddress);
 
@@ -259,7 +249,7 @@ TEST_F(EventOperationsTest, TheValueToBeIsAnObjectOrAPrimitive) {
     for (const Case& c : cases) {
         ByteBuilder payload = FieldPayload(kInstanceField, kObjectID);
         payload.U8(c.tag).Id(1, c.width);
-        auto* primitive = Take<JFieldModificationEvent>(JEventKind::FIELD_MODIFICATION, payload);
+        auto* primitive = Receive<JFieldModificationEvent>(JEventKind::FIELD_MODIFICATION, payload);
         ASSERT_NE(primitive, nullptr);
         const size_t before = fake.Commands().size();
         value = reinterpret_cast<JValue*>(this);
@@ -281,7 +271,7 @@ TEST_F(EventOperationsTest, TheValueToBeIsAnObjectOrAPrimitive) {
 }
 
 TEST_F(EventOperationsTest, AnEventLeadsToTheEnabledRequestOfItsID) {
-    fake.On(kEventRequest, kSet, Always(ByteBuilder().I32(42)));
+    fake.On(JEventRequest::CmdSet, JEventRequest::Cmd_Set, Always(ByteBuilder().I32(42)));
     JLocation* where = new JLocation(connected.vm, JTypeTag::CLASS, Id(kUnitID), Id(kCalc), 4, false);
     JBreakpointRequest* request = nullptr;
     ASSERT_EQ(connected.vm->m_eventRequestManager->CreateBreakpointRequest(where, &request),
@@ -289,7 +279,7 @@ TEST_F(EventOperationsTest, AnEventLeadsToTheEnabledRequestOfItsID) {
     where->Dispose();
     ASSERT_EQ(request->Enable(), JResult::SUCCESS);
 
-    auto* hit = Take<JBreakpointEvent>(JEventKind::BREAKPOINT, Located(kCalc), 42);
+    auto* hit = Receive<JBreakpointEvent>(JEventKind::BREAKPOINT, Located(kCalc), 42);
     ASSERT_NE(hit, nullptr);
     JEventRequest* found = nullptr;
     ASSERT_EQ(hit->Request(&found), JResult::SUCCESS);
@@ -297,7 +287,7 @@ TEST_F(EventOperationsTest, AnEventLeadsToTheEnabledRequestOfItsID) {
 
     // An ID under which nothing is registered: unasked events carry 0.
     for (int32_t id : {0, 43}) {
-        auto* other = Take<JBreakpointEvent>(JEventKind::BREAKPOINT, Located(kCalc), id);
+        auto* other = Receive<JBreakpointEvent>(JEventKind::BREAKPOINT, Located(kCalc), id);
         ASSERT_NE(other, nullptr);
         found = reinterpret_cast<JEventRequest*>(this);
         EXPECT_EQ(other->Request(&found), JResult::SUCCESS);

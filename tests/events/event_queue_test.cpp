@@ -7,15 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "tests/events/event_taking.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/event_waits.h"
+#include "tests/support/kept_id.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {
 namespace {
-
-constexpr uint8_t kVirtualMachine = 1;
-constexpr uint8_t kResume = 9;
 
 ByteBuilder ThreadStart(int32_t requestID, uint8_t policy = JSuspendPolicy::EVENT_THREAD) {
     ByteBuilder body;
@@ -31,8 +29,6 @@ int32_t FirstRequestID(JEventSet& set) {
 class EventQueueTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_NE(connected.vm, nullptr); }
-
-    SetPtr Next() { return TakeSet(connected.vm); }
 
     ConnectedVM connected;
     FakeDebuggee& fake = connected.fake;
@@ -51,7 +47,7 @@ TEST_F(EventQueueTest, SetsComeOutOldestFirstAndOnlyWhenTaken) {
         ASSERT_EQ(queue()->WaitForVMEvent(), JResult::SUCCESS);
         JEventSet* taken = nullptr;
         ASSERT_EQ(queue()->RemoveNoWait(&taken), JResult::SUCCESS);
-        SetPtr set(taken);
+        EventSetPtr set(taken);
         EXPECT_EQ(FirstRequestID(*set), id);
     }
     EXPECT_EQ(queue()->RemoveNoWait(&none), JDWPError::NOT_FOUND);
@@ -64,12 +60,12 @@ TEST_F(EventQueueTest, APacketThatCannotBeDecodedQueuesNothingAndStopsNothing) {
         .U8(JEventKind::BREAKPOINT)
         .I32(5)
         .ObjectID(1)
-        .Location(1, 2, 3, 4);
+        .Location(JTypeTag::CLASS, 2, 3, 4);
     std::vector<uint8_t> cut = breakpoint.Bytes();
     cut.pop_back();
     ByteBuilder secondUndecodable;
     secondUndecodable.U8(JSuspendPolicy::ALL).I32(2).U8(JEventKind::THREAD_START).I32(6).ObjectID(1);
-    secondUndecodable.U8(JEventKind::FRMAE_POP).I32(7).ObjectID(1).Location(1, 2, 3, 4);
+    secondUndecodable.U8(JEventKind::FRMAE_POP).I32(7).ObjectID(1).Location(JTypeTag::CLASS, 2, 3, 4);
     const std::vector<std::vector<uint8_t>> broken = {
         {}, {JSuspendPolicy::ALL, 0, 0, 0}, cut, secondUndecodable.Bytes()};
     int32_t id = 100;
@@ -79,7 +75,7 @@ TEST_F(EventQueueTest, APacketThatCannotBeDecodedQueuesNothingAndStopsNothing) {
     }
     // Only the good packets arrive, in their order, and the connection lives on.
     for (int32_t expected = 101; expected <= id; ++expected) {
-        SetPtr set = Next();
+        EventSetPtr set = WaitForSet(connected.vm);
         ASSERT_NE(set, nullptr);
         EXPECT_EQ(EventsOf(*set).size(), 1u);
         EXPECT_EQ(FirstRequestID(*set), expected);
@@ -101,41 +97,42 @@ TEST_F(EventQueueTest, AGivenUpQueueAnswersVmDeadWithSetsStillInIt) {
 // Resuming through a set undoes what its suspend policy did: with two sessions stopped, resuming the set
 // of one (EVENT_THREAD) must not release the other.
 TEST_F(EventQueueTest, ResumingThroughASetResumesByItsPolicy) {
-    fake.On(kVirtualMachine, kResume, [](const RecordedCommand&) { return Answer::Ok(); });
+    fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Resume,
+            [](const RecordedCommand&) { return Answer::Ok(); });
     fake.On(JThreadReference::CmdSet, JThreadReference::Cmd_Resume,
             [](const RecordedCommand&) { return Answer::Ok(); });
     for (uint8_t policy : {JSuspendPolicy::NONE, JSuspendPolicy::EVENT_THREAD, JSuspendPolicy::ALL}) {
         fake.SendEvent(ThreadStart(1, policy));
-        SetPtr set = Next();
+        EventSetPtr set = WaitForSet(connected.vm);
         ASSERT_NE(set, nullptr);
         EXPECT_EQ(set->SuspendPolicy(), policy);
         EXPECT_EQ(set->Resume(), JResult::SUCCESS);
     }
     std::vector<RecordedCommand> resumes;
     for (const RecordedCommand& command : fake.Commands())
-        if (command.command == kResume || command.commandSet == JThreadReference::CmdSet)
+        if ((command.commandSet == JVirtualMachine::CmdSet && command.command == JVirtualMachine::Cmd_Resume) ||
+            (command.commandSet == JThreadReference::CmdSet && command.command == JThreadReference::Cmd_Resume))
             resumes.push_back(command);
     // Nothing for NONE, the event's thread for EVENT_THREAD, the whole debuggee for ALL.
     ASSERT_EQ(resumes.size(), 2u);
     EXPECT_EQ(resumes[0].commandSet, JThreadReference::CmdSet);
-    EXPECT_EQ(resumes[0].command, JThreadReference::Cmd_Resume);
     EXPECT_EQ(resumes[0].data, ByteBuilder().ObjectID(0x0102030405060708).Bytes());
-    EXPECT_EQ(resumes[1].commandSet, kVirtualMachine);
+    EXPECT_EQ(resumes[1].commandSet, JVirtualMachine::CmdSet);
     EXPECT_EQ(resumes[1].length, 11);
     EXPECT_TRUE(resumes[1].data.empty());
 
     // The debuggee's refusal comes back unchanged.
-    fake.On(kVirtualMachine, kResume,
+    fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Resume,
             [](const RecordedCommand&) { return Answer::Error(JDWPError::VM_DEAD); });
     fake.SendEvent(ThreadStart(2, JSuspendPolicy::ALL));
-    SetPtr set = Next();
+    EventSetPtr set = WaitForSet(connected.vm);
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->Resume(), JDWPError::VM_DEAD);
 }
 
 TEST_F(EventQueueTest, TheDebuggeesDeathEndsTheConnectionBeforeTheSetIsQueued) {
     fake.SendEvent(ByteBuilder().U8(JSuspendPolicy::NONE).I32(1).U8(JEventKind::VM_DEATH).I32(0));
-    SetPtr set = Next();
+    EventSetPtr set = WaitForSet(connected.vm);
     ASSERT_NE(set, nullptr);
     const std::vector<JEvent*> events = EventsOf(*set);
     ASSERT_EQ(events.size(), 1u);
@@ -148,7 +145,7 @@ TEST_F(EventQueueTest, TheDebuggeesDeathEndsTheConnectionBeforeTheSetIsQueued) {
 
     // The socket closing afterwards still tells the host.
     fake.Close();
-    SetPtr lost = Next();
+    EventSetPtr lost = WaitForSet(connected.vm);
     ASSERT_NE(lost, nullptr);
     ASSERT_EQ(EventsOf(*lost).size(), 1u);
     EXPECT_NE(dynamic_cast<JVMDisconnectEvent*>(EventsOf(*lost)[0]), nullptr);
@@ -156,7 +153,7 @@ TEST_F(EventQueueTest, TheDebuggeesDeathEndsTheConnectionBeforeTheSetIsQueued) {
 
 TEST_F(EventQueueTest, ALostConnectionIsOneDisconnectSetWithTheConnectionAlreadyLost) {
     fake.Close();
-    SetPtr set = Next();
+    EventSetPtr set = WaitForSet(connected.vm);
     ASSERT_NE(set, nullptr);
     EXPECT_FALSE(connected.Link().connected);
     EXPECT_EQ(set->SuspendPolicy(), JSuspendPolicy::NONE);
@@ -180,7 +177,7 @@ TEST(EventsBeforeInitVM, VmStartKeepsTheWholeThreadIDOfTheAnnouncedWidth) {
                                  .I32(0)
                                  .ObjectID(0x0102030405060708));
     ASSERT_EQ(connected.vm->InitVM(), JResult::SUCCESS);
-    SetPtr set = TakeSet(connected.vm);
+    EventSetPtr set = WaitForSet(connected.vm);
     ASSERT_NE(set, nullptr);
     const std::vector<JEvent*> events = EventsOf(*set);
     ASSERT_EQ(events.size(), 1u);
@@ -189,7 +186,7 @@ TEST(EventsBeforeInitVM, VmStartKeepsTheWholeThreadIDOfTheAnnouncedWidth) {
     JThreadReference* thread = nullptr;
     ASSERT_EQ(start->Thread(&thread), JResult::SUCCESS);
     const uint8_t expected[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    EXPECT_TRUE(std::equal(expected, expected + 8, thread->ThreadID()));
+    EXPECT_TRUE(SameId(expected, thread->ThreadID()));
     thread->Dispose();
 }
 

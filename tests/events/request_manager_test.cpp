@@ -15,12 +15,6 @@
 
 namespace zjdwp::test {
 namespace {
-
-constexpr uint8_t kEventRequest = 15;
-constexpr uint8_t kSet = 1;
-constexpr uint8_t kClear = 2;
-constexpr uint8_t kClearAllBreakpoints = 3;
-constexpr int16_t kNotFound = 41;
 constexpr int32_t kFirstRequestID = 100;
 
 class MapProbe : public JMirror {
@@ -32,8 +26,7 @@ class MapProbe : public JMirror {
 // The request ID of each EventRequest.Clear the fake received, in order; -1 for one of another shape.
 std::vector<int32_t> ClearedIDs(const FakeDebuggee& fake) {
     std::vector<int32_t> ids;
-    for (const RecordedCommand& recorded : fake.Commands()) {
-        if (recorded.commandSet != kEventRequest || recorded.command != kClear) continue;
+    for (const RecordedCommand& recorded : fake.CommandsOf(JEventRequest::CmdSet, JEventRequest::Cmd_Clear)) {
         ByteReader in(recorded.data);
         in.U8();
         const auto id = in.I32();
@@ -52,7 +45,8 @@ T** Poisoned(T** out) {
 
 size_t RequestCommands(const FakeDebuggee& fake) {
     size_t count = 0;
-    for (const RecordedCommand& recorded : fake.Commands()) count += recorded.commandSet == kEventRequest;
+    for (const RecordedCommand& recorded : fake.Commands())
+        count += recorded.commandSet == JEventRequest::CmdSet;
     return count;
 }
 
@@ -63,7 +57,7 @@ class RequestManagerTest : public ::testing::Test {
         manager = connected.vm->m_eventRequestManager;
         ASSERT_NE(manager, nullptr);
         auto next = std::make_shared<std::atomic<int32_t>>(kFirstRequestID);
-        fake.On(kEventRequest, kSet,
+        fake.On(JEventRequest::CmdSet, JEventRequest::Cmd_Set,
                 [next](const RecordedCommand&) { return Answer::Ok(ByteBuilder().I32(next->fetch_add(1))); });
         RefuseClearOf(-1);
         const uint8_t id[8] = {0, 0, 0, 0, 0, 0, 0x10, 0x01};
@@ -77,10 +71,10 @@ class RequestManagerTest : public ::testing::Test {
 
     // Clear answers NOT_FOUND for that request ID and succeeds for every other.
     void RefuseClearOf(int32_t refused) {
-        fake.On(kEventRequest, kClear, [refused](const RecordedCommand& recorded) {
+        fake.On(JEventRequest::CmdSet, JEventRequest::Cmd_Clear, [refused](const RecordedCommand& recorded) {
             ByteReader in(recorded.data);
             in.U8();
-            return in.I32() == refused ? Answer::Error(kNotFound) : Answer::Ok();
+            return in.I32() == refused ? Answer::Error(JDWPError::NOT_FOUND) : Answer::Ok();
         });
     }
     JBreakpointRequest* Breakpoint(bool enable) {
@@ -247,7 +241,7 @@ TEST_F(RequestManagerTest, DeletingAnEnabledRequestSendsOneClearOfItsKindAndID) 
     const std::vector<RecordedCommand> commands = fake.Commands();
     ASSERT_FALSE(commands.empty());
     const RecordedCommand& clear = commands.back();
-    EXPECT_EQ(clear.command, kClear);
+    EXPECT_EQ(clear.command, JEventRequest::Cmd_Clear);
     EXPECT_EQ(clear.data, ByteBuilder().U8(JEventKind::METHOD_EXIT).I32(kFirstRequestID + 1).Bytes());
     EXPECT_EQ(ClearedIDs(fake).size(), 1u);
     EXPECT_EQ(Registered(kFirstRequestID + 1), nullptr);
@@ -261,15 +255,16 @@ TEST_F(RequestManagerTest, ARequestTheManagerDoesNotHoldIsLeftAlone) {
     // Another connection's request.
     ConnectedVM other;
     ASSERT_NE(other.vm, nullptr);
-    other.fake.On(kEventRequest, kSet,
+    other.fake.On(JEventRequest::CmdSet, JEventRequest::Cmd_Set,
                   [](const RecordedCommand&) { return Answer::Ok(ByteBuilder().I32(9)); });
-    other.fake.On(kEventRequest, kClear, [](const RecordedCommand&) { return Answer::Ok(); });
+    other.fake.On(JEventRequest::CmdSet, JEventRequest::Cmd_Clear,
+                  [](const RecordedCommand&) { return Answer::Ok(); });
     JThreadStartRequest* foreign = nullptr;
     ASSERT_EQ(other.vm->m_eventRequestManager->CreateThreadStartRequest(&foreign), JResult::SUCCESS);
     ASSERT_EQ(foreign->Enable(), JResult::SUCCESS);
     EXPECT_EQ(manager->DeleteEventRequest(foreign), JDWPError::ILLEGAL_ARGUMENT);
     EXPECT_TRUE(foreign->IsEnabled());
-    EXPECT_EQ(other.fake.CountOf(kEventRequest, kClear), 0u);
+    EXPECT_EQ(other.fake.CountOf(JEventRequest::CmdSet, JEventRequest::Cmd_Clear), 0u);
 
     // The same request twice in one list: deleted once, then refused.
     JBreakpointRequest* breakpoint = Breakpoint(true);
@@ -288,7 +283,7 @@ TEST_F(RequestManagerTest, DeleteEventRequestsStopsAtTheFirstFailure) {
     const std::list<JEventRequest*> requests{a, b, c};
 
     RefuseClearOf(kFirstRequestID + 1);
-    EXPECT_EQ(manager->DeleteEventRequests(requests), kNotFound);
+    EXPECT_EQ(manager->DeleteEventRequests(requests), JDWPError::NOT_FOUND);
     EXPECT_EQ(requests.size(), 3u);
     EXPECT_EQ(ClearedIDs(fake), (std::vector<int32_t>{kFirstRequestID, kFirstRequestID + 1}));
     EXPECT_EQ(Registered(kFirstRequestID), nullptr);
@@ -319,7 +314,7 @@ TEST_F(RequestManagerTest, DeleteAllBreakpointsClearsEachEnabledOneAndNeverSends
     EXPECT_EQ(manager->DeleteAllBreakpoints(), JResult::SUCCESS);
     EXPECT_EQ(ClearedIDs(fake),
               (std::vector<int32_t>{kFirstRequestID, kFirstRequestID + 1, kFirstRequestID + 2}));
-    EXPECT_EQ(fake.CountOf(kEventRequest, kClearAllBreakpoints), 0u);
+    EXPECT_EQ(fake.CountOf(JEventRequest::CmdSet, JEventRequest::Cmd_ClearAllBreakpoints), 0u);
     EXPECT_EQ(Registered(kFirstRequestID + 3), other);  // not a breakpoint
     EXPECT_TRUE(other->IsEnabled());
     // The list is empty now.
@@ -332,7 +327,7 @@ TEST_F(RequestManagerTest, AFailedBreakpointStopsDeleteAllBreakpointsWithTheRest
     JBreakpointRequest* second = Breakpoint(true);
     JBreakpointRequest* third = Breakpoint(true);
     RefuseClearOf(kFirstRequestID + 1);
-    EXPECT_EQ(manager->DeleteAllBreakpoints(), kNotFound);
+    EXPECT_EQ(manager->DeleteAllBreakpoints(), JDWPError::NOT_FOUND);
     EXPECT_EQ(ClearedIDs(fake), (std::vector<int32_t>{kFirstRequestID, kFirstRequestID + 1}));
     EXPECT_EQ(manager->DeleteEventRequest(first), JDWPError::ILLEGAL_ARGUMENT);
     EXPECT_EQ(Registered(kFirstRequestID + 1), second);
@@ -361,7 +356,7 @@ TEST_F(RequestManagerTest, DisposingOfTheVirtualMachineDeletesEveryRequestWithou
     const size_t sent = fake.Commands().size();
     connected.Dispose();  // AddressSanitizer reports any request left behind
     EXPECT_EQ(fake.Commands().size(), sent);
-    EXPECT_EQ(fake.CountOf(kEventRequest, kClear), 0u);
+    EXPECT_EQ(fake.CountOf(JEventRequest::CmdSet, JEventRequest::Cmd_Clear), 0u);
 }
 
 }  // namespace

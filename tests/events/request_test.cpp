@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/structure/fake_types.h"
-#include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/fake_types.h"
+#include "tests/support/mirror_probe.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/event_requests.h"
 #include "zjdwp/locations.h"
@@ -20,12 +20,6 @@
 
 namespace zjdwp::test {
 namespace {
-
-constexpr uint8_t kEventRequest = 15;
-constexpr uint8_t kSet = 1;
-constexpr uint8_t kClear = 2;
-constexpr int16_t kInvalidEventType = 102;
-constexpr int16_t kNotFound = 41;
 constexpr int32_t kFirstRequestID = 100;
 
 // Every width differs, so that each ID is seen to go out with the writer of its own kind.
@@ -35,13 +29,6 @@ constexpr uint64_t kMethodID = 0x515253;
 constexpr uint64_t kFieldID = 0x7172;
 constexpr uint64_t kThreadID = 0x61626364;
 constexpr int64_t kCodeIndex = 0x0102030405060708;
-
-// n big-endian in the first `size` bytes, the rest zero: an ID as the library keeps it.
-std::vector<uint8_t> IdBytes(uint64_t n, int size) {
-    std::vector<uint8_t> bytes(8, 0);
-    for (int i = size - 1; i >= 0; --i, n >>= 8) bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(n);
-    return bytes;
-}
 
 class MapProbe : public JMirror {
   public:
@@ -56,15 +43,16 @@ class RequestTest : public ::testing::Test {
         manager = connected.vm->m_eventRequestManager;
         ASSERT_NE(manager, nullptr);
         auto next = std::make_shared<std::atomic<int32_t>>(kFirstRequestID);
-        fake.On(kEventRequest, kSet,
+        fake.On(JEventRequest::CmdSet, JEventRequest::Cmd_Set,
                 [next](const RecordedCommand&) { return Answer::Ok(ByteBuilder().I32(next->fetch_add(1))); });
-        fake.On(kEventRequest, kClear, [](const RecordedCommand&) { return Answer::Ok(); });
-        fake.On(kReferenceType, kSignature, [](const RecordedCommand&) {
+        fake.On(JEventRequest::CmdSet, JEventRequest::Cmd_Clear,
+                [](const RecordedCommand&) { return Answer::Ok(); });
+        fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Signature, [](const RecordedCommand&) {
             return Answer::Ok(ByteBuilder().String("L$Ruvano/Package/APP/PKG;"));
         });
-        fake.On(kReferenceType, kStatus,
+        fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Status,
                 [](const RecordedCommand&) { return Answer::Ok(ByteBuilder().I32(7)); });
-        fake.On(kReferenceType, kFields, [](const RecordedCommand&) {
+        fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Fields, [](const RecordedCommand&) {
             return Answer::Ok(ByteBuilder(kSizes)
                                   .I32(1)
                                   .FieldID(kFieldID)
@@ -72,9 +60,9 @@ class RequestTest : public ::testing::Test {
                                   .String("L$Ruvano/Builtin/NUMBER;")
                                   .I32(1));
         });
-        location = new JLocation(connected.vm, JTypeTag::CLASS, IdBytes(kUnitID, kSizes.refType).data(),
-                                 IdBytes(kMethodID, kSizes.method).data(), kCodeIndex, false);
-        thread = new JThreadReference(connected.vm, IdBytes(kThreadID, kSizes.object).data());
+        location = new JLocation(connected.vm, JTypeTag::CLASS, Id(kUnitID, kSizes.refType),
+                                 Id(kMethodID, kSizes.method), kCodeIndex, false);
+        thread = new JThreadReference(connected.vm, Id(kThreadID, kSizes.object));
     }
     void TearDown() override {
         if (location) location->Dispose();
@@ -83,9 +71,9 @@ class RequestTest : public ::testing::Test {
 
     JReferenceType* Unit() {
         JReferenceType* type = nullptr;
-        EXPECT_EQ(MirrorProbe(connected.vm)
-                      .GetRefTypeByID(JTypeTag::CLASS, IdBytes(kUnitID, kSizes.refType).data(), &type),
-                  JResult::SUCCESS);
+        EXPECT_EQ(
+            MirrorProbe(connected.vm).GetRefTypeByID(JTypeTag::CLASS, Id(kUnitID, kSizes.refType), &type),
+            JResult::SUCCESS);
         return type;
     }
     JField* Field() {
@@ -109,14 +97,11 @@ class RequestTest : public ::testing::Test {
         return request;
     }
     std::vector<RecordedCommand> Sent(uint8_t command) const {
-        std::vector<RecordedCommand> sent;
-        for (const RecordedCommand& recorded : fake.Commands())
-            if (recorded.commandSet == kEventRequest && recorded.command == command) sent.push_back(recorded);
-        return sent;
+        return fake.CommandsOf(JEventRequest::CmdSet, command);
     }
     // The data of the only Set sent so far.
     std::vector<uint8_t> OnlySet() const {
-        const std::vector<RecordedCommand> sets = Sent(kSet);
+        const std::vector<RecordedCommand> sets = Sent(JEventRequest::Cmd_Set);
         EXPECT_EQ(sets.size(), 1u);
         return sets.empty() ? std::vector<uint8_t>() : sets.back().data;
     }
@@ -154,8 +139,8 @@ TEST_F(RequestTest, EachClassSendsItsKindThePolicyAllAndTheModifierItIsMadeWith)
              EXPECT_EQ(manager->CreateBreakpointRequest(location, &request), JResult::SUCCESS);
              return request;
          },
-         SetData(JEventKind::BREAKPOINT, 2, 1)
-             .U8(7)
+         SetData(JEventKind::BREAKPOINT, JSuspendPolicy::ALL, 1)
+             .U8(JModifierKind::LocationOnly)
              .Location(JTypeTag::CLASS, kUnitID, kMethodID, kCodeIndex)},
         {"step",
          [&] {
@@ -164,35 +149,53 @@ TEST_F(RequestTest, EachClassSendsItsKindThePolicyAllAndTheModifierItIsMadeWith)
                        JResult::SUCCESS);
              return request;
          },
-         SetData(JEventKind::SINGLE_STEP, 2, 1).U8(10).ObjectID(kThreadID).I32(1).I32(2)},
+         SetData(JEventKind::SINGLE_STEP, JSuspendPolicy::ALL, 1)
+             .U8(JModifierKind::Step)
+             .ObjectID(kThreadID)
+             .I32(1)
+             .I32(2)},
         {"exception of a type, caught only",
          [&] {
              JExceptionRequest* request = nullptr;
              EXPECT_EQ(manager->CreateExceptionRequest(Unit(), true, false, &request), JResult::SUCCESS);
              return request;
          },
-         SetData(JEventKind::EXCEPTION, 2, 1).U8(8).RefTypeID(kUnitID).U8(1).U8(0)},
+         SetData(JEventKind::EXCEPTION, JSuspendPolicy::ALL, 1)
+             .U8(JModifierKind::ExceptionOnly)
+             .RefTypeID(kUnitID)
+             .U8(1)
+             .U8(0)},
         {"exception of every type, uncaught only",
          [&] {
              JExceptionRequest* request = nullptr;
              EXPECT_EQ(manager->CreateExceptionRequest(nullptr, false, true, &request), JResult::SUCCESS);
              return request;
          },
-         SetData(JEventKind::EXCEPTION, 2, 1).U8(8).Raw(std::vector<uint8_t>(6, 0)).U8(0).U8(1)},
+         SetData(JEventKind::EXCEPTION, JSuspendPolicy::ALL, 1)
+             .U8(JModifierKind::ExceptionOnly)
+             .Raw(std::vector<uint8_t>(6, 0))
+             .U8(0)
+             .U8(1)},
         {"field access",
          [&] {
              JFieldAccessRequest* request = nullptr;
              EXPECT_EQ(manager->CreateFieldAccessRequest(Field(), &request), JResult::SUCCESS);
              return request;
          },
-         SetData(JEventKind::FIELD_ACCESS, 2, 1).U8(9).RefTypeID(kUnitID).FieldID(kFieldID)},
+         SetData(JEventKind::FIELD_ACCESS, JSuspendPolicy::ALL, 1)
+             .U8(JModifierKind::FieldOnly)
+             .RefTypeID(kUnitID)
+             .FieldID(kFieldID)},
         {"field modification",
          [&] {
              JFieldModificationRequest* request = nullptr;
              EXPECT_EQ(manager->CreateFieldModificationRequest(Field(), &request), JResult::SUCCESS);
              return request;
          },
-         SetData(JEventKind::FIELD_MODIFICATION, 2, 1).U8(9).RefTypeID(kUnitID).FieldID(kFieldID)},
+         SetData(JEventKind::FIELD_MODIFICATION, JSuspendPolicy::ALL, 1)
+             .U8(JModifierKind::FieldOnly)
+             .RefTypeID(kUnitID)
+             .FieldID(kFieldID)},
         {"method entry", [&] { return MethodEntry(); }, plain(JEventKind::METHOD_ENTRY)},
         {"method exit",
          [&] {
@@ -235,9 +238,9 @@ TEST_F(RequestTest, EachClassSendsItsKindThePolicyAllAndTheModifierItIsMadeWith)
         SCOPED_TRACE(c.name);
         JEventRequest* request = c.create();
         ASSERT_NE(request, nullptr);
-        const size_t setsBefore = Sent(kSet).size();
+        const size_t setsBefore = Sent(JEventRequest::Cmd_Set).size();
         ASSERT_EQ(request->Enable(), JResult::SUCCESS);
-        const std::vector<RecordedCommand> sets = Sent(kSet);
+        const std::vector<RecordedCommand> sets = Sent(JEventRequest::Cmd_Set);
         ASSERT_EQ(sets.size(), setsBefore + 1);
         EXPECT_EQ(sets.back().data, c.data.Bytes());
         EXPECT_EQ(sets.back().length, static_cast<int32_t>(11 + c.data.Size()));
@@ -247,7 +250,7 @@ TEST_F(RequestTest, EachClassSendsItsKindThePolicyAllAndTheModifierItIsMadeWith)
         ++expectedID;
     }
     // A request without modifiers is the header and the six bytes of kind, policy and count.
-    EXPECT_EQ(Sent(kSet).back().length, 17);
+    EXPECT_EQ(Sent(JEventRequest::Cmd_Set).back().length, 17);
 }
 
 TEST_F(RequestTest, FiltersGoOutInTheOrderAddedWithTheCountAlwaysLast) {
@@ -262,13 +265,17 @@ TEST_F(RequestTest, FiltersGoOutInTheOrderAddedWithTheCountAlwaysLast) {
              EXPECT_EQ(r->AddCountFilter(3), JResult::SUCCESS);
              EXPECT_EQ(r->AddThreadFilter(thread), JResult::SUCCESS);
          },
-         SetData(40, 2, 2).U8(3).ObjectID(kThreadID).U8(1).I32(3)},
+         SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 2)
+             .U8(JModifierKind::ThreadOnly)
+             .ObjectID(kThreadID)
+             .U8(JModifierKind::Count)
+             .I32(3)},
         {"a second count replaces the first and is announced once",
          [&](JMethodEntryRequest* r) {
              EXPECT_EQ(r->AddCountFilter(2), JResult::SUCCESS);
              EXPECT_EQ(r->AddCountFilter(7), JResult::SUCCESS);
          },
-         SetData(40, 2, 1).U8(1).I32(7)},
+         SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 1).U8(JModifierKind::Count).I32(7)},
         {"patterns, a type and a count in between",
          [&](JMethodEntryRequest* r) {
              EXPECT_EQ(r->AddClassFilter(L"$Ruvano.*"), JResult::SUCCESS);
@@ -276,24 +283,30 @@ TEST_F(RequestTest, FiltersGoOutInTheOrderAddedWithTheCountAlwaysLast) {
              EXPECT_EQ(r->AddClassExclusionFilter(L"*.Builtin"), JResult::SUCCESS);
              EXPECT_EQ(r->AddClassFilter(Unit()), JResult::SUCCESS);
          },
-         SetData(40, 2, 4)
-             .U8(5)
+         SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 4)
+             .U8(JModifierKind::ClassMatch)
              .String("$Ruvano.*")
-             .U8(6)
+             .U8(JModifierKind::ClassExclude)
              .String("*.Builtin")
-             .U8(4)
+             .U8(JModifierKind::ClassOnly)
              .RefTypeID(kUnitID)
-             .U8(1)
+             .U8(JModifierKind::Count)
              .I32(5)},
         {"the same filter twice is sent twice",
          [&](JMethodEntryRequest* r) {
              EXPECT_EQ(r->AddThreadFilter(thread), JResult::SUCCESS);
              EXPECT_EQ(r->AddThreadFilter(thread), JResult::SUCCESS);
          },
-         SetData(40, 2, 2).U8(3).ObjectID(kThreadID).U8(3).ObjectID(kThreadID)},
+         SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 2)
+             .U8(JModifierKind::ThreadOnly)
+             .ObjectID(kThreadID)
+             .U8(JModifierKind::ThreadOnly)
+             .ObjectID(kThreadID)},
         {"a pattern beyond ASCII goes out as UTF-8",
          [&](JMethodEntryRequest* r) { EXPECT_EQ(r->AddClassFilter(L"APP.GR\u00DCN*"), JResult::SUCCESS); },
-         SetData(40, 2, 1).U8(5).String("APP.GR\xC3\x9CN*")},
+         SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 1)
+             .U8(JModifierKind::ClassMatch)
+             .String("APP.GR\xC3\x9CN*")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,7 +314,7 @@ TEST_F(RequestTest, FiltersGoOutInTheOrderAddedWithTheCountAlwaysLast) {
         ASSERT_NE(request, nullptr);
         c.filter(request);
         ASSERT_EQ(request->Enable(), JResult::SUCCESS);
-        EXPECT_EQ(Sent(kSet).back().data, c.data.Bytes());
+        EXPECT_EQ(Sent(JEventRequest::Cmd_Set).back().data, c.data.Bytes());
         EXPECT_EQ(manager->DeleteEventRequest(request), JResult::SUCCESS);
     }
 }
@@ -313,14 +326,15 @@ TEST_F(RequestTest, ABreakpointKeepsItsLocationFirstAndAStepItsStepFirst) {
     EXPECT_EQ(breakpoint->AddThreadFilter(thread), JResult::SUCCESS);
     EXPECT_EQ(breakpoint->SetSuspendPolicy(JSuspendPolicy::EVENT_THREAD), JResult::SUCCESS);
     ASSERT_EQ(breakpoint->Enable(), JResult::SUCCESS);
-    EXPECT_EQ(Sent(kSet).back().data, SetData(JEventKind::BREAKPOINT, 1, 3)
-                                          .U8(7)
-                                          .Location(JTypeTag::CLASS, kUnitID, kMethodID, kCodeIndex)
-                                          .U8(3)
-                                          .ObjectID(kThreadID)
-                                          .U8(1)
-                                          .I32(1)
-                                          .Bytes());
+    EXPECT_EQ(Sent(JEventRequest::Cmd_Set).back().data,
+              SetData(JEventKind::BREAKPOINT, JSuspendPolicy::EVENT_THREAD, 3)
+                  .U8(JModifierKind::LocationOnly)
+                  .Location(JTypeTag::CLASS, kUnitID, kMethodID, kCodeIndex)
+                  .U8(JModifierKind::ThreadOnly)
+                  .ObjectID(kThreadID)
+                  .U8(JModifierKind::Count)
+                  .I32(1)
+                  .Bytes());
 
     JStepRequest* step = nullptr;
     ASSERT_EQ(manager->CreateStepRequest(thread, JStepSize::MIN, JStepDepth::STEP_INTO, &step),
@@ -328,16 +342,17 @@ TEST_F(RequestTest, ABreakpointKeepsItsLocationFirstAndAStepItsStepFirst) {
     EXPECT_EQ(step->AddClassExclusionFilter(L"$Ruvano.Builtin.*"), JResult::SUCCESS);
     EXPECT_EQ(step->AddCountFilter(1), JResult::SUCCESS);
     ASSERT_EQ(step->Enable(), JResult::SUCCESS);
-    EXPECT_EQ(Sent(kSet).back().data, SetData(JEventKind::SINGLE_STEP, 2, 3)
-                                          .U8(10)
-                                          .ObjectID(kThreadID)
-                                          .I32(0)
-                                          .I32(0)
-                                          .U8(6)
-                                          .String("$Ruvano.Builtin.*")
-                                          .U8(1)
-                                          .I32(1)
-                                          .Bytes());
+    EXPECT_EQ(Sent(JEventRequest::Cmd_Set).back().data,
+              SetData(JEventKind::SINGLE_STEP, JSuspendPolicy::ALL, 3)
+                  .U8(JModifierKind::Step)
+                  .ObjectID(kThreadID)
+                  .I32(0)
+                  .I32(0)
+                  .U8(JModifierKind::ClassExclude)
+                  .String("$Ruvano.Builtin.*")
+                  .U8(JModifierKind::Count)
+                  .I32(1)
+                  .Bytes());
 }
 
 // --- Settings ---
@@ -350,25 +365,31 @@ TEST_F(RequestTest, SettingsAreCheckedAndARefusedOneLeavesNothingBehind) {
         ByteBuilder data;
     };
     const Case cases[] = {
-        {"policy NONE", [](JMethodEntryRequest* r) { return r->SetSuspendPolicy(0); }, 0, SetData(40, 0, 0)},
-        {"policy EVENT_THREAD", [](JMethodEntryRequest* r) { return r->SetSuspendPolicy(1); }, 0,
-         SetData(40, 1, 0)},
-        {"policy 3", [](JMethodEntryRequest* r) { return r->SetSuspendPolicy(3); }, 103, SetData(40, 2, 0)},
-        {"policy -1", [](JMethodEntryRequest* r) { return r->SetSuspendPolicy(-1); }, 103, SetData(40, 2, 0)},
-        {"count 0", [](JMethodEntryRequest* r) { return r->AddCountFilter(0); }, 103, SetData(40, 2, 0)},
-        {"count -5", [](JMethodEntryRequest* r) { return r->AddCountFilter(-5); }, 103, SetData(40, 2, 0)},
-        {"null thread", [](JMethodEntryRequest* r) { return r->AddThreadFilter(nullptr); }, 103,
-         SetData(40, 2, 0)},
+        {"policy NONE", [](JMethodEntryRequest* r) { return r->SetSuspendPolicy(JSuspendPolicy::NONE); },
+         JResult::SUCCESS, SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::NONE, 0)},
+        {"policy EVENT_THREAD",
+         [](JMethodEntryRequest* r) { return r->SetSuspendPolicy(JSuspendPolicy::EVENT_THREAD); },
+         JResult::SUCCESS, SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::EVENT_THREAD, 0)},
+        {"policy 3", [](JMethodEntryRequest* r) { return r->SetSuspendPolicy(3); },
+         JDWPError::ILLEGAL_ARGUMENT, SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 0)},
+        {"policy -1", [](JMethodEntryRequest* r) { return r->SetSuspendPolicy(-1); },
+         JDWPError::ILLEGAL_ARGUMENT, SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 0)},
+        {"count 0", [](JMethodEntryRequest* r) { return r->AddCountFilter(0); }, JDWPError::ILLEGAL_ARGUMENT,
+         SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 0)},
+        {"count -5", [](JMethodEntryRequest* r) { return r->AddCountFilter(-5); },
+         JDWPError::ILLEGAL_ARGUMENT, SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 0)},
+        {"null thread", [](JMethodEntryRequest* r) { return r->AddThreadFilter(nullptr); },
+         JDWPError::ILLEGAL_ARGUMENT, SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 0)},
         {"null type",
          [](JMethodEntryRequest* r) {
              return r->AddClassFilter(static_cast<const JReferenceType*>(nullptr));
          },
-         103, SetData(40, 2, 0)},
+         JDWPError::ILLEGAL_ARGUMENT, SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 0)},
         {"null pattern",
          [](JMethodEntryRequest* r) { return r->AddClassFilter(static_cast<const wchar_t*>(nullptr)); },
-         JDWPError::INVALID_STRING, SetData(40, 2, 0)},
+         JDWPError::INVALID_STRING, SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 0)},
         {"null exclusion", [](JMethodEntryRequest* r) { return r->AddClassExclusionFilter(nullptr); },
-         JDWPError::INVALID_STRING, SetData(40, 2, 0)},
+         JDWPError::INVALID_STRING, SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -376,7 +397,7 @@ TEST_F(RequestTest, SettingsAreCheckedAndARefusedOneLeavesNothingBehind) {
         ASSERT_NE(request, nullptr);
         EXPECT_EQ(c.change(request), c.result);
         ASSERT_EQ(request->Enable(), JResult::SUCCESS);
-        EXPECT_EQ(Sent(kSet).back().data, c.data.Bytes());
+        EXPECT_EQ(Sent(JEventRequest::Cmd_Set).back().data, c.data.Bytes());
         EXPECT_EQ(manager->DeleteEventRequest(request), JResult::SUCCESS);
     }
 }
@@ -391,14 +412,17 @@ TEST_F(RequestTest, WhileEnabledPolicyAndCountAreRefusedAndOtherFiltersWaitForTh
     EXPECT_EQ(request->SuspendPolicy(), JSuspendPolicy::ALL);
     EXPECT_EQ(request->AddClassFilter(L"APP.*"), JResult::SUCCESS);
     EXPECT_EQ(request->Enable(), JResult::SUCCESS);
-    EXPECT_EQ(Sent(kSet).size(), 1u);
+    EXPECT_EQ(Sent(JEventRequest::Cmd_Set).size(), 1u);
 
     ASSERT_EQ(request->Disable(), JResult::SUCCESS);
     ASSERT_EQ(request->Enable(), JResult::SUCCESS);
-    const std::vector<RecordedCommand> sets = Sent(kSet);
+    const std::vector<RecordedCommand> sets = Sent(JEventRequest::Cmd_Set);
     ASSERT_EQ(sets.size(), 2u);
-    EXPECT_EQ(sets[0].data, SetData(40, 2, 0).Bytes());
-    EXPECT_EQ(sets[1].data, SetData(40, 2, 1).U8(5).String("APP.*").Bytes());
+    EXPECT_EQ(sets[0].data, SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 0).Bytes());
+    EXPECT_EQ(sets[1].data, SetData(JEventKind::METHOD_ENTRY, JSuspendPolicy::ALL, 1)
+                                .U8(JModifierKind::ClassMatch)
+                                .String("APP.*")
+                                .Bytes());
 }
 
 // --- Enable and Disable ---
@@ -411,12 +435,12 @@ TEST_F(RequestTest, OnlyAChangeOfStateIsSentAndEachEnableIsRegisteredUnderItsNew
     EXPECT_EQ(request->AddClassFilter(L"$Ruvano.*"), JResult::SUCCESS);
     EXPECT_EQ(request->Enable(), JResult::SUCCESS);
     EXPECT_EQ(request->Enable(), JResult::SUCCESS);
-    EXPECT_EQ(Sent(kSet).size(), 1u);
+    EXPECT_EQ(Sent(JEventRequest::Cmd_Set).size(), 1u);
     EXPECT_EQ(Registered(kFirstRequestID), request);
 
     EXPECT_EQ(request->Disable(), JResult::SUCCESS);
     EXPECT_EQ(request->Disable(), JResult::SUCCESS);
-    const std::vector<RecordedCommand> clears = Sent(kClear);
+    const std::vector<RecordedCommand> clears = Sent(JEventRequest::Cmd_Clear);
     ASSERT_EQ(clears.size(), 1u);
     EXPECT_EQ(clears[0].data, ClearData(JEventKind::CLASS_PREPARE, kFirstRequestID).Bytes());
     EXPECT_FALSE(request->IsEnabled());
@@ -424,13 +448,13 @@ TEST_F(RequestTest, OnlyAChangeOfStateIsSentAndEachEnableIsRegisteredUnderItsNew
     EXPECT_EQ(Registered(kFirstRequestID), nullptr);
 
     ASSERT_EQ(request->Enable(), JResult::SUCCESS);
-    const std::vector<RecordedCommand> sets = Sent(kSet);
+    const std::vector<RecordedCommand> sets = Sent(JEventRequest::Cmd_Set);
     ASSERT_EQ(sets.size(), 2u);
     EXPECT_EQ(sets[1].data, sets[0].data);
     EXPECT_EQ(request->RequestID(), kFirstRequestID + 1);
     EXPECT_EQ(Registered(kFirstRequestID), nullptr);
     EXPECT_EQ(Registered(kFirstRequestID + 1), request);
-    EXPECT_EQ(Sent(kClear).size(), 1u);
+    EXPECT_EQ(Sent(JEventRequest::Cmd_Clear).size(), 1u);
 }
 
 TEST_F(RequestTest, AFailedEnableLeavesTheRequestDisabledAndUnregistered) {
@@ -443,7 +467,8 @@ TEST_F(RequestTest, AFailedEnableLeavesTheRequestDisabledAndUnregistered) {
     };
     const Case cases[] = {
         {"the debuggee refuses", [](JMethodEntryRequest*) {},
-         [](const RecordedCommand&) { return Answer::Error(kInvalidEventType); }, kInvalidEventType, 1},
+         [](const RecordedCommand&) { return Answer::Error(JDWPError::INVALID_EVENT_TYPE); },
+         JDWPError::INVALID_EVENT_TYPE, 1},
         {"the reply is cut short", [](JMethodEntryRequest*) {},
          [](const RecordedCommand&) { return Answer::Ok(ByteBuilder().I16(7)); }, JDWPError::INTERNAL, 1},
         // The writer takes no empty text: the packet is never sent.
@@ -456,17 +481,17 @@ TEST_F(RequestTest, AFailedEnableLeavesTheRequestDisabledAndUnregistered) {
         JMethodEntryRequest* request = MethodEntry();
         ASSERT_NE(request, nullptr);
         c.prepare(request);
-        fake.On(kEventRequest, kSet, c.answer);
-        const size_t before = Sent(kSet).size();
+        fake.On(JEventRequest::CmdSet, JEventRequest::Cmd_Set, c.answer);
+        const size_t before = Sent(JEventRequest::Cmd_Set).size();
         EXPECT_EQ(request->Enable(), c.result);
-        EXPECT_EQ(Sent(kSet).size(), before + c.setsSent);
+        EXPECT_EQ(Sent(JEventRequest::Cmd_Set).size(), before + c.setsSent);
         EXPECT_FALSE(request->IsEnabled());
         EXPECT_EQ(request->RequestID(), -1);
         EXPECT_EQ(Registered(5), nullptr);
         EXPECT_EQ(Registered(7), nullptr);
         // Nothing was enabled, so deleting it sends nothing.
         EXPECT_EQ(manager->DeleteEventRequest(request), JResult::SUCCESS);
-        EXPECT_EQ(Sent(kClear).size(), 0u);
+        EXPECT_EQ(Sent(JEventRequest::Cmd_Clear).size(), 0u);
     }
 }
 
@@ -474,14 +499,16 @@ TEST_F(RequestTest, AFailedDisableKeepsTheRequestEnabledAndRegistered) {
     JThreadStartRequest* request = nullptr;
     ASSERT_EQ(manager->CreateThreadStartRequest(&request), JResult::SUCCESS);
     ASSERT_EQ(request->Enable(), JResult::SUCCESS);
-    fake.On(kEventRequest, kClear, [](const RecordedCommand&) { return Answer::Error(kNotFound); });
-    EXPECT_EQ(request->Disable(), kNotFound);
+    fake.On(JEventRequest::CmdSet, JEventRequest::Cmd_Clear,
+            [](const RecordedCommand&) { return Answer::Error(JDWPError::NOT_FOUND); });
+    EXPECT_EQ(request->Disable(), JDWPError::NOT_FOUND);
     EXPECT_TRUE(request->IsEnabled());
     EXPECT_EQ(Registered(kFirstRequestID), request);
 
-    fake.On(kEventRequest, kClear, [](const RecordedCommand&) { return Answer::Ok(); });
+    fake.On(JEventRequest::CmdSet, JEventRequest::Cmd_Clear,
+            [](const RecordedCommand&) { return Answer::Ok(); });
     EXPECT_EQ(request->Disable(), JResult::SUCCESS);
-    const std::vector<RecordedCommand> clears = Sent(kClear);
+    const std::vector<RecordedCommand> clears = Sent(JEventRequest::Cmd_Clear);
     ASSERT_EQ(clears.size(), 2u);
     EXPECT_EQ(clears[0].data, clears[1].data);
     EXPECT_EQ(Registered(kFirstRequestID), nullptr);
@@ -494,7 +521,7 @@ TEST_F(RequestTest, WithTheConnectionGoneEnabledRequestsStayEnabled) {
     ASSERT_EQ(manager->CreateThreadDeathRequest(&disabled), JResult::SUCCESS);
     ASSERT_EQ(enabled->Enable(), JResult::SUCCESS);
     // The debuggee goes away instead of answering.
-    fake.On(kEventRequest, kClear, [this](const RecordedCommand&) {
+    fake.On(JEventRequest::CmdSet, JEventRequest::Cmd_Clear, [this](const RecordedCommand&) {
         fake.Close();
         return Answer::None();
     });
@@ -516,8 +543,8 @@ TEST_F(RequestTest, ARequestHandsOutCopiesOfWhatItWasMadeWith) {
     ASSERT_EQ(breakpoint->Location(&at), JResult::SUCCESS);
     ASSERT_NE(at, nullptr);
     EXPECT_EQ(at->Record().typeTag, JTypeTag::CLASS);
-    EXPECT_EQ(std::memcmp(at->Record().classID, IdBytes(kUnitID, kSizes.refType).data(), 8), 0);
-    EXPECT_EQ(std::memcmp(at->Record().methodID, IdBytes(kMethodID, kSizes.method).data(), 8), 0);
+    EXPECT_EQ(std::memcmp(at->Record().classID, Id(kUnitID, kSizes.refType), 8), 0);
+    EXPECT_EQ(std::memcmp(at->Record().methodID, Id(kMethodID, kSizes.method), 8), 0);
     EXPECT_EQ(at->Record().index, kCodeIndex);
     at->Dispose();
 
@@ -528,7 +555,7 @@ TEST_F(RequestTest, ARequestHandsOutCopiesOfWhatItWasMadeWith) {
     ASSERT_EQ(step->Thread(&stepping), JResult::SUCCESS);
     ASSERT_NE(stepping, nullptr);
     EXPECT_NE(stepping, thread);
-    EXPECT_EQ(std::memcmp(stepping->ThreadID(), IdBytes(kThreadID, kSizes.object).data(), 8), 0);
+    EXPECT_EQ(std::memcmp(stepping->ThreadID(), Id(kThreadID, kSizes.object), 8), 0);
     stepping->Dispose();
 
     JExceptionRequest* any = nullptr;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/transport.h"
-#include "tests/structure/fake_types.h"
+#include "tests/support/fake_types.h"
 #include "tests/support/connected_vm.h"
 #include "zjdwp/zjdwp.h"
 

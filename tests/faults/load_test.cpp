@@ -14,17 +14,18 @@
 #include "core/command.h"
 #include "core/packet_reader.h"
 #include "core/transport.h"
-#include "tests/faults/taking.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/event_sets.h"
 #include "tests/support/fake_debuggee.h"
+#include "tests/support/sanitized.h"
+#include "tests/support/watchdog.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-constexpr uint8_t kVirtualMachine = 1;
-constexpr uint8_t kClassPaths = 13;
+constexpr std::chrono::seconds kFaultBound{30};
 
 TEST(Load, EventFloodWhileTheHostDrains) {
     const int32_t kEvents = kSmallLoad ? 20000 : 100000;
@@ -34,14 +35,15 @@ TEST(Load, EventFloodWhileTheHostDrains) {
         for (int32_t first = 0; first < kEvents; first += kBatch) {
             Bytes batch;
             for (int32_t i = first; i < std::min(first + kBatch, kEvents); ++i) {
-                const Bytes packet = EncodeCommand(0x7fffffff - i, kEventCommandSet, kCompositeEventCommand,
-                                                   ByteBuilder()
-                                                       .U8(JSuspendPolicy::NONE)
-                                                       .I32(1)
-                                                       .U8(JEventKind::THREAD_START)
-                                                       .I32(i)
-                                                       .ObjectID(static_cast<uint64_t>(i))
-                                                       .Bytes());
+                const Bytes packet =
+                    EncodeCommand(0x7fffffff - i, JEventSet::CmdSet, JEventSet::Cmd_Composite,
+                                  ByteBuilder()
+                                      .U8(JSuspendPolicy::NONE)
+                                      .I32(1)
+                                      .U8(JEventKind::THREAD_START)
+                                      .I32(i)
+                                      .ObjectID(static_cast<uint64_t>(i))
+                                      .Bytes());
                 batch.insert(batch.end(), packet.begin(), packet.end());
             }
             if (!connected.fake.SendRaw(batch)) return;
@@ -50,7 +52,7 @@ TEST(Load, EventFloodWhileTheHostDrains) {
     Watchdog watchdog(connected.vm, kFaultBound);
     int32_t next = 0;
     bool inOrder = true;
-    for (SeenSet seen; next < kEvents && TakeSet(connected.vm, &seen); seen = SeenSet(), ++next) {
+    for (SeenSet seen; next < kEvents && RemoveNextSet(connected.vm, &seen); seen = SeenSet(), ++next) {
         if (seen.events.size() != 1 || seen.events[0].second != next) {
             inOrder = false;
             break;
@@ -69,11 +71,12 @@ TEST(Load, ManyHostThreadsAnsweredInRandomOrder) {
     ConnectedVM connected;
     std::mutex lock;
     std::vector<int32_t> pending;
-    connected.fake.On(kVirtualMachine, kClassPaths, [&](const RecordedCommand& command) {
-        std::lock_guard<std::mutex> hold(lock);
-        pending.push_back(command.id);
-        return Answer::None();
-    });
+    connected.fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassPaths,
+                      [&](const RecordedCommand& command) {
+                          std::lock_guard<std::mutex> hold(lock);
+                          pending.push_back(command.id);
+                          return Answer::None();
+                      });
     std::atomic<bool> done{false};
     // Shuffled batches of replies, each carrying its command's id so that a mix-up shows.
     std::thread answerer([&] {
@@ -103,7 +106,7 @@ TEST(Load, ManyHostThreadsAnsweredInRandomOrder) {
     for (int t = 0; t < kThreads; ++t)
         hosts.emplace_back([&] {
             for (int i = 0; i < kEach; ++i) {
-                JDWPCommand command(connected.vm, kVirtualMachine, kClassPaths);
+                JDWPCommand command(connected.vm, JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassPaths);
                 const int32_t id = command.Id();
                 std::unique_ptr<JDWPMessage> reply;
                 if (command.ExecuteWithReply(&reply) != JResult::SUCCESS) {
@@ -123,7 +126,8 @@ TEST(Load, ManyHostThreadsAnsweredInRandomOrder) {
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(mismatched, 0);
     EXPECT_EQ(answered, kThreads * kEach);
-    EXPECT_EQ(connected.fake.CountOf(kVirtualMachine, kClassPaths), static_cast<size_t>(kThreads * kEach));
+    EXPECT_EQ(connected.fake.CountOf(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassPaths),
+              static_cast<size_t>(kThreads * kEach));
     EXPECT_EQ(connected.Link().replies.Size(), 0u);
 }
 

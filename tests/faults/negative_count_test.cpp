@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/structure/fake_types.h"
+#include "tests/support/fake_types.h"
 #include "tests/support/byte_builder.h"
 #include "tests/support/connected_vm.h"
 #include "zjdwp/zjdwp.h"

@@ -10,20 +10,21 @@
 
 #include "core/command.h"
 #include "core/transport.h"
-#include "tests/faults/taking.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/event_sets.h"
 #include "tests/support/fake_debuggee.h"
+#include "tests/support/watchdog.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-constexpr uint8_t kVirtualMachine = 1;
-constexpr uint8_t kClassPaths = 13;  // any command with a reply; the fake answers what the test says
+constexpr std::chrono::seconds kFaultBound{30};
 constexpr int32_t kEventId = 0x7ffffff0;
 
-// One command on a thread of its own, answered with its result and reply data.
+// One command on a thread of its own, answered with its result and reply data. VirtualMachine.ClassPaths
+// stands for any command with a reply: the fake answers what the test says.
 struct Outcome {
     int32_t result = -1;
     Bytes data;
@@ -31,7 +32,7 @@ struct Outcome {
 
 std::future<Outcome> Issue(JVirtualMachine* vm) {
     return std::async(std::launch::async, [vm] {
-        JDWPCommand command(vm, kVirtualMachine, kClassPaths);
+        JDWPCommand command(vm, JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassPaths);
         std::unique_ptr<JDWPMessage> reply;
         Outcome outcome;
         outcome.result = command.ExecuteWithReply(&reply);
@@ -40,7 +41,7 @@ std::future<Outcome> Issue(JVirtualMachine* vm) {
     });
 }
 
-Outcome Await(std::future<Outcome>& pending) {
+Outcome WaitForOutcome(std::future<Outcome>& pending) {
     if (pending.wait_for(kFaultBound) != std::future_status::ready) {
         ADD_FAILURE() << "the command never ended";
         return Outcome{};
@@ -71,7 +72,7 @@ Bytes Prefix(const Bytes& bytes, size_t count) {
 std::vector<SeenSet> SetsUntilDisconnection(JVirtualMachine* vm) {
     std::vector<SeenSet> sets;
     Watchdog watchdog(vm, kFaultBound);
-    for (SeenSet seen; TakeSet(vm, &seen); seen = SeenSet()) {
+    for (SeenSet seen; RemoveNextSet(vm, &seen); seen = SeenSet()) {
         sets.push_back(seen);
         if (seen.IsDisconnection()) break;
     }
@@ -86,13 +87,13 @@ TEST(PeerCloses, AtEveryByteOfAReply) {
     for (size_t cut = 0; cut <= whole; ++cut) {
         SCOPED_TRACE("closed after " + std::to_string(cut) + " bytes");
         ConnectedVM connected;
-        connected.fake.On(kVirtualMachine, kClassPaths,
+        connected.fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassPaths,
                           [](const RecordedCommand&) { return Answer::None(); });
         auto pending = Issue(connected.vm);
-        ASSERT_TRUE(connected.fake.WaitForCommand(kVirtualMachine, kClassPaths));
+        ASSERT_TRUE(connected.fake.WaitForCommand(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassPaths));
         connected.fake.SendRaw(Prefix(EncodeReply(LastId(connected.fake), 0, body), cut));
         connected.fake.Close();
-        const Outcome outcome = Await(pending);
+        const Outcome outcome = WaitForOutcome(pending);
         if (cut == whole) {
             EXPECT_EQ(outcome.result, JResult::SUCCESS);  // filed before the loss, so still handed out
             EXPECT_EQ(outcome.data, body);
@@ -106,7 +107,7 @@ TEST(PeerCloses, AtEveryByteOfAReply) {
 }
 
 TEST(PeerCloses, AtEveryByteOfAnEventPacket) {
-    const Bytes packet = EncodeCommand(kEventId, kEventCommandSet, kCompositeEventCommand, ThreadStart(5));
+    const Bytes packet = EncodeCommand(kEventId, JEventSet::CmdSet, JEventSet::Cmd_Composite, ThreadStart(5));
     for (size_t cut = 0; cut <= packet.size(); ++cut) {
         SCOPED_TRACE("closed after " + std::to_string(cut) + " bytes");
         ConnectedVM connected;
@@ -126,7 +127,7 @@ TEST(PeerCloses, AtEveryByteOfAnEventPacket) {
 // A debuggee that stops in the middle of a packet and stays connected: Dispose must not wait for it.
 TEST(PeerStalls, MidPacketWhileTheHostDisposes) {
     const Bytes body = ByteBuilder().I32(1).String("/opt/zemlo/units").Bytes();
-    const Bytes event = EncodeCommand(kEventId, kEventCommandSet, kCompositeEventCommand, ThreadStart(5));
+    const Bytes event = EncodeCommand(kEventId, JEventSet::CmdSet, JEventSet::Cmd_Composite, ThreadStart(5));
     struct Case {
         const char* name;
         bool reply;  // else an event packet
@@ -139,14 +140,14 @@ TEST(PeerStalls, MidPacketWhileTheHostDisposes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ConnectedVM connected;
-        connected.fake.On(kVirtualMachine, kClassPaths,
+        connected.fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassPaths,
                           [](const RecordedCommand&) { return Answer::None(); });
         auto pending = Issue(connected.vm);
-        ASSERT_TRUE(connected.fake.WaitForCommand(kVirtualMachine, kClassPaths));
+        ASSERT_TRUE(connected.fake.WaitForCommand(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassPaths));
         connected.fake.SendRaw(Prefix(c.reply ? EncodeReply(LastId(connected.fake), 0, body) : event, c.cut));
         auto disposing = std::async(std::launch::async, [&] { connected.Dispose(); });
         ASSERT_EQ(disposing.wait_for(kFaultBound), std::future_status::ready);
-        EXPECT_EQ(Await(pending).result, JDWPError::VM_DEAD);
+        EXPECT_EQ(WaitForOutcome(pending).result, JDWPError::VM_DEAD);
         EXPECT_TRUE(connected.fake.WaitForClosedByPeer());
     }
 }
@@ -156,7 +157,7 @@ void Sync(ConnectedVM& connected, int32_t requestID) {
     connected.fake.SendEvent(ByteBuilder().Raw(ThreadStart(requestID)));
     Watchdog watchdog(connected.vm, kFaultBound);
     SeenSet seen;
-    ASSERT_TRUE(TakeSet(connected.vm, &seen));
+    ASSERT_TRUE(RemoveNextSet(connected.vm, &seen));
     EXPECT_EQ(seen.events, (std::vector<std::pair<uint8_t, int32_t>>{{JEventKind::THREAD_START, requestID}}));
 }
 
@@ -164,12 +165,14 @@ void Sync(ConnectedVM& connected, int32_t requestID) {
 TEST(PeerLies, ReplyForAnIdNotSentYet) {
     ConnectedVM connected;
     const Bytes real = ByteBuilder().String("real").Bytes();
-    connected.fake.On(kVirtualMachine, kClassPaths, [&](const RecordedCommand&) { return Answer::Ok(real); });
-    const int32_t next = JDWPCommand(connected.vm, kVirtualMachine, kClassPaths).Id() + 1;
+    connected.fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassPaths,
+                      [&](const RecordedCommand&) { return Answer::Ok(real); });
+    const int32_t next =
+        JDWPCommand(connected.vm, JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassPaths).Id() + 1;
     connected.fake.SendReply(next, 0, ByteBuilder().String("forged").Bytes());
     Sync(connected, 1);
     auto pending = Issue(connected.vm);
-    const Outcome outcome = Await(pending);
+    const Outcome outcome = WaitForOutcome(pending);
     EXPECT_EQ(outcome.result, JResult::SUCCESS);
     EXPECT_EQ(outcome.data, real);
     Sync(connected, 2);
@@ -180,13 +183,14 @@ TEST(PeerLies, ReplyForAnIdNotSentYet) {
 TEST(PeerLies, DuplicateReply) {
     ConnectedVM connected;
     const Bytes real = ByteBuilder().String("real").Bytes();
-    connected.fake.On(kVirtualMachine, kClassPaths, [&](const RecordedCommand&) { return Answer::Ok(real); });
+    connected.fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassPaths,
+                      [&](const RecordedCommand&) { return Answer::Ok(real); });
     auto pending = Issue(connected.vm);
-    EXPECT_EQ(Await(pending).data, real);
+    EXPECT_EQ(WaitForOutcome(pending).data, real);
     connected.fake.SendReply(LastId(connected.fake), 0, ByteBuilder().String("again").Bytes());
     Sync(connected, 1);
     auto next = Issue(connected.vm);
-    EXPECT_EQ(Await(next).data, real);
+    EXPECT_EQ(WaitForOutcome(next).data, real);
     EXPECT_EQ(connected.Link().replies.Size(), 0u);
 }
 

@@ -35,7 +35,7 @@ TEST_F(ConformanceConcurrency, TwoInspectorsAndADrainerShareTheConnection) {
     std::thread drainer([&] {
         bool stopSeen = false;
         while (tickEvents < kTicks || !stopSeen) {
-            EventSetPtr set = NextSet();
+            EventSetPtr set = WaitForSet();
             if (!set) break;
             if (FirstOfKind(*set, JEventKind::BREAKPOINT)) {
                 breakpoint = std::move(set);

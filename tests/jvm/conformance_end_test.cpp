@@ -36,7 +36,7 @@ TEST_F(ConformanceEnd, TheAgentDyingUnderTheSourceTextCommandIsALostConnection) 
         return;
     }
     EXPECT_EQ(result, JDWPError::VM_DEAD);
-    EXPECT_NE(Await(JEventKind::VM_DISCONNECTED), nullptr);
+    EXPECT_NE(ExpectSetOf(JEventKind::VM_DISCONNECTED), nullptr);
     const std::optional<platform::ExitStatus> status = m_debuggee->WaitForExit(kJvmBound);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->signalled || status->code != 0);
@@ -56,12 +56,12 @@ TEST_F(ConformanceEnd, ExitEndsTheServerWithTheCode) {
 TEST_F(ConformanceEnd, TheServerRunningToItsEndSendsVmDeath) {
     ASSERT_EQ(m_vm->Resume(), JResult::SUCCESS);
     JEvent* event = nullptr;
-    EventSetPtr death = Await(JEventKind::VM_DEATH, &event);
+    EventSetPtr death = ExpectSetOf(JEventKind::VM_DEATH, &event);
     ASSERT_NE(death, nullptr);
     EXPECT_NE(dynamic_cast<JVMDeathEvent*>(event), nullptr);
     death.reset();
     ExpectExit(0);
-    EXPECT_NE(Await(JEventKind::VM_DISCONNECTED), nullptr);
+    EXPECT_NE(ExpectSetOf(JEventKind::VM_DISCONNECTED), nullptr);
     ExpectCommandsFail(m_vm);
     DisposeVM();
 }
@@ -77,7 +77,7 @@ TEST_F(ConformanceEnd, AKilledServerIsOneDisconnectEvent) {
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->signalled);
     JEvent* event = nullptr;
-    EventSetPtr lost = Await(JEventKind::VM_DISCONNECTED, &event);
+    EventSetPtr lost = ExpectSetOf(JEventKind::VM_DISCONNECTED, &event);
     ASSERT_NE(lost, nullptr);
     EXPECT_EQ(event->RequestID(), 0);
     EXPECT_NE(prepared->Resume(), JResult::SUCCESS);

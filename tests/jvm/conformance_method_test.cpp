@@ -48,13 +48,10 @@ TEST_F(ConformanceMethods, EntryAndExitFollowTheirClassFiltersCountAndExclusion)
 
     std::map<int32_t, std::vector<std::wstring>> byRequest;
     for (;;) {
-        EventSetPtr set = NextSet();
+        EventSetPtr set = WaitForSet();
         ASSERT_NE(set, nullptr);
         if (FirstOfKind(*set, JEventKind::BREAKPOINT)) break;
-        JEventIterator* iterator = nullptr;
-        ASSERT_EQ(set->EventIterator(&iterator), JResult::SUCCESS);
-        JEvent* event = nullptr;
-        while (iterator->NextEvent(&event) == JResult::SUCCESS) {
+        for (JEvent* event : EventsOf(*set)) {
             if (auto* prepared = dynamic_cast<JClassPrepareEvent*>(event)) {
                 JReferenceType* body = nullptr;
                 ASSERT_EQ(prepared->ReferenceType(&body), JResult::SUCCESS);
@@ -75,7 +72,6 @@ TEST_F(ConformanceMethods, EntryAndExitFollowTheirClassFiltersCountAndExclusion)
                           byRequest[event->RequestID()].back().rfind(L'.') + 1),
                       Text(method->m_name));
         }
-        iterator->Dispose();
         ASSERT_EQ(set->Resume(), JResult::SUCCESS);
     }
 

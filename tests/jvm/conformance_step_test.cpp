@@ -19,7 +19,7 @@ TEST_F(ConformanceStep, IntoOverOutAndOverReachTheLinesOfTheUnits) {
     prepared.reset();
 
     JEvent* event = nullptr;
-    EventSetPtr stopped = Await(JEventKind::BREAKPOINT, &event);
+    EventSetPtr stopped = ExpectSetOf(JEventKind::BREAKPOINT, &event);
     ASSERT_NE(stopped, nullptr);
     JThreadReference* raw = nullptr;
     ASSERT_EQ(As<JBreakpointEvent>(event)->Thread(&raw), JResult::SUCCESS);
@@ -47,13 +47,13 @@ TEST_F(ConformanceStep, IntoOverOutAndOverReachTheLinesOfTheUnits) {
             ASSERT_EQ(request->AddClassExclusionFilter(excluded), JResult::SUCCESS);
         ASSERT_EQ(request->Enable(), JResult::SUCCESS);
         ASSERT_EQ(stopped->Resume(), JResult::SUCCESS);
-        stopped = Await(JEventKind::SINGLE_STEP, &event);
+        stopped = ExpectSetOf(JEventKind::SINGLE_STEP, &event);
         ASSERT_NE(stopped, nullptr);
         auto* stepped = As<JStepEvent>(event);
         ASSERT_NE(stepped, nullptr);
         EXPECT_EQ(stepped->RequestID(), request->RequestID());
         // The step is the stepping thread's.
-        EXPECT_TRUE(std::equal(stepped->ThreadID(), stepped->ThreadID() + 8, thread->ThreadID()));
+        EXPECT_TRUE(SameId(stepped->ThreadID(), thread->ThreadID()));
         reached.push_back(PlaceOf(*stepped));
         // One step request per thread at a time.
         ASSERT_EQ(m_requests->DeleteEventRequest(request), JResult::SUCCESS);

@@ -11,8 +11,6 @@
 namespace zjdwp::test::conformance {
 namespace {
 
-using ConformanceStructure = ConformanceTest;
-
 std::vector<std::wstring> NamesOf(const JLocalVariableList& variables) {
     std::vector<std::wstring> names;
     for (const JLocalVariable* variable : variables) names.push_back(Text(variable->m_name));
@@ -34,18 +32,51 @@ JReferenceType* Unit(const JReferenceTypeList& units, const wchar_t* signature) 
     return nullptr;
 }
 
-TEST_F(ConformanceStructure, UnitsTheirMethodsTablesAndFieldsAsTheServerRanThem) {
-    // Every unit but the ticker's has run once the late one is prepared.
-    JReferenceType* late = nullptr;
-    EventSetPtr held = ResumeUntilPrepared(kLateUnit, &late);
-    ASSERT_NE(held, nullptr);
-    ASSERT_NE(late, nullptr);
+// Every scenario reads the structure of a server that has run every unit but the ticker's: it is held at
+// the preparation of the late unit, and AllClasses has listed the units.
+class ConformanceStructure : public ConformanceTest {
+  protected:
+    void SetUp() override {
+        ConformanceTest::SetUp();
+        if (HasFatalFailure()) return;
+        m_held = ResumeUntilPrepared(kLateUnit, &m_late);
+        ASSERT_NE(m_held, nullptr);
+        ASSERT_NE(m_late, nullptr);
+        JReferenceTypeList* listed = nullptr;
+        ASSERT_EQ(m_vm->AllClasses(&listed), JResult::SUCCESS);
+        m_units.reset(listed);
+    }
+    void TearDown() override {
+        m_held.reset();
+        ConformanceTest::TearDown();
+    }
 
-    JReferenceTypeList* listed = nullptr;
-    ASSERT_EQ(m_vm->AllClasses(&listed), JResult::SUCCESS);
-    std::unique_ptr<JReferenceTypeList> units(listed);
+    // The listed unit of that signature; null, with a failure recorded, when it is not listed.
+    JReferenceType* Listed(const wchar_t* signature) const {
+        JReferenceType* unit = Unit(*m_units, signature);
+        EXPECT_NE(unit, nullptr) << testing::PrintToString(std::wstring(signature)) << " is not listed";
+        return unit;
+    }
+    // The function F_TAX.compute.
+    JMethod* Compute() const {
+        JReferenceType* tax = Listed(kTaxFunction);
+        return tax ? MethodNamed(tax, L"compute") : nullptr;
+    }
+
+    // Detaching resumes the server, which then runs to its end.
+    void DetachAndExpectCleanEnd() {
+        m_held.reset();
+        ConformanceTest::DetachAndExpectCleanEnd();
+    }
+
+    EventSetPtr m_held;
+    JReferenceType* m_late = nullptr;
+    std::unique_ptr<JReferenceTypeList> m_units;
+};
+
+TEST_F(ConformanceStructure, AllClassesListsTheUnitsByTheirDisplayNames) {
     std::vector<std::wstring> signatures;
-    for (const JReferenceType* unit : *units) signatures.push_back(Text(unit->m_signature));
+    for (const JReferenceType* unit : *m_units) signatures.push_back(Text(unit->m_signature));
     // Only units: neither the JDK's classes, nor the server's own, nor the built-in kinds' pseudo-classes.
     for (const std::wstring& signature : signatures) {
         EXPECT_EQ(signature.rfind(L"L$Ruvano/", 0), 0u) << signature;
@@ -57,7 +88,7 @@ TEST_F(ConformanceStructure, UnitsTheirMethodsTablesAndFieldsAsTheServerRanThem)
         {kLateUnit, L"APP.LATE_LOAD"},
     };
     for (const auto& [signature, name] : shown) {
-        JReferenceType* unit = Unit(*units, signature.c_str());
+        JReferenceType* unit = Unit(*m_units, signature.c_str());
         ASSERT_NE(unit, nullptr) << signature << " not in " << testing::PrintToString(signatures);
         EXPECT_EQ(unit->TypeTag(), JTypeTag::CLASS);
         wchar_t* text = nullptr;
@@ -65,15 +96,21 @@ TEST_F(ConformanceStructure, UnitsTheirMethodsTablesAndFieldsAsTheServerRanThem)
         EXPECT_EQ(Take(text), name) << signature;
     }
     // The late unit's mirror from the event is the registry's one.
-    EXPECT_EQ(Unit(*units, kLateUnit), late);
-    EXPECT_EQ(Unit(*units, kTickUnit), nullptr);
+    EXPECT_EQ(Unit(*m_units, kLateUnit), m_late);
+    EXPECT_EQ(Unit(*m_units, kTickUnit), nullptr);
 
-    // The function: its methods, its line table and its variable table with the _return entry.
-    JReferenceType* tax = Unit(*units, kTaxFunction);
+    JReferenceType* tax = Listed(kTaxFunction);
     ASSERT_NE(tax, nullptr);
     wchar_t* text = nullptr;
     ASSERT_EQ(tax->SourceName(&text), JResult::SUCCESS);
     EXPECT_EQ(Take(text), L"F_TAX.java");
+
+    DetachAndExpectCleanEnd();
+}
+
+TEST_F(ConformanceStructure, AFunctionReturnsAKindAndAProcedureNothing) {
+    JReferenceType* tax = Listed(kTaxFunction);
+    ASSERT_NE(tax, nullptr);
     JMethodList* methods = nullptr;
     ASSERT_EQ(tax->Methods(&methods), JResult::SUCCESS);
     std::unique_ptr<JMethodList> methodList(methods);
@@ -86,7 +123,29 @@ TEST_F(ConformanceStructure, UnitsTheirMethodsTablesAndFieldsAsTheServerRanThem)
     bool isStatic = false;
     ASSERT_EQ(compute->IsStatic(&isStatic), JResult::SUCCESS);
     EXPECT_TRUE(isStatic);
+    bool isFunction = false;
+    ASSERT_EQ(compute->IsFunction(&isFunction), JResult::SUCCESS);
+    EXPECT_TRUE(isFunction);
+    wchar_t* text = nullptr;
+    ASSERT_EQ(compute->ReturnTypeName(&text), JResult::SUCCESS);
+    EXPECT_EQ(Take(text), L"NUMBER");
 
+    // A procedure has no return entry.
+    JReferenceType* body = Listed(kPackageBody);
+    ASSERT_NE(body, nullptr);
+    JMethod* book = MethodNamed(body, L"book");
+    ASSERT_NE(book, nullptr);
+    ASSERT_EQ(book->IsFunction(&isFunction), JResult::SUCCESS);
+    EXPECT_FALSE(isFunction);
+
+    DetachAndExpectCleanEnd();
+}
+
+TEST_F(ConformanceStructure, TheLineTableMapsLinesToCodeIndexes) {
+    JReferenceType* tax = Listed(kTaxFunction);
+    ASSERT_NE(tax, nullptr);
+    JMethod* compute = Compute();
+    ASSERT_NE(compute, nullptr);
     JLineNumberList* lineList = nullptr;
     ASSERT_EQ(compute->AllLineNumbers(&lineList), JResult::SUCCESS);
     std::unique_ptr<JLineNumberList> numbers(lineList);
@@ -112,11 +171,12 @@ TEST_F(ConformanceStructure, UnitsTheirMethodsTablesAndFieldsAsTheServerRanThem)
     JLocation* none = nullptr;
     EXPECT_EQ(tax->LocationsOfLine(lines::kTaxFirst - 1, &none), JDWPError::INVALID_LOCATION);
 
-    bool isFunction = false;
-    ASSERT_EQ(compute->IsFunction(&isFunction), JResult::SUCCESS);
-    EXPECT_TRUE(isFunction);
-    ASSERT_EQ(compute->ReturnTypeName(&text), JResult::SUCCESS);
-    EXPECT_EQ(Take(text), L"NUMBER");
+    DetachAndExpectCleanEnd();
+}
+
+TEST_F(ConformanceStructure, TheVariableTableListsTheLocalsAndTheArguments) {
+    JMethod* compute = Compute();
+    ASSERT_NE(compute, nullptr);
     JLocalVariableList* variables = nullptr;
     ASSERT_EQ(compute->Variables(&variables), JResult::SUCCESS);
     std::unique_ptr<JLocalVariableList> allVariables(variables);
@@ -127,19 +187,17 @@ TEST_F(ConformanceStructure, UnitsTheirMethodsTablesAndFieldsAsTheServerRanThem)
     EXPECT_TRUE((*arguments)[0]->m_isArgument);
     EXPECT_EQ((*arguments)[0]->m_slot, 0);
     EXPECT_EQ((*arguments)[0]->m_codeIndex, 0);
+    wchar_t* text = nullptr;
     ASSERT_EQ((*arguments)[0]->TypeName(&text), JResult::SUCCESS);
     EXPECT_EQ(Take(text), L"NUMBER");
 
-    // A procedure has no return entry.
-    JReferenceType* body = Unit(*units, kPackageBody);
-    ASSERT_NE(body, nullptr);
-    JMethod* book = MethodNamed(body, L"book");
-    ASSERT_NE(book, nullptr);
-    ASSERT_EQ(book->IsFunction(&isFunction), JResult::SUCCESS);
-    EXPECT_FALSE(isFunction);
+    DetachAndExpectCleanEnd();
+}
 
-    // The package variables: declared fields in source order, static, of a built-in kind, a string and
-    // an int.
+TEST_F(ConformanceStructure, PackageVariablesAreStaticFieldsInSourceOrder) {
+    JReferenceType* body = Listed(kPackageBody);
+    ASSERT_NE(body, nullptr);
+    // Declared fields in source order, static, of a built-in kind, a string and an int.
     JFieldList* fieldList = nullptr;
     ASSERT_EQ(body->Fields(&fieldList), JResult::SUCCESS);
     std::unique_ptr<JFieldList> fields(fieldList);
@@ -148,6 +206,7 @@ TEST_F(ConformanceStructure, UnitsTheirMethodsTablesAndFieldsAsTheServerRanThem)
         bool fieldStatic = false;
         EXPECT_EQ(field->IsStatic(&fieldStatic), JResult::SUCCESS);
         EXPECT_TRUE(fieldStatic) << Text(field->m_name);
+        wchar_t* text = nullptr;
         ASSERT_EQ(field->TypeName(&text), JResult::SUCCESS);
         fieldFacts.push_back(Text(field->m_name) + L" " + Text(field->m_signature) + L" " + Take(text));
     }
@@ -162,8 +221,17 @@ TEST_F(ConformanceStructure, UnitsTheirMethodsTablesAndFieldsAsTheServerRanThem)
     ASSERT_EQ(body->GetValue(label, &value), JResult::SUCCESS);
     EXPECT_EQ(TextOf(ValuePtr(value).get()), L"net");
 
-    // The built-in kinds' type mirrors, reached through the types of the locals of book: the fields of
-    // their pseudo-classes, found by name.
+    DetachAndExpectCleanEnd();
+}
+
+// The built-in kinds' type mirrors, reached through the types of the locals of book: the fields of their
+// pseudo-classes, found by name.
+TEST_F(ConformanceStructure, LocalsOfTheBuiltInKindsHaveTheirKindsTypeMirrors) {
+    JReferenceType* body = Listed(kPackageBody);
+    ASSERT_NE(body, nullptr);
+    JMethod* book = MethodNamed(body, L"book");
+    ASSERT_NE(book, nullptr);
+    JLocalVariableList* variables = nullptr;
     ASSERT_EQ(book->Variables(&variables), JResult::SUCCESS);
     std::unique_ptr<JLocalVariableList> bookVariables(variables);
     struct Kind {
@@ -196,6 +264,7 @@ TEST_F(ConformanceStructure, UnitsTheirMethodsTablesAndFieldsAsTheServerRanThem)
         EXPECT_TRUE(zemlo->IsZemlo());
         EXPECT_EQ(zemlo->ZemloKind(), expected.kind);
         EXPECT_EQ(Text(zemlo->ZemloTypeName()), expected.name);
+        wchar_t* text = nullptr;
         ASSERT_EQ(zemlo->TypeName(&text), JResult::SUCCESS);
         EXPECT_EQ(Take(text), expected.name);
         ASSERT_NE(zemlo->GetValueField(), nullptr);
@@ -213,8 +282,6 @@ TEST_F(ConformanceStructure, UnitsTheirMethodsTablesAndFieldsAsTheServerRanThem)
         EXPECT_EQ(again, type);
     }
 
-    // Detaching resumes the server, which then runs to its end.
-    held.reset();
     DetachAndExpectCleanEnd();
 }
 

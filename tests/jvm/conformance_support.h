@@ -1,20 +1,20 @@
-// What the conformance scenarios share: the ConformanceServer debuggee held at its start, owning handles for
-// what the library hands out, and bounded waits for the events a scenario expects.
+// What the conformance scenarios share: the ConformanceServer debuggee held at its start, the fixture's units,
+// lines and threads, and the event a scenario expects next.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/jvm/jvm_debuggee.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/host_objects.h"
+#include "tests/support/kept_id.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {
@@ -61,46 +61,14 @@ constexpr wchar_t kFailingThread[] = L"ZemloWorker-2";
 constexpr wchar_t kTickerThread[] = L"ZemloTicker";
 constexpr int kTicks = 500;
 
-inline std::wstring NameOf(const JThreadReference& thread) {
-    wchar_t* name = nullptr;
-    if (thread.Name(&name) != JResult::SUCCESS) return L"<no name>";
-    return Take(name);
-}
-
 inline bool SameThread(const JThreadReference& a, const JThreadReference& b) {
-    return std::equal(a.ThreadID(), a.ThreadID() + 8, b.ThreadID());
-}
-
-// The text of a string value, or a marker saying why there is none.
-inline std::wstring TextOf(const JValue* value) {
-    if (!value) return L"<no value>";
-    const auto* string = dynamic_cast<const JStringReference*>(value);
-    if (!string) return L"<no string>";
-    wchar_t* text = nullptr;
-    if (string->Value(&text) != JResult::SUCCESS) return L"<unreadable>";
-    return Take(text);
-}
-
-inline bool IsNullObject(const JValue& value) {
-    return std::all_of(value.ObjectID(), value.ObjectID() + 8, [](uint8_t b) { return b == 0; });
+    return SameId(a.ThreadID(), b.ThreadID());
 }
 
 inline std::wstring MethodNameOf(const JLocation& location) {
     JMethod* method = nullptr;
     if (location.Method(&method) != JResult::SUCCESS || !method) return L"<no method>";
     return Text(method->m_name);
-}
-
-// The first event of that kind in the set; null when it holds none.
-inline JEvent* FirstOfKind(JEventSet& set, uint8_t kind) {
-    JEventIterator* iterator = nullptr;
-    if (set.EventIterator(&iterator) != JResult::SUCCESS) return nullptr;
-    JEvent* event = nullptr;
-    JEvent* found = nullptr;
-    while (!found && iterator->NextEvent(&event) == JResult::SUCCESS)
-        if (event->EventKind() == kind) found = event;
-    iterator->Dispose();
-    return found;
 }
 
 // Every scenario runs against its own ConformanceServer, held by the agent at VM_START with nothing of the
@@ -120,38 +88,15 @@ class ConformanceTest : public JvmTest {
         ASSERT_EQ(m_vm->InitVM(), JResult::SUCCESS);
         m_requests = m_vm->m_eventRequestManager;
         ASSERT_NE(m_requests, nullptr);
-        EventSetPtr start = AwaitEventSet(JEventKind::VM_START);
+        EventSetPtr start = WaitForSetOf(JEventKind::VM_START);
         ASSERT_NE(start, nullptr);
-    }
-
-    // The next event set, whatever it holds; null, with a failure recorded, when none comes within the
-    // bound (the connection is then given up, which ends the wait) or the queue has ended.
-    EventSetPtr NextSet(std::chrono::milliseconds limit = kJvmBound) {
-        auto waiting =
-            std::async(std::launch::async, [queue = m_vm->m_eventQueue] { return queue->WaitForVMEvent(); });
-        if (waiting.wait_for(limit) != std::future_status::ready) {
-            m_vm->Invalidate();
-            waiting.get();
-            ADD_FAILURE() << "no event set within " << limit.count() << " ms";
-            return nullptr;
-        }
-        if (const int32_t result = waiting.get()) {
-            ADD_FAILURE() << "the event queue ended (" << result << ")";
-            return nullptr;
-        }
-        JEventSet* taken = nullptr;
-        if (const int32_t result = m_vm->m_eventQueue->RemoveNoWait(&taken)) {
-            ADD_FAILURE() << "a set was announced but none could be taken (" << result << ")";
-            return nullptr;
-        }
-        return EventSetPtr(taken);
     }
 
     // The next set that holds an event of the kind, with that event. Sets before it are the scenario's
     // mistake: each is recorded as a failure and resumed if it suspended anything.
-    EventSetPtr Await(uint8_t kind, JEvent** event = nullptr) {
+    EventSetPtr ExpectSetOf(uint8_t kind, JEvent** event = nullptr) {
         for (;;) {
-            EventSetPtr set = NextSet();
+            EventSetPtr set = WaitForSet();
             if (!set) return nullptr;
             if (JEvent* found = FirstOfKind(*set, kind)) {
                 if (event) *event = found;
@@ -177,15 +122,11 @@ class ConformanceTest : public JvmTest {
         JClassPrepareRequest* prepare = nullptr;
         EXPECT_EQ(m_requests->CreateClassPrepareRequest(&prepare), JResult::SUCCESS);
         if (!prepare) return nullptr;
-        std::wstring pattern = signature;
-        // L$Ruvano/X/Y; -> $Ruvano.X.Y
-        pattern = pattern.substr(1, pattern.size() - 2);
-        std::replace(pattern.begin(), pattern.end(), L'/', L'.');
-        EXPECT_EQ(prepare->AddClassFilter(pattern.c_str()), JResult::SUCCESS);
+        EXPECT_EQ(prepare->AddClassFilter(ClassPattern(signature).c_str()), JResult::SUCCESS);
         EXPECT_EQ(prepare->Enable(), JResult::SUCCESS);
         EXPECT_EQ(m_vm->Resume(), JResult::SUCCESS);
         JEvent* event = nullptr;
-        EventSetPtr set = Await(JEventKind::CLASS_PREPARE, &event);
+        EventSetPtr set = ExpectSetOf(JEventKind::CLASS_PREPARE, &event);
         if (!set) return nullptr;
         auto* prepared = As<JClassPrepareEvent>(event);
         if (!prepared) return nullptr;
@@ -221,20 +162,6 @@ class ConformanceTest : public JvmTest {
         }
         delete threads;
         return found;
-    }
-
-    // Detaches, which resumes the server: it then runs to its end and exits with 0.
-    void DetachAndExpectCleanEnd() {
-        EXPECT_EQ(m_vm->JDispose(), JResult::SUCCESS);
-        DisposeVM();
-        ExpectExit(0);
-    }
-
-    void ExpectExit(int code) {
-        const std::optional<platform::ExitStatus> status = m_debuggee->WaitForExit(kJvmBound);
-        ASSERT_TRUE(status) << "the JVM still runs " << kJvmBound.count() << " s on";
-        EXPECT_FALSE(status->signalled);
-        EXPECT_EQ(status->code, code);
     }
 
     JEventRequestManager* m_requests = nullptr;

@@ -42,7 +42,7 @@ TEST_F(ConformanceThreads, WorkersAreSeenStartingAndEndingInTurn) {
         if (set) {
             ASSERT_EQ(set->Resume(), JResult::SUCCESS);
         }
-        set = NextSet();
+        set = WaitForSet();
         ASSERT_NE(set, nullptr) << "seen so far: " << seen.size();
         EXPECT_EQ(set->SuspendPolicy(), JSuspendPolicy::EVENT_THREAD);
         JEvent* event = nullptr;
@@ -82,7 +82,7 @@ TEST_F(ConformanceThreads, SuspendCountsAddUpForTheServerAndForOneThread) {
 
     // The ticker stops in its first tick with every thread held once by the event; the session waits
     // for the ticker at the latest.
-    EventSetPtr stopped = Await(JEventKind::BREAKPOINT);
+    EventSetPtr stopped = ExpectSetOf(JEventKind::BREAKPOINT);
     ASSERT_NE(stopped, nullptr);
     ASSERT_EQ(m_requests->DeleteEventRequest(firstTick), JResult::SUCCESS);
     ThreadPtr main = ThreadNamed(L"main");
@@ -120,12 +120,14 @@ TEST_F(ConformanceThreads, SuspendCountsAddUpForTheServerAndForOneThread) {
     EXPECT_EQ(ticker->FrameCount(&depth), JResult::SUCCESS);
     EXPECT_GT(depth, 0);
 
-    // Let go, the ticker ends its ticks and the server its run.
-    EXPECT_EQ(ticker->Resume(), JResult::SUCCESS);
+    // Let go, the ticker ends its ticks and the server its run: the JVM may end, and send its VM_DEATH,
+    // before it has answered the resume, which the command then learns as VM_DEAD.
+    const int32_t resumed = ticker->Resume();
+    EXPECT_TRUE(resumed == JResult::SUCCESS || resumed == JDWPError::VM_DEAD) << resumed;
     main.reset();
     ticker.reset();
     ExpectExit(0);
-    EXPECT_NE(Await(JEventKind::VM_DEATH), nullptr);
+    EXPECT_NE(ExpectSetOf(JEventKind::VM_DEATH), nullptr);
     DisposeVM();
 }
 

@@ -15,16 +15,13 @@ class ConformanceValues : public ConformanceTest {
     // Stops the package body at the line, the set held; the frames are the stopped thread's.
     void StopAt(int32_t line) {
         JEvent* event = nullptr;
-        m_stopped = Await(JEventKind::BREAKPOINT, &event);
+        m_stopped = ExpectSetOf(JEventKind::BREAKPOINT, &event);
         ASSERT_NE(m_stopped, nullptr);
         auto* hit = As<JBreakpointEvent>(event);
         ASSERT_NE(hit, nullptr);
         ASSERT_EQ(PlaceOf(*hit), (Place{kPackageBody, line}));
-        JThreadReference* thread = nullptr;
-        ASSERT_EQ(hit->Thread(&thread), JResult::SUCCESS);
-        JStackFrameList* frames = nullptr;
-        ASSERT_EQ(ThreadPtr(thread)->Frames(&frames), JResult::SUCCESS);
-        m_frames.reset(frames);
+        ThreadPtr thread;  // let go at the end: only the frames are kept
+        ASSERT_NO_FATAL_FAILURE(ReadStack(*hit, &thread, &m_frames));
         ASSERT_FALSE(m_frames->empty());
     }
 

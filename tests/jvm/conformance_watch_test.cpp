@@ -61,13 +61,10 @@ TEST_F(ConformanceWatch, AccessAndModificationShowTheValueBeforeAndTheValueToBe)
 
     std::vector<std::wstring> seen;
     for (;;) {
-        EventSetPtr set = NextSet();
+        EventSetPtr set = WaitForSet();
         ASSERT_NE(set, nullptr);
         if (FirstOfKind(*set, JEventKind::BREAKPOINT)) break;
-        JEventIterator* iterator = nullptr;
-        ASSERT_EQ(set->EventIterator(&iterator), JResult::SUCCESS);
-        JEvent* event = nullptr;
-        while (iterator->NextEvent(&event) == JResult::SUCCESS) {
+        for (JEvent* event : EventsOf(*set)) {
             auto* watched = dynamic_cast<JFieldEvent*>(event);
             ASSERT_NE(watched, nullptr) << int{event->EventKind()};
             JField* field = nullptr;
@@ -82,7 +79,6 @@ TEST_F(ConformanceWatch, AccessAndModificationShowTheValueBeforeAndTheValueToBe)
                 line += L" read as " + Current(*watched);
             seen.push_back(line);
         }
-        iterator->Dispose();
         ASSERT_EQ(set->Resume(), JResult::SUCCESS);
     }
 

@@ -8,45 +8,12 @@
 
 #include "tests/jvm/jvm_debuggee.h"
 #include "tests/support/host_objects.h"
+#include "tests/support/kept_id.h"
 
 namespace zjdwp::test {
 namespace {
 
 const wchar_t kUnitSignature[] = L"L$Ruvano/Procedure/APP/CALC_TOTAL;";
-
-std::wstring NameOf(const JThreadReference& thread) {
-    wchar_t* name = nullptr;
-    if (thread.Name(&name) != JResult::SUCCESS || !name) return L"<no name>";
-    std::wstring copy = name;
-    std::free(name);
-    return copy;
-}
-
-struct DisposeLocation {
-    void operator()(JLocation* location) const { location->Dispose(); }
-};
-
-// The events of a set in order; the set keeps them.
-std::vector<JEvent*> EventsOf(JEventSet& set) {
-    std::vector<JEvent*> events;
-    JEventIterator* iterator = nullptr;
-    EXPECT_EQ(set.EventIterator(&iterator), JResult::SUCCESS);
-    if (!iterator) return events;
-    for (JEvent* event = nullptr; iterator->NextEvent(&event) == JResult::SUCCESS;) events.push_back(event);
-    iterator->Dispose();
-    return events;
-}
-
-template <class Event>
-Event* FindEvent(JEventSet& set) {
-    for (JEvent* event : EventsOf(set))
-        if (auto* found = dynamic_cast<Event*>(event)) return found;
-    return nullptr;
-}
-
-bool SameID(const uint8_t* a, const uint8_t* b) {
-    return std::equal(a, a + 8, b);
-}
 
 class JvmEvents : public JvmTest {
   protected:
@@ -55,12 +22,13 @@ class JvmEvents : public JvmTest {
         if (HasFatalFailure()) return;
         ASSERT_EQ(m_vm->InitVM(), JResult::SUCCESS);
         // suspend=y: the JVM's first set, its whole self suspended.
-        m_start = TakeEventSet();
+        m_start = WaitForSet();
         ASSERT_TRUE(m_start);
         ASSERT_EQ(EventKinds(*m_start), std::vector<uint8_t>{JEventKind::VM_START});
         EXPECT_EQ(m_start->SuspendPolicy(), JSuspendPolicy::ALL);
     }
     void TearDown() override {
+        m_preparedSet.reset();
         m_start.reset();
         JvmTest::TearDown();
     }
@@ -69,10 +37,10 @@ class JvmEvents : public JvmTest {
 
     // Takes sets, resuming through each, until one prepares the type of that signature; that set is handed
     // over with the debuggee still suspended.
-    EventSetPtr AwaitPrepared(const wchar_t* signature, JClassPrepareEvent** prepared) {
+    EventSetPtr WaitForPrepared(const wchar_t* signature, JClassPrepareEvent** prepared) {
         *prepared = nullptr;
         for (;;) {
-            EventSetPtr set = TakeEventSet();
+            EventSetPtr set = WaitForSet();
             if (!set) return nullptr;
             for (JEvent* event : EventsOf(*set)) {
                 auto* candidate = dynamic_cast<JClassPrepareEvent*>(event);
@@ -101,7 +69,7 @@ class JvmEvents : public JvmTest {
     void ExpectDeathThenDisconnection() {
         bool died = false;
         for (;;) {
-            EventSetPtr set = TakeEventSet();
+            EventSetPtr set = WaitForSet();
             ASSERT_TRUE(set) << (died ? "no disconnection after VM_DEATH" : "no VM_DEATH");
             const std::vector<uint8_t> kinds = EventKinds(*set);
             if (kinds == std::vector<uint8_t>{JEventKind::VM_DISCONNECTED}) break;
@@ -117,13 +85,26 @@ class JvmEvents : public JvmTest {
             EXPECT_EQ(set->Resume(), JResult::SUCCESS);
         }
         EXPECT_TRUE(died);
-        const std::optional<platform::ExitStatus> status = m_debuggee->WaitForExit(kJvmBound);
-        ASSERT_TRUE(status);
-        EXPECT_FALSE(status->signalled);
-        EXPECT_EQ(status->code, 0);
+        ExpectExit(0);
+    }
+
+    // Asks for every unit's preparation and resumes the JVM from its start; m_preparedSet then holds the set
+    // that prepares the fixture's unit, with the JVM still suspended.
+    void RunToPreparation() {
+        ASSERT_EQ(Manager()->CreateClassPrepareRequest(&m_prepare), JResult::SUCCESS);
+        ASSERT_EQ(m_prepare->AddClassFilter(L"$Ruvano.*"), JResult::SUCCESS);
+        ASSERT_EQ(m_prepare->Enable(), JResult::SUCCESS);
+        ASSERT_EQ(m_start->Resume(), JResult::SUCCESS);
+        m_preparedSet = WaitForPrepared(kUnitSignature, &m_prepared);
+        ASSERT_TRUE(m_preparedSet);
+        ASSERT_EQ(m_prepared->ReferenceType(&m_unit), JResult::SUCCESS);
     }
 
     EventSetPtr m_start;
+    JClassPrepareRequest* m_prepare = nullptr;
+    EventSetPtr m_preparedSet;
+    JClassPrepareEvent* m_prepared = nullptr;
+    JReferenceType* m_unit = nullptr;
 };
 
 TEST_F(JvmEvents, VmStartCarriesTheMainThreadThatAllThreadsReports) {
@@ -142,7 +123,7 @@ TEST_F(JvmEvents, VmStartCarriesTheMainThreadThatAllThreadsReports) {
         if (NameOf(*candidate) == L"main") main = candidate;
     ASSERT_NE(main, nullptr);
     // All eight bytes: the event was decoded only once the ID sizes were known.
-    EXPECT_TRUE(SameID(main->ThreadID(), started->ThreadID()));
+    EXPECT_TRUE(SameId(main->ThreadID(), started->ThreadID()));
     for (JThreadReference* each : *threads) each->Dispose();
     delete threads;
 
@@ -150,28 +131,26 @@ TEST_F(JvmEvents, VmStartCarriesTheMainThreadThatAllThreadsReports) {
     ExpectDeathThenDisconnection();
 }
 
-TEST_F(JvmEvents, APreparedUnitTakesABreakpointThatIsHitAndResumedThroughItsSet) {
-    JClassPrepareRequest* prepare = nullptr;
-    ASSERT_EQ(Manager()->CreateClassPrepareRequest(&prepare), JResult::SUCCESS);
-    ASSERT_EQ(prepare->AddClassFilter(L"$Ruvano.*"), JResult::SUCCESS);
-    ASSERT_EQ(prepare->Enable(), JResult::SUCCESS);
-    ASSERT_EQ(m_start->Resume(), JResult::SUCCESS);
-
-    // The unit is prepared, and registered, before its code runs.
-    JClassPrepareEvent* prepared = nullptr;
-    EventSetPtr preparedSet = AwaitPrepared(kUnitSignature, &prepared);
-    ASSERT_TRUE(preparedSet);
+// The unit is prepared, and registered, before its code runs.
+TEST_F(JvmEvents, APreparedUnitIsRegisteredBeforeItsCodeRuns) {
+    ASSERT_NO_FATAL_FAILURE(RunToPreparation());
     JEventRequest* answered = nullptr;
-    EXPECT_EQ(prepared->Request(&answered), JResult::SUCCESS);
-    EXPECT_EQ(answered, prepare);
-    JReferenceType* unit = nullptr;
-    ASSERT_EQ(prepared->ReferenceType(&unit), JResult::SUCCESS);
-    EXPECT_EQ(std::wstring(unit->m_signature), kUnitSignature);
+    EXPECT_EQ(m_prepared->Request(&answered), JResult::SUCCESS);
+    EXPECT_EQ(answered, m_prepare);
+    EXPECT_EQ(std::wstring(m_unit->m_signature), kUnitSignature);
     wchar_t* name = nullptr;
-    ASSERT_EQ(unit->TypeName(&name), JResult::SUCCESS);
+    ASSERT_EQ(m_unit->TypeName(&name), JResult::SUCCESS);
     EXPECT_EQ(std::wstring(name), L"APP.CALC_TOTAL");
     std::free(name);
 
+    ASSERT_EQ(m_preparedSet->Resume(), JResult::SUCCESS);
+    m_preparedSet.reset();
+    ExpectDeathThenDisconnection();
+}
+
+TEST_F(JvmEvents, ABreakpointInAPreparedUnitIsHitAndResumedThroughItsSet) {
+    ASSERT_NO_FATAL_FAILURE(RunToPreparation());
+    JReferenceType* unit = m_unit;
     // A breakpoint at the first line of the unit's entry point.
     JMethod* execute = MethodNamed(unit, L"execute");
     ASSERT_NE(execute, nullptr);
@@ -185,19 +164,20 @@ TEST_F(JvmEvents, APreparedUnitTakesABreakpointThatIsHitAndResumedThroughItsSet)
     JBreakpointRequest* breakpoint = nullptr;
     ASSERT_EQ(Manager()->CreateBreakpointRequest(where, &breakpoint), JResult::SUCCESS);
     ASSERT_EQ(breakpoint->Enable(), JResult::SUCCESS);
-    ASSERT_EQ(preparedSet->Resume(), JResult::SUCCESS);
-    preparedSet.reset();
+    ASSERT_EQ(m_preparedSet->Resume(), JResult::SUCCESS);
+    m_preparedSet.reset();
 
     EventSetPtr hitSet;
     JBreakpointEvent* hit = nullptr;
     while (!hit) {
-        hitSet = TakeEventSet();
+        hitSet = WaitForSet();
         ASSERT_TRUE(hitSet);
         hit = FindEvent<JBreakpointEvent>(*hitSet);
         if (!hit) {
             EXPECT_EQ(hitSet->Resume(), JResult::SUCCESS);
         }
     }
+    JEventRequest* answered = nullptr;
     EXPECT_EQ(hit->Request(&answered), JResult::SUCCESS);
     EXPECT_EQ(answered, breakpoint);
     JThreadReference* thread = nullptr;
@@ -209,7 +189,7 @@ TEST_F(JvmEvents, APreparedUnitTakesABreakpointThatIsHitAndResumedThroughItsSet)
     EXPECT_EQ(suspendCount, 1);  // held for the event
     JLocation* at = nullptr;
     ASSERT_EQ(hit->Location(&at), JResult::SUCCESS);
-    std::unique_ptr<JLocation, DisposeLocation> heldAt(at);
+    LocationPtr heldAt(at);
     int64_t index = -1;
     EXPECT_EQ(at->CodeIndex(&index), JResult::SUCCESS);
     EXPECT_EQ(index, where->Record().index);
@@ -235,7 +215,7 @@ TEST_F(JvmEvents, AKilledJvmIsDisconnectedWithoutDying) {
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->signalled);
     // The next set is the lost connection: a killed JVM sends no VM_DEATH.
-    EventSetPtr set = TakeEventSet();
+    EventSetPtr set = WaitForSet();
     ASSERT_TRUE(set);
     EXPECT_EQ(set->SuspendPolicy(), JSuspendPolicy::NONE);
     const std::vector<JEvent*> events = EventsOf(*set);

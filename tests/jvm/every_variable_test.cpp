@@ -102,7 +102,7 @@ class EveryVariable : public JvmTest, public ::testing::WithParamInterface<const
 
 TEST_P(EveryVariable, IsReadInOneRequestAtEveryMarkedStop) {
     ASSERT_EQ(m_vm->InitVM(), JResult::SUCCESS);
-    ASSERT_TRUE(AwaitVmStart());
+    ASSERT_TRUE(WaitForVmStart());
     JEventRequestManager* requests = m_vm->m_eventRequestManager;
     JClassPrepareRequest* prepare = nullptr;
     ASSERT_EQ(requests->CreateClassPrepareRequest(&prepare), JResult::SUCCESS);
@@ -114,7 +114,7 @@ TEST_P(EveryVariable, IsReadInOneRequestAtEveryMarkedStop) {
     std::set<std::pair<std::wstring, int32_t>> hit;
     std::map<std::pair<std::wstring, int32_t>, std::vector<std::pair<std::wstring, std::wstring>>> seen;
     for (bool ended = false; !ended;) {
-        EventSetPtr set = TakeEventSet();
+        EventSetPtr set = WaitForSet();
         ASSERT_NE(set, nullptr);
         JEventIterator* iterator = nullptr;
         ASSERT_EQ(set->EventIterator(&iterator), JResult::SUCCESS);

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/jvm/jvm_debuggee.h"
+#include "tests/jvm/breakpoint_stop.h"
 #include "tests/support/host_objects.h"
+#include "tests/support/kept_id.h"
 
 namespace zjdwp::test {
 namespace {
@@ -19,134 +20,10 @@ const wchar_t kUnitSignature[] = L"L$Ruvano/PackageBody/APP/GREETER;";
 constexpr int32_t kChangeLine = 18;
 constexpr int32_t kSeenLine = 19;
 
-bool IsNull(const JValue& value) {
-    for (int i = 0; i < 8; ++i)
-        if (value.ObjectID()[i] != 0) return false;
-    return true;
-}
-
-// The text of a string value.
-std::wstring TextOf(const JValue* value) {
-    const auto* string = dynamic_cast<const JStringReference*>(value);
-    if (!string) return L"<no string>";
-    wchar_t* text = nullptr;
-    if (string->Value(&text) != JResult::SUCCESS) return L"<unreadable>";
-    return Take(text);
-}
-
-// The first event of that kind in the set.
-JEvent* FirstOfKind(JEventSet& set, uint8_t kind) {
-    JEventIterator* iterator = nullptr;
-    if (set.EventIterator(&iterator) != JResult::SUCCESS) return nullptr;
-    JEvent* event = nullptr;
-    JEvent* found = nullptr;
-    while (!found && iterator->NextEvent(&event) == JResult::SUCCESS)
-        if (event->EventKind() == kind) found = event;
-    iterator->Dispose();
-    return found;
-}
-
-class JvmFrames : public JvmTest {
+// GREETER runs greet from ZemloServer.main: two frames at least at every stop.
+class JvmFrames : public BreakpointStopTest {
   protected:
-    // Runs the server up to the preparation of GREETER and sets the two breakpoints in greet.
-    void SetUp() override {
-        JvmTest::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_EQ(m_vm->InitVM(), JResult::SUCCESS);
-        ASSERT_TRUE(AwaitVmStart());
-        JEventRequestManager* requests = m_vm->m_eventRequestManager;
-        ASSERT_NE(requests, nullptr);
-        JClassPrepareRequest* prepare = nullptr;
-        ASSERT_EQ(requests->CreateClassPrepareRequest(&prepare), JResult::SUCCESS);
-        ASSERT_EQ(prepare->AddClassFilter(L"$Ruvano.PackageBody.APP.GREETER"), JResult::SUCCESS);
-        ASSERT_EQ(prepare->Enable(), JResult::SUCCESS);
-        ASSERT_EQ(m_vm->Resume(), JResult::SUCCESS);
-
-        EventSetPtr prepared = AwaitEventSet(JEventKind::CLASS_PREPARE);
-        ASSERT_NE(prepared, nullptr);
-        auto* event = dynamic_cast<JClassPrepareEvent*>(FirstOfKind(*prepared, JEventKind::CLASS_PREPARE));
-        ASSERT_NE(event, nullptr);
-        ASSERT_EQ(event->ReferenceType(&m_unit), JResult::SUCCESS);
-        ASSERT_EQ(Text(m_unit->m_signature), kUnitSignature);
-        for (int32_t line : {kChangeLine, kSeenLine}) {
-            JLocation* location = nullptr;
-            ASSERT_EQ(m_unit->LocationsOfLine(line, &location), JResult::SUCCESS) << line;
-            JBreakpointRequest* breakpoint = nullptr;
-            ASSERT_EQ(requests->CreateBreakpointRequest(location, &breakpoint), JResult::SUCCESS);
-            ASSERT_EQ(breakpoint->Enable(), JResult::SUCCESS);
-        }
-        ASSERT_EQ(prepared->Resume(), JResult::SUCCESS);
-    }
-
-    // Waits for the next breakpoint and takes the stack of its thread; the set stays held, so the JVM
-    // stays suspended until Resume.
-    void StopAtBreakpoint(int32_t line) {
-        m_stopped = AwaitEventSet(JEventKind::BREAKPOINT);
-        ASSERT_NE(m_stopped, nullptr);
-        auto* hit = dynamic_cast<JBreakpointEvent*>(FirstOfKind(*m_stopped, JEventKind::BREAKPOINT));
-        ASSERT_NE(hit, nullptr);
-        JThreadReference* thread = nullptr;
-        ASSERT_EQ(hit->Thread(&thread), JResult::SUCCESS);
-        m_thread.reset(thread);
-        JStackFrameList* frames = nullptr;
-        ASSERT_EQ(m_thread->Frames(&frames), JResult::SUCCESS);
-        m_frames.reset(frames);
-        // greet, called by ZemloServer.main.
-        ASSERT_GE(m_frames->size(), 2u);
-        JLocation* location = nullptr;
-        ASSERT_EQ(Top().Location(&location), JResult::SUCCESS);
-        int32_t stoppedAt = 0;
-        EXPECT_EQ(location->LineNumber(&stoppedAt), JResult::SUCCESS);
-        location->Dispose();
-        ASSERT_EQ(stoppedAt, line);
-    }
-    JStackFrame& Top() const { return *(*m_frames)[0]; }
-
-    // Lets the JVM go on from the breakpoint.
-    void Resume() {
-        m_frames.reset();
-        m_thread.reset();
-        ASSERT_EQ(m_stopped->Resume(), JResult::SUCCESS);
-        m_stopped.reset();
-    }
-
-    JLocalVariable* Variable(const wchar_t* name) const {
-        JLocalVariable* variable = nullptr;
-        EXPECT_EQ(Top().VisibleVariableByName(name, &variable), JResult::SUCCESS) << Text(name);
-        return variable;
-    }
-    ValuePtr ValueOf(const wchar_t* name) const {
-        JLocalVariable* variable = Variable(name);
-        if (!variable) return nullptr;
-        JValue* value = nullptr;
-        EXPECT_EQ(Top().GetValue(variable, &value), JResult::SUCCESS) << Text(name);
-        return ValuePtr(value);
-    }
-
-    // Detaches, which resumes the JVM: the fixture then ends well.
-    void DetachAndExpectCleanEnd() {
-        m_frames.reset();
-        m_thread.reset();
-        m_stopped.reset();
-        EXPECT_EQ(m_vm->JDispose(), JResult::SUCCESS);
-        DisposeVM();
-        const std::optional<platform::ExitStatus> status = m_debuggee->WaitForExit(kJvmBound);
-        ASSERT_TRUE(status) << "the JVM still runs " << kJvmBound.count() << " s after the detach";
-        EXPECT_FALSE(status->signalled);
-        EXPECT_EQ(status->code, 0);
-    }
-
-    void TearDown() override {
-        m_frames.reset();
-        m_thread.reset();
-        m_stopped.reset();
-        JvmTest::TearDown();
-    }
-
-    JReferenceType* m_unit = nullptr;
-    EventSetPtr m_stopped;
-    ThreadPtr m_thread;
-    FramesPtr m_frames;
+    JvmFrames() : BreakpointStopTest({kUnitSignature, {kChangeLine, kSeenLine}, false, 2}) {}
 };
 
 TEST_F(JvmFrames, TheTopFrameNamesItsUnitAndReadsItsObjectLocals) {
@@ -188,7 +65,7 @@ TEST_F(JvmFrames, TheTopFrameNamesItsUnitAndReadsItsObjectLocals) {
     const uint8_t tags[] = {JTag::OBJECT, JTag::STRING, JTag::STRING, JTag::ARRAY, JTag::ARRAY, JTag::STRING};
     for (size_t i = 0; i < values->size(); ++i) {
         EXPECT_EQ((*values)[i]->Tag(), tags[i]) << i;
-        EXPECT_FALSE(IsNull(*(*values)[i])) << i;
+        EXPECT_FALSE(IsNullObject(*(*values)[i])) << i;
     }
     EXPECT_EQ(TextOf((*values)[1]), L"Zemlo");
     EXPECT_EQ(TextOf((*values)[2]), L"Hello, Zemlo");
@@ -198,7 +75,7 @@ TEST_F(JvmFrames, TheTopFrameNamesItsUnitAndReadsItsObjectLocals) {
     JObjectReference* self = nullptr;
     ASSERT_EQ(Top().ThisObject(&self), JResult::SUCCESS);
     ValuePtr selfOwned(self);
-    EXPECT_TRUE(std::equal(self->ObjectID(), self->ObjectID() + 8, (*values)[0]->ObjectID()));
+    EXPECT_TRUE(SameId(self->ObjectID(), (*values)[0]->ObjectID()));
     JReferenceType* type = nullptr;
     ASSERT_EQ(self->ReferenceType(&type), JResult::SUCCESS);
     EXPECT_EQ(type, m_unit);
@@ -229,7 +106,7 @@ TEST_F(JvmFrames, ArraysOfObjectsAndOfPrimitivesAreRead) {
     ASSERT_EQ(parts->GetValue(2, &element), JResult::SUCCESS);
     ValuePtr third(element);
     EXPECT_EQ(element->Tag(), JTag::OBJECT);
-    EXPECT_TRUE(IsNull(*element));
+    EXPECT_TRUE(IsNullObject(*element));
     EXPECT_NE(parts->GetValue(3, &element), JResult::SUCCESS);
     EXPECT_EQ(element, nullptr);
     JValueList* all = nullptr;

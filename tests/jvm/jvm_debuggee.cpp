@@ -65,17 +65,20 @@ std::string JvmDebuggee::CommandLine() const {
     return line;
 }
 
-std::vector<uint8_t> EventKinds(JEventSet& set) {
-    std::vector<uint8_t> kinds;
-    JEventIterator* iterator = nullptr;
-    if (set.EventIterator(&iterator) != JResult::SUCCESS) {
-        ADD_FAILURE() << "no iterator over the event set";
-        return kinds;
-    }
-    JEvent* event = nullptr;
-    while (iterator->NextEvent(&event) == JResult::SUCCESS) kinds.push_back(event->EventKind());
-    iterator->Dispose();
-    return kinds;
+std::wstring ClassPattern(const std::wstring& signature) {
+    if (signature.size() < 2) return signature;
+    std::wstring pattern = signature.substr(1, signature.size() - 2);
+    std::replace(pattern.begin(), pattern.end(), L'/', L'.');
+    return pattern;
+}
+
+void ReadStack(const JLocatableEvent& event, ThreadPtr* thread, FramesPtr* frames) {
+    JThreadReference* stopped = nullptr;
+    ASSERT_EQ(event.Thread(&stopped), JResult::SUCCESS);
+    thread->reset(stopped);
+    JStackFrameList* stack = nullptr;
+    ASSERT_EQ(stopped->Frames(&stack), JResult::SUCCESS);
+    frames->reset(stack);
 }
 
 void JvmTest::SetUp() {
@@ -107,8 +110,21 @@ void JvmTest::DisposeVM() {
     m_vm = nullptr;
 }
 
-::testing::AssertionResult JvmTest::AwaitVmStart(milliseconds limit) {
-    if (AwaitEventSet(JEventKind::VM_START, limit)) return ::testing::AssertionSuccess();
+void JvmTest::DetachAndExpectCleanEnd() {
+    EXPECT_EQ(m_vm->JDispose(), JResult::SUCCESS);
+    DisposeVM();
+    ExpectExit(0);
+}
+
+void JvmTest::ExpectExit(int code) {
+    const std::optional<platform::ExitStatus> status = m_debuggee->WaitForExit(kJvmBound);
+    ASSERT_TRUE(status) << "the JVM still runs " << kJvmBound.count() << " s on";
+    EXPECT_FALSE(status->signalled);
+    EXPECT_EQ(status->code, code);
+}
+
+::testing::AssertionResult JvmTest::WaitForVmStart(milliseconds limit) {
+    if (WaitForSetOf(JEventKind::VM_START, limit)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "no VM_START within " << limit.count() << " ms";
 }
 
@@ -155,42 +171,6 @@ void JvmTest::AcceptDebuggee() {
                << "): " << m_debuggee->CommandLine();
     }
     FAIL() << "no JVM connected within " << kJvmBound.count() << " s: " << m_debuggee->CommandLine();
-}
-
-EventSetPtr JvmTest::TakeEventSet(milliseconds limit) {
-    auto waiting =
-        std::async(std::launch::async, [queue = m_vm->m_eventQueue] { return queue->WaitForVMEvent(); });
-    if (waiting.wait_for(limit) != std::future_status::ready) {
-        m_vm->Invalidate();  // ends the wait
-        waiting.get();
-        ADD_FAILURE() << "no event set within " << limit.count() << " ms";
-        return nullptr;
-    }
-    if (const int32_t result = waiting.get()) {
-        ADD_FAILURE() << "the event queue ended (" << result << ")";
-        return nullptr;
-    }
-    JEventSet* taken = nullptr;
-    if (const int32_t result = m_vm->m_eventQueue->RemoveNoWait(&taken)) {
-        ADD_FAILURE() << "a set was announced but none could be taken (" << result << ")";
-        return nullptr;
-    }
-    return EventSetPtr(taken);
-}
-
-EventSetPtr JvmTest::AwaitEventSet(uint8_t kind, milliseconds limit) {
-    const auto deadline = steady_clock::now() + limit;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
-        EventSetPtr set = TakeEventSet(std::max(left, milliseconds(0)));
-        if (!set) {
-            ADD_FAILURE() << "no event set with an event of kind " << int{kind} << " within " << limit.count()
-                          << " ms";
-            return nullptr;
-        }
-        const std::vector<uint8_t> kinds = EventKinds(*set);
-        if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) return set;
-    }
 }
 
 }  // namespace zjdwp::test

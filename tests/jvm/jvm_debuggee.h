@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "tests/support/event_waits.h"
+#include "tests/support/host_objects.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {
@@ -20,6 +22,13 @@ constexpr std::chrono::seconds kJvmBound{60};
 
 // The fixture's entry point: the stand-in for the database server.
 constexpr char kServerClass[] = "ZemloServer";
+
+// The class filter of a prepare request that matches the class of that signature:
+// L$Ruvano/Procedure/APP/CALC_TOTAL; is $Ruvano.Procedure.APP.CALC_TOTAL.
+std::wstring ClassPattern(const std::wstring& signature);
+
+// The thread a located event stopped, and that thread's stack; the caller holds both.
+void ReadStack(const JLocatableEvent& event, ThreadPtr* thread, FramesPtr* frames);
 
 // What the JVM runs and how its agent starts.
 struct DebuggeeOptions {
@@ -53,18 +62,6 @@ class JvmDebuggee {
     std::string m_error;
 };
 
-// Releases an event set taken from the queue, with its events.
-struct EventSetDisposer {
-    void operator()(JEventSet* set) const {
-        set->DisposeAllEvents();
-        set->Dispose();
-    }
-};
-using EventSetPtr = std::unique_ptr<JEventSet, EventSetDisposer>;
-
-// The kinds of a set's events, in packet order.
-std::vector<uint8_t> EventKinds(JEventSet& set);
-
 // Every test starts connected: the listening connector listens (or goes on listening, on the port it has),
 // a JVM is started against it and accepted. The test body runs only when all of that worked.
 class JvmTest : public ::testing::Test {
@@ -78,16 +75,21 @@ class JvmTest : public ::testing::Test {
 
     // Disposes of the virtual machine (the test must have given the connection up, or lost it).
     void DisposeVM();
+    // Detaches, which resumes the JVM: the fixture then runs to its end and exits with 0.
+    void DetachAndExpectCleanEnd();
+    // The JVM ends, within the bound, with that exit code and not by a signal.
+    void ExpectExit(int code);
     // Success once the JVM's VM_START set has been taken off the queue (after InitVM: nothing is decoded
     // before the ID sizes are known). A JDK agent answers commands before it has suspended the JVM for
     // VM_START; detaching before that leaves the JVM suspended with no debugger.
-    ::testing::AssertionResult AwaitVmStart(std::chrono::milliseconds limit = kJvmBound);
-    // The next event set, taken as a host takes it (WaitForVMEvent, then RemoveNoWait). Null, with a failure
-    // recorded, when none comes within the limit (the connection is then given up) or the queue ends.
-    EventSetPtr TakeEventSet(std::chrono::milliseconds limit = kJvmBound);
-    // Takes event sets off the queue until one holds an event of `kind` and hands that one over, disposing
-    // of those before it. Null, with a failure recorded, when none comes within the limit or the queue ends.
-    EventSetPtr AwaitEventSet(uint8_t kind, std::chrono::milliseconds limit = kJvmBound);
+    ::testing::AssertionResult WaitForVmStart(std::chrono::milliseconds limit = kJvmBound);
+    // The waits of tests/support/event_waits.h on this virtual machine, with the bound of a JVM.
+    EventSetPtr WaitForSet(std::chrono::milliseconds limit = kJvmBound) {
+        return test::WaitForSet(m_vm, limit);
+    }
+    EventSetPtr WaitForSetOf(uint8_t kind, std::chrono::milliseconds limit = kJvmBound) {
+        return test::WaitForSetOf(m_vm, kind, limit);
+    }
 
     JListeningConnector* m_connector = nullptr;
     uint16_t m_port = 0;

@@ -55,13 +55,8 @@ TEST_F(JvmStartup, AnnouncesTheJdksIdSizesVersionAndCapabilities) {
     EXPECT_TRUE(m_vm->m_canGetMonitorInfo);
 
     // Detaching resumes the JVM, suspended since the handshake: the server runs its unit and ends well.
-    ASSERT_TRUE(AwaitVmStart());
-    EXPECT_EQ(m_vm->JDispose(), JResult::SUCCESS);
-    DisposeVM();
-    const std::optional<platform::ExitStatus> status = m_debuggee->WaitForExit(kJvmBound);
-    ASSERT_TRUE(status) << "the JVM still runs " << kJvmBound.count() << " s after the detach";
-    EXPECT_FALSE(status->signalled);
-    EXPECT_EQ(status->code, 0);
+    ASSERT_TRUE(WaitForVmStart());
+    DetachAndExpectCleanEnd();
 }
 
 TEST_F(JvmStartup, KilledJvmBecomesOneDisconnectEvent) {
@@ -72,7 +67,7 @@ TEST_F(JvmStartup, KilledJvmBecomesOneDisconnectEvent) {
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->signalled);
 
-    EventSetPtr set = AwaitEventSet(JEventKind::VM_DISCONNECTED);
+    EventSetPtr set = WaitForSetOf(JEventKind::VM_DISCONNECTED);
     ASSERT_TRUE(set);
     EXPECT_EQ(set->SuspendPolicy(), JSuspendPolicy::NONE);
     JEventIterator* iterator = nullptr;

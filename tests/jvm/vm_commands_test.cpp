@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "tests/jvm/jvm_debuggee.h"
+#include "tests/support/host_objects.h"
+#include "tests/support/kept_id.h"
 
 namespace zjdwp::test {
 namespace {
@@ -20,14 +22,6 @@ const wchar_t kUnitSignature[] = L"L$Ruvano/Procedure/APP/CALC_TOTAL;";
 const wchar_t kServerSignature[] = L"LZemloServer;";
 // The fixture's session thread, started once the unit has run.
 const wchar_t kSessionThread[] = L"ZemloSession-1";
-
-std::wstring NameOf(const JThreadReference& thread) {
-    wchar_t* name = nullptr;
-    if (thread.Name(&name) != JResult::SUCCESS || !name) return L"<no name>";
-    std::wstring copy = name;
-    std::free(name);
-    return copy;
-}
 
 // The debuggee's threads, each with its name; released with the object.
 class Threads {
@@ -78,12 +72,12 @@ class JvmVmCommands : public JvmTest {
         if (HasFatalFailure()) return;
         ASSERT_EQ(m_vm->InitVM(), JResult::SUCCESS);
         // The JVM holds every thread from VM_START on, before the fixture's main class is loaded.
-        ASSERT_TRUE(AwaitVmStart());
+        ASSERT_TRUE(WaitForVmStart());
     }
 
     // Waits until the debuggee runs a thread of that name. Without class prepare events the test looks
     // again and again, within the bound.
-    ::testing::AssertionResult AwaitThread(const wchar_t* name) {
+    ::testing::AssertionResult WaitForThread(const wchar_t* name) {
         const auto deadline = steady_clock::now() + kJvmBound;
         do {
             Threads threads(m_vm);
@@ -93,16 +87,6 @@ class JvmVmCommands : public JvmTest {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         } while (steady_clock::now() < deadline);
         return ::testing::AssertionFailure() << "no thread of that name within " << kJvmBound.count() << " s";
-    }
-
-    // Detaches, which resumes the JVM: the fixture then ends well.
-    void DetachAndExpectCleanEnd() {
-        EXPECT_EQ(m_vm->JDispose(), JResult::SUCCESS);
-        DisposeVM();
-        const std::optional<platform::ExitStatus> status = m_debuggee->WaitForExit(kJvmBound);
-        ASSERT_TRUE(status) << "the JVM still runs " << kJvmBound.count() << " s after the detach";
-        EXPECT_FALSE(status->signalled);
-        EXPECT_EQ(status->code, 0);
     }
 };
 
@@ -162,7 +146,7 @@ TEST_F(JvmVmCommands, AllClassesListsTheFixturesUnitsOnceLoaded) {
         ASSERT_NE(main, nullptr);
         ASSERT_EQ(main->Resume(), JResult::SUCCESS);
     }
-    ASSERT_TRUE(AwaitThread(kSessionThread));
+    ASSERT_TRUE(WaitForThread(kSessionThread));
 
     ASSERT_EQ(m_vm->AllClasses(&units), JResult::SUCCESS);
     ASSERT_NE(units, nullptr);
@@ -197,7 +181,7 @@ TEST_F(JvmVmCommands, FramesOfAThreadInTheServerWalkDownToMain) {
     const JThreadReference* main = threads.Named(L"main");
     ASSERT_NE(main, nullptr);
     ASSERT_EQ(main->Resume(), JResult::SUCCESS);
-    ASSERT_TRUE(AwaitThread(kSessionThread));
+    ASSERT_TRUE(WaitForThread(kSessionThread));
     // main now waits for the session in Thread.join, deep in the JDK, with ZemloServer.main at the bottom.
     ASSERT_EQ(main->Suspend(), JResult::SUCCESS);
 
@@ -215,12 +199,12 @@ TEST_F(JvmVmCommands, FramesOfAThreadInTheServerWalkDownToMain) {
     ASSERT_EQ(servers->size(), 1u);
     const JDWPLocation& bottom = (*frames)[frames->size() - 1]->LocationRecord();
     EXPECT_EQ(bottom.typeTag, JTypeTag::CLASS);
-    EXPECT_TRUE(std::equal(bottom.classID, bottom.classID + 8, (*servers)[0]->RefTypeID()));
+    EXPECT_TRUE(SameId(bottom.classID, (*servers)[0]->RefTypeID()));
 
     JStackFrame* top = nullptr;
     ASSERT_EQ(main->TopFrame(&top), JResult::SUCCESS);
     ASSERT_NE(top, nullptr);
-    EXPECT_TRUE(std::equal(top->FrameID(), top->FrameID() + 8, (*frames)[0]->FrameID()));
+    EXPECT_TRUE(SameId(top->FrameID(), (*frames)[0]->FrameID()));
     EXPECT_EQ(top->LocationRecord().index, (*frames)[0]->LocationRecord().index);
     top->Dispose();
     for (JStackFrame* frame : *frames) {
@@ -240,7 +224,7 @@ TEST_F(JvmVmCommands, CreateStringMakesAStringInTheJvm) {
     ASSERT_EQ(m_vm->CreateString(L"Zemlo \u00e9t\u00e9", &string), JResult::SUCCESS);
     ASSERT_NE(string, nullptr);
     EXPECT_EQ(string->Tag(), JTag::STRING);
-    EXPECT_FALSE(std::all_of(string->ObjectID(), string->ObjectID() + 8, [](uint8_t b) { return b == 0; }));
+    EXPECT_FALSE(IsNullObject(*string));
     string->Dispose();
 
     DetachAndExpectCleanEnd();
@@ -248,10 +232,7 @@ TEST_F(JvmVmCommands, CreateStringMakesAStringInTheJvm) {
 
 TEST_F(JvmVmCommands, ExitEndsTheJvmWithItsCode) {
     EXPECT_EQ(m_vm->Exit(3), JResult::SUCCESS);
-    const std::optional<platform::ExitStatus> status = m_debuggee->WaitForExit(kJvmBound);
-    ASSERT_TRUE(status);
-    EXPECT_FALSE(status->signalled);
-    EXPECT_EQ(status->code, 3);
+    ASSERT_NO_FATAL_FAILURE(ExpectExit(3));
     // The connection was given up: nothing more is sent.
     JThreadReferenceList* threads = nullptr;
     EXPECT_NE(m_vm->AllThreads(&threads), JResult::SUCCESS);

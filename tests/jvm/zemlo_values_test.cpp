@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/jvm/jvm_debuggee.h"
+#include "tests/jvm/breakpoint_stop.h"
 #include "tests/support/host_objects.h"
 #include "zjdwp/zemlo_values.h"
 
@@ -19,101 +19,10 @@ const wchar_t kUnitSignature[] = L"L$Ruvano/Procedure/APP/PRICE_LABEL;";
 constexpr int32_t kChangeLine = 17;
 constexpr int32_t kReadLine = 19;
 
-// The first event of the set that is a T and passes the test.
-template <class T, class Test>
-T* FindEvent(JEventSet& set, Test test) {
-    JEventIterator* iterator = nullptr;
-    if (set.EventIterator(&iterator) != JResult::SUCCESS) return nullptr;
-    JEvent* event = nullptr;
-    T* found = nullptr;
-    while (!found && iterator->NextEvent(&event) == JResult::SUCCESS) {
-        auto* candidate = dynamic_cast<T*>(event);
-        if (candidate && test(*candidate)) found = candidate;
-    }
-    iterator->Dispose();
-    return found;
-}
-
-class JvmZemloValues : public JvmTest {
+class JvmZemloValues : public BreakpointStopTest {
   protected:
-    // Runs the server up to the preparation of PRICE_LABEL and sets the two breakpoints in execute.
-    void SetUp() override {
-        JvmTest::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_EQ(m_vm->InitVM(), JResult::SUCCESS);
-        ASSERT_TRUE(AwaitVmStart());
-        JEventRequestManager* requests = m_vm->m_eventRequestManager;
-        ASSERT_NE(requests, nullptr);
-        // Every unit and pseudo-class, the JVM running on; the label's unit alone stops it.
-        JClassPrepareRequest* every = nullptr;
-        ASSERT_EQ(requests->CreateClassPrepareRequest(&every), JResult::SUCCESS);
-        ASSERT_EQ(every->AddClassFilter(L"$Ruvano.*"), JResult::SUCCESS);
-        ASSERT_EQ(every->SetSuspendPolicy(JSuspendPolicy::NONE), JResult::SUCCESS);
-        ASSERT_EQ(every->Enable(), JResult::SUCCESS);
-        JClassPrepareRequest* unit = nullptr;
-        ASSERT_EQ(requests->CreateClassPrepareRequest(&unit), JResult::SUCCESS);
-        ASSERT_EQ(unit->AddClassFilter(L"$Ruvano.Procedure.APP.PRICE_LABEL"), JResult::SUCCESS);
-        ASSERT_EQ(unit->Enable(), JResult::SUCCESS);
-        ASSERT_EQ(m_vm->Resume(), JResult::SUCCESS);
+    JvmZemloValues() : BreakpointStopTest({kUnitSignature, {kChangeLine, kReadLine}, true}) {}
 
-        EventSetPtr prepared;
-        JClassPrepareEvent* event = nullptr;
-        while (!event) {
-            prepared = AwaitEventSet(JEventKind::CLASS_PREPARE);
-            ASSERT_NE(prepared, nullptr);
-            event = FindEvent<JClassPrepareEvent>(
-                *prepared, [](const JClassPrepareEvent& e) { return Text(e.Signature()) == kUnitSignature; });
-        }
-        JReferenceType* type = nullptr;
-        ASSERT_EQ(event->ReferenceType(&type), JResult::SUCCESS);
-        for (int32_t line : {kChangeLine, kReadLine}) {
-            JLocation* location = nullptr;
-            ASSERT_EQ(type->LocationsOfLine(line, &location), JResult::SUCCESS) << line;
-            JBreakpointRequest* breakpoint = nullptr;
-            ASSERT_EQ(requests->CreateBreakpointRequest(location, &breakpoint), JResult::SUCCESS);
-            ASSERT_EQ(breakpoint->Enable(), JResult::SUCCESS);
-        }
-        ASSERT_EQ(prepared->Resume(), JResult::SUCCESS);
-    }
-
-    // Waits for the next breakpoint and takes the stack of its thread; the set stays held, so the JVM stays
-    // suspended until Resume.
-    void StopAtBreakpoint(int32_t line) {
-        m_stopped = AwaitEventSet(JEventKind::BREAKPOINT);
-        ASSERT_NE(m_stopped, nullptr);
-        auto* hit = FindEvent<JBreakpointEvent>(*m_stopped, [](const JBreakpointEvent&) { return true; });
-        ASSERT_NE(hit, nullptr);
-        JThreadReference* thread = nullptr;
-        ASSERT_EQ(hit->Thread(&thread), JResult::SUCCESS);
-        m_thread.reset(thread);
-        JStackFrameList* frames = nullptr;
-        ASSERT_EQ(m_thread->Frames(&frames), JResult::SUCCESS);
-        m_frames.reset(frames);
-        ASSERT_FALSE(m_frames->empty());
-        JLocation* location = nullptr;
-        ASSERT_EQ(Top().Location(&location), JResult::SUCCESS);
-        int32_t stoppedAt = 0;
-        EXPECT_EQ(location->LineNumber(&stoppedAt), JResult::SUCCESS);
-        location->Dispose();
-        ASSERT_EQ(stoppedAt, line);
-    }
-    JStackFrame& Top() const { return *(*m_frames)[0]; }
-
-    void Resume() {
-        m_frames.reset();
-        m_thread.reset();
-        ASSERT_EQ(m_stopped->Resume(), JResult::SUCCESS);
-        m_stopped.reset();
-    }
-
-    ValuePtr ValueOf(const wchar_t* name) const {
-        JLocalVariable* variable = nullptr;
-        EXPECT_EQ(Top().VisibleVariableByName(name, &variable), JResult::SUCCESS) << Text(name);
-        if (!variable) return nullptr;
-        JValue* value = nullptr;
-        EXPECT_EQ(Top().GetValue(variable, &value), JResult::SUCCESS) << Text(name);
-        return ValuePtr(value);
-    }
     // The local's value as the built-in kind's value class it must be.
     template <class T>
     T* As(const ValuePtr& value) const {
@@ -121,38 +30,7 @@ class JvmZemloValues : public JvmTest {
         EXPECT_NE(kind, nullptr);
         return kind;
     }
-    std::wstring TextOf(const wchar_t* name) const {
-        ValuePtr value = ValueOf(name);
-        auto* string = dynamic_cast<JStringReference*>(value.get());
-        if (!string) return L"<no string>";
-        wchar_t* text = nullptr;
-        if (string->Value(&text) != JResult::SUCCESS) return L"<unreadable>";
-        return Take(text);
-    }
-
-    // Detaches, which resumes the JVM: the fixture then ends well.
-    void DetachAndExpectCleanEnd() {
-        m_frames.reset();
-        m_thread.reset();
-        m_stopped.reset();
-        EXPECT_EQ(m_vm->JDispose(), JResult::SUCCESS);
-        DisposeVM();
-        const std::optional<platform::ExitStatus> status = m_debuggee->WaitForExit(kJvmBound);
-        ASSERT_TRUE(status) << "the JVM still runs " << kJvmBound.count() << " s after the detach";
-        EXPECT_FALSE(status->signalled);
-        EXPECT_EQ(status->code, 0);
-    }
-
-    void TearDown() override {
-        m_frames.reset();
-        m_thread.reset();
-        m_stopped.reset();
-        JvmTest::TearDown();
-    }
-
-    EventSetPtr m_stopped;
-    ThreadPtr m_thread;
-    FramesPtr m_frames;
+    std::wstring TextOf(const wchar_t* name) const { return test::TextOf(ValueOf(name).get()); }
 };
 
 TEST_F(JvmZemloValues, ANumberAndAVarchar2ShowTheirTextAndTypeNames) {

@@ -55,30 +55,6 @@ TEST(ManualResetEvent, StaysSetUntilReset) {
     EXPECT_FALSE(event.IsSet());
 }
 
-TEST(EventCount, NoSignalAfterTheReadCountIsMissed) {
-    EventCount count;
-    std::atomic<int> shared{0};
-    constexpr int kRounds = 2000;
-    std::thread producer([&] {
-        for (int i = 1; i <= kRounds; ++i) {
-            shared.store(i);
-            count.Signal();
-        }
-    });
-    int seenValue = 0;
-    while (seenValue < kRounds) {
-        const uint64_t seen = count.Current();
-        const int now = shared.load();
-        if (now != seenValue) {
-            seenValue = now;
-            continue;
-        }
-        count.WaitChange(seen);
-    }
-    producer.join();
-    EXPECT_EQ(seenValue, kRounds);
-}
-
 TEST(Thread, BoundedJoinLetsALingeringThreadGo) {
     auto release = std::make_shared<ManualResetEvent>();
     Thread quick([] {});

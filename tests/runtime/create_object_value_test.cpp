@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tests/structure/mirror_probe.h"
+#include "tests/support/mirror_probe.h"
 #include "tests/support/offline_vm.h"
 #include "zjdwp/values.h"
 

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/runtime/value_holders.h"
-#include "tests/structure/fake_methods.h"
-#include "tests/structure/fake_types.h"
-#include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/fake_methods.h"
+#include "tests/support/fake_types.h"
+#include "tests/support/host_objects.h"
+#include "tests/support/kept_id.h"
+#include "tests/support/mirror_probe.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/locations.h"
 #include "zjdwp/stack_frame.h"
@@ -22,13 +23,6 @@
 
 namespace zjdwp::test {
 namespace {
-
-constexpr uint8_t kStackFrame = 16;
-constexpr uint8_t kFrameGetValues = 1;
-constexpr uint8_t kFrameSetValues = 2;
-constexpr uint8_t kThisObject = 3;
-constexpr int16_t kInvalidFrameID = 30;
-constexpr int16_t kTypeMismatch = 34;
 
 // Object IDs of 4 bytes and frame IDs of 2, so that every width is the announced one and not 8.
 const test::IdSizes kSizes{8, 8, 4, 8, 2};
@@ -47,13 +41,8 @@ const std::string kArray = "[Ljava/lang/Object;";
 const std::string kRecord = "L$Ruvano/Type/APP/ADDRESS_T;";
 
 uint64_t ObjectIDOf(const JValue* value) {
-    return ObjectIDAt(value, kSizes);
+    return IdNumber(value->ObjectID(), kSizes.object);
 }
-
-struct DisposeFrame {
-    void operator()(JStackFrame* frame) const { frame->Dispose(); }
-};
-using FramePtr = std::unique_ptr<JStackFrame, DisposeFrame>;
 
 class StackFrameTest : public ::testing::Test {
   protected:
@@ -64,19 +53,19 @@ class StackFrameTest : public ::testing::Test {
                            {kStringTypeID, JTypeTag::CLASS, kString},
                            {kArrayTypeID, JTypeTag::ARRAY, kArray},
                            {kRecordTypeID, JTypeTag::CLASS, kRecord}});
-        fake.On(kReferenceType, kMethods, [](const RecordedCommand& command) {
+        fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Methods, [](const RecordedCommand& command) {
             const auto type = ByteReader(command.data).RefTypeID();
             if (type == kUnitID) return Answer::Ok(MethodsReply({{kCalc, "CALC"}}));
             if (type == kNestedID) return Answer::Ok(MethodsReply({{kInner, "INNER"}}));
-            return Answer::Error(kInvalidClass);
+            return Answer::Error(JDWPError::INVALID_CLASS);
         });
         // CALC's variables; at kHere P_NAME, COUNT, ITEMS, ADDR and V are in scope, v is not.
-        AnswerByMethod(fake, kVariableTable,
+        AnswerByMethod(fake, JMethod::Cmd_VariableTable,
                        {{kCalc, Always(VariableTableReply(1, {{0, "P_NAME", 40, 0, kString},
                                                               {4, "ITEMS", 20, 1, kArray},
                                                               {10, "ADDR", 5, 2, kRecord},
                                                               {4, "v", 3, 3, kString},
-                                                              {8, "V", 2, 4, kString},
+                                                              {8, "V", 3, 4, kString},
                                                               {0, "COUNT", 40, 5, "I"},
                                                               {11, "LATER", 5, 6, kString}}))}});
         frame = MakeFrame(kUnitID, kCalc, kHere);
@@ -88,8 +77,8 @@ class StackFrameTest : public ::testing::Test {
         std::memcpy(record->classID, Id(classID).bytes, 8);
         std::memcpy(record->methodID, Id(methodID).bytes, 8);
         record->index = index;
-        return FramePtr(new JStackFrame(connected.vm, IdBytes(kFrameID, kSizes.frame).data(), record,
-                                        IdBytes(kThreadID, kSizes.object).data()));
+        return FramePtr(
+            new JStackFrame(connected.vm, Id(kFrameID, kSizes.frame), record, Id(kThreadID, kSizes.object)));
     }
     // CALC's variables of these names, in this order.
     JLocalVariableList* Variables(const std::vector<std::wstring>& names) {
@@ -102,18 +91,16 @@ class StackFrameTest : public ::testing::Test {
         return list;
     }
     void Answer(uint8_t command, const ByteBuilder& reply) {
-        fake.On(kStackFrame, command,
+        fake.On(JStackFrame::CmdSet, command,
                 [body = reply.Bytes()](const RecordedCommand&) { return Answer::Ok(body); });
     }
     void Refuse(uint8_t command, int16_t error) {
-        fake.On(kStackFrame, command, [error](const RecordedCommand&) { return Answer::Error(error); });
+        fake.On(JStackFrame::CmdSet, command,
+                [error](const RecordedCommand&) { return Answer::Error(error); });
     }
     ByteBuilder Reply() const { return ByteBuilder(kSizes); }
     std::vector<RecordedCommand> Sent(uint8_t command) const {
-        std::vector<RecordedCommand> sent;
-        for (const RecordedCommand& recorded : fake.Commands())
-            if (recorded.commandSet == kStackFrame && recorded.command == command) sent.push_back(recorded);
-        return sent;
+        return fake.CommandsOf(JStackFrame::CmdSet, command);
     }
     // Reads the thread ID and the frame ID every StackFrame command begins with.
     static void ExpectFrameFirst(ByteReader& data) {
@@ -176,7 +163,9 @@ TEST_F(StackFrameTest, SignatureAndStringNameTheFramesUnit) {
         std::free(text);
     }
     // None of it asks a StackFrame command.
-    EXPECT_EQ(Sent(kFrameGetValues).size() + Sent(kFrameSetValues).size() + Sent(kThisObject).size(), 0u);
+    EXPECT_EQ(Sent(JStackFrame::Cmd_GetValues).size() + Sent(JStackFrame::Cmd_SetValues).size() +
+                  Sent(JStackFrame::Cmd_ThisObject).size(),
+              0u);
 }
 
 TEST_F(StackFrameTest, AFrameWhoseUnitOrMethodIsUnknownHasNoNames) {
@@ -188,9 +177,9 @@ TEST_F(StackFrameTest, AFrameWhoseUnitOrMethodIsUnknownHasNoNames) {
         int32_t stringResult;
     };
     const Case cases[] = {
-        {"unknown unit", 0x666, kCalc, kInvalidClass, kInvalidClass},
+        {"unknown unit", 0x666, kCalc, JDWPError::INVALID_CLASS, JDWPError::INVALID_CLASS},
         // The signature needs the unit only; the display name goes through the method.
-        {"unknown method", kUnitID, 0x99, JResult::SUCCESS, kInvalidMethodID},
+        {"unknown method", kUnitID, 0x99, JResult::SUCCESS, JDWPError::INVALID_METHODID},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,7 +207,7 @@ TEST_F(StackFrameTest, VisibleVariablesAreTheMethodsInScopeInTableOrder) {
     EXPECT_FALSE(visible->OwnsElements());
     std::vector<std::wstring> names;
     for (const JLocalVariable* variable : *visible) names.push_back(variable->m_name);
-    // A scope's first and last code index both count.
+    // A scope's first code index counts, and so does its last (V's, 8 + 3 - 1).
     EXPECT_EQ(names, (std::vector<std::wstring>{L"P_NAME", L"ITEMS", L"ADDR", L"V", L"COUNT"}));
     // The variables are the method's own.
     JLocation* location = nullptr;
@@ -230,13 +219,13 @@ TEST_F(StackFrameTest, VisibleVariablesAreTheMethodsInScopeInTableOrder) {
     ASSERT_EQ(method->Variables(&all), JResult::SUCCESS);
     std::unique_ptr<JLocalVariableList> allOwned(all);
     EXPECT_EQ((*visible)[0], (*all)[0]);
-    EXPECT_EQ(fake.CountOf(kMethodSet, kVariableTable), 1u);
+    EXPECT_EQ(fake.CountOf(JMethod::CmdSet, JMethod::Cmd_VariableTable), 1u);
 }
 
 // A function's return entry is in scope like any variable once it is set: listed, found by name and read
 // in the same request as the others.
 TEST_F(StackFrameTest, AFunctionsReturnEntryIsVisibleFoundByNameAndRead) {
-    AnswerByMethod(fake, kVariableTable,
+    AnswerByMethod(fake, JMethod::Cmd_VariableTable,
                    {{kCalc, Always(VariableTableReply(1, {{0, "P_NAME", 40, 0, kString},
                                                           {8, "_return", 5, 1, "L$Ruvano/Builtin/NUMBER;"},
                                                           {12, "LATER", 5, 2, kString}}))}});
@@ -249,7 +238,7 @@ TEST_F(StackFrameTest, AFunctionsReturnEntryIsVisibleFoundByNameAndRead) {
     JLocalVariable* returned = nullptr;
     ASSERT_EQ(frame->VisibleVariableByName(L"_RETURN", &returned), JResult::SUCCESS);
     EXPECT_EQ(returned, (*visible)[1]);
-    Answer(kFrameGetValues, Reply().I32(2).U8(JTag::STRING).ObjectID(0x11).U8(JTag::OBJECT).ObjectID(0x12));
+    Answer(JStackFrame::Cmd_GetValues, Reply().I32(2).U8(JTag::STRING).ObjectID(0x11).U8(JTag::OBJECT).ObjectID(0x12));
     JValueList* values = nullptr;
     ASSERT_EQ(frame->GetValues(visible, &values), JResult::SUCCESS);
     ASSERT_EQ(values->size(), 2u);
@@ -297,7 +286,7 @@ TEST_F(StackFrameTest, AThreadMirrorOfTheFramesThread) {
     JThreadReference* thread = nullptr;
     ASSERT_EQ(frame->Thread(&thread), JResult::SUCCESS);
     ASSERT_NE(thread, nullptr);
-    EXPECT_EQ(std::vector<uint8_t>(thread->ThreadID(), thread->ThreadID() + 8), IdBytes(kThreadID, 4));
+    EXPECT_EQ(std::vector<uint8_t>(thread->ThreadID(), thread->ThreadID() + 8), Id(kThreadID, 4).Bytes());
     thread->Dispose();
 }
 
@@ -305,14 +294,14 @@ TEST_F(StackFrameTest, AThreadMirrorOfTheFramesThread) {
 
 TEST_F(StackFrameTest, GetValuesAsksEverySlotAsAnObjectAndMakesOneValueEach) {
     std::unique_ptr<JLocalVariableList> variables(Variables({L"ITEMS", L"P_NAME", L"ADDR"}));
-    Answer(kFrameGetValues, Reply()
-                                .I32(3)
-                                .U8(JTag::ARRAY)
-                                .ObjectID(0x11)
-                                .U8(JTag::STRING)
-                                .ObjectID(0x12)
-                                .U8(JTag::OBJECT)
-                                .ObjectID(0));
+    Answer(JStackFrame::Cmd_GetValues, Reply()
+                                           .I32(3)
+                                           .U8(JTag::ARRAY)
+                                           .ObjectID(0x11)
+                                           .U8(JTag::STRING)
+                                           .ObjectID(0x12)
+                                           .U8(JTag::OBJECT)
+                                           .ObjectID(0));
     JValueList* values = nullptr;
     ASSERT_EQ(frame->GetValues(variables.get(), &values), JResult::SUCCESS);
     ASSERT_NE(values, nullptr);
@@ -328,7 +317,7 @@ TEST_F(StackFrameTest, GetValuesAsksEverySlotAsAnObjectAndMakesOneValueEach) {
     }
     DisposeAll(values);
 
-    const std::vector<RecordedCommand> sent = Sent(kFrameGetValues);
+    const std::vector<RecordedCommand> sent = Sent(JStackFrame::Cmd_GetValues);
     ASSERT_EQ(sent.size(), 1u);
     ByteReader data(sent[0].data, kSizes);
     ExpectFrameFirst(data);
@@ -339,13 +328,13 @@ TEST_F(StackFrameTest, GetValuesAsksEverySlotAsAnObjectAndMakesOneValueEach) {
     }
     EXPECT_TRUE(data.AtEnd());
     // The kinds come from the declared signatures: no type is looked up in the debuggee.
-    EXPECT_EQ(fake.CountOf(kVirtualMachine, kClassesBySignature), 0u);
+    EXPECT_EQ(fake.CountOf(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassesBySignature), 0u);
 }
 
 // A primitive slot is asked for with its own tag and read in its width, beside object slots.
 TEST_F(StackFrameTest, APrimitiveSlotIsAskedWithItsOwnTag) {
     std::unique_ptr<JLocalVariableList> variables(Variables({L"COUNT", L"P_NAME"}));
-    Answer(kFrameGetValues, Reply().I32(2).U8(JTag::INT).I32(-7).U8(JTag::STRING).ObjectID(0x11));
+    Answer(JStackFrame::Cmd_GetValues, Reply().I32(2).U8(JTag::INT).I32(-7).U8(JTag::STRING).ObjectID(0x11));
     JValueList* values = nullptr;
     ASSERT_EQ(frame->GetValues(variables.get(), &values), JResult::SUCCESS);
     ASSERT_EQ(values->size(), 2u);
@@ -356,7 +345,7 @@ TEST_F(StackFrameTest, APrimitiveSlotIsAskedWithItsOwnTag) {
     EXPECT_EQ(read, -7);
     EXPECT_EQ((*values)[1]->Tag(), JTag::STRING);
     DisposeAll(values);
-    ByteReader data(Sent(kFrameGetValues).back().data, kSizes);
+    ByteReader data(Sent(JStackFrame::Cmd_GetValues).back().data, kSizes);
     ExpectFrameFirst(data);
     EXPECT_EQ(data.I32(), 2);
     EXPECT_EQ(data.I32(), 5);
@@ -367,14 +356,14 @@ TEST_F(StackFrameTest, APrimitiveSlotIsAskedWithItsOwnTag) {
 }
 
 TEST_F(StackFrameTest, GetValuesOfNoVariablesSendsNone) {
-    Answer(kFrameGetValues, Reply().I32(0));
+    Answer(JStackFrame::Cmd_GetValues, Reply().I32(0));
     JLocalVariableList none(false);
     JValueList* values = nullptr;
     ASSERT_EQ(frame->GetValues(&none, &values), JResult::SUCCESS);
     ASSERT_NE(values, nullptr);
     EXPECT_TRUE(values->empty());
     delete values;
-    ByteReader data(Sent(kFrameGetValues).back().data, kSizes);
+    ByteReader data(Sent(JStackFrame::Cmd_GetValues).back().data, kSizes);
     ExpectFrameFirst(data);
     EXPECT_EQ(data.I32(), 0);
     EXPECT_TRUE(data.AtEnd());
@@ -408,7 +397,7 @@ TEST_F(StackFrameTest, GetValuesRepliesThatEndTheWalk) {
     std::unique_ptr<JLocalVariableList> variables(Variables({L"P_NAME", L"ITEMS", L"ADDR"}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Answer(kFrameGetValues, c.reply);
+        Answer(JStackFrame::Cmd_GetValues, c.reply);
         JValueList* values = reinterpret_cast<JValueList*>(1);
         EXPECT_EQ(frame->GetValues(variables.get(), &values), c.result);
         if (c.result != JResult::SUCCESS) {
@@ -419,9 +408,9 @@ TEST_F(StackFrameTest, GetValuesRepliesThatEndTheWalk) {
         EXPECT_EQ(values->size(), c.count);
         DisposeAll(values);
     }
-    Refuse(kFrameGetValues, kInvalidFrameID);
+    Refuse(JStackFrame::Cmd_GetValues, JDWPError::INVALID_FRAMEID);
     JValueList* values = reinterpret_cast<JValueList*>(1);
-    EXPECT_EQ(frame->GetValues(variables.get(), &values), kInvalidFrameID);
+    EXPECT_EQ(frame->GetValues(variables.get(), &values), JDWPError::INVALID_FRAMEID);
     EXPECT_EQ(values, nullptr);
 }
 
@@ -429,24 +418,25 @@ TEST_F(StackFrameTest, GetValuesRepliesThatEndTheWalk) {
 TEST_F(StackFrameTest, AVariableWhoseTypeCannotBeHadIsReadAllTheSame) {
     // COUNT is an int, which no class of the debuggee answers for.
     std::unique_ptr<JLocalVariableList> variables(Variables({L"P_NAME", L"ITEMS", L"COUNT"}));
-    Answer(kFrameGetValues, Reply().I32(3).U8('s').ObjectID(1).U8('[').ObjectID(2).U8('L').ObjectID(3));
+    Answer(JStackFrame::Cmd_GetValues,
+           Reply().I32(3).U8('s').ObjectID(1).U8('[').ObjectID(2).U8('L').ObjectID(3));
     JValueList* values = nullptr;
     ASSERT_EQ(frame->GetValues(variables.get(), &values), JResult::SUCCESS);
     ASSERT_EQ(values->size(), 3u);
     EXPECT_EQ(ObjectIDOf((*values)[2]), 3u);
     DisposeAll(values);
-    EXPECT_EQ(fake.CountOf(kVirtualMachine, kClassesBySignature), 0u);
+    EXPECT_EQ(fake.CountOf(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassesBySignature), 0u);
 }
 
 TEST_F(StackFrameTest, GetValueHandsOutTheOneValue) {
     std::unique_ptr<JLocalVariableList> variables(Variables({L"ADDR"}));
-    Answer(kFrameGetValues, Reply().I32(1).U8(JTag::OBJECT).ObjectID(0x77));
+    Answer(JStackFrame::Cmd_GetValues, Reply().I32(1).U8(JTag::OBJECT).ObjectID(0x77));
     JValue* value = nullptr;
     ASSERT_EQ(frame->GetValue((*variables)[0], &value), JResult::SUCCESS);
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(ObjectIDOf(value), 0x77u);
     value->Dispose();
-    ByteReader data(Sent(kFrameGetValues).back().data, kSizes);
+    ByteReader data(Sent(JStackFrame::Cmd_GetValues).back().data, kSizes);
     ExpectFrameFirst(data);
     EXPECT_EQ(data.I32(), 1);
     EXPECT_EQ(data.I32(), 2);
@@ -454,7 +444,7 @@ TEST_F(StackFrameTest, GetValueHandsOutTheOneValue) {
     EXPECT_TRUE(data.AtEnd());
 
     // A reply without the value is broken, not a value.
-    Answer(kFrameGetValues, Reply().I32(0));
+    Answer(JStackFrame::Cmd_GetValues, Reply().I32(0));
     value = reinterpret_cast<JValue*>(1);
     EXPECT_EQ(frame->GetValue((*variables)[0], &value), JDWPError::INTERNAL);
     EXPECT_EQ(value, nullptr);
@@ -485,24 +475,24 @@ TEST_F(StackFrameTest, NullVariablesAreRefusedWithoutSending) {
 }
 
 TEST_F(StackFrameTest, SetValueSendsTheSlotAndTheTaggedValue) {
-    fake.On(kStackFrame, kFrameSetValues, [](const RecordedCommand&) { return Answer::Ok(); });
+    fake.On(JStackFrame::CmdSet, JStackFrame::Cmd_SetValues,
+            [](const RecordedCommand&) { return Answer::Ok(); });
     JLocalVariable* variable = nullptr;
     ASSERT_EQ(frame->VisibleVariableByName(L"P_NAME", &variable), JResult::SUCCESS);
     JValue* made = nullptr;
-    ASSERT_EQ(
-        probe.CreateObjectValue(JTag::STRING, JTypeEnum::REFERENCE, IdBytes(0x01020304, 4).data(), &made),
-        JResult::SUCCESS);
+    ASSERT_EQ(probe.CreateObjectValue(JTag::STRING, JTypeEnum::REFERENCE, Id(0x01020304, 4), &made),
+              JResult::SUCCESS);
     ValuePtr text(made);
     EXPECT_EQ(frame->SetValue(variable, made), JResult::SUCCESS);
-    ByteReader data(Sent(kFrameSetValues).back().data, kSizes);
+    ByteReader data(Sent(JStackFrame::Cmd_SetValues).back().data, kSizes);
     ExpectFrameFirst(data);
     EXPECT_EQ(data.I32(), 1);
     EXPECT_EQ(data.I32(), 0);
     EXPECT_EQ(data.U8(), JTag::STRING);
     EXPECT_EQ(data.ObjectID(), 0x01020304u);
     EXPECT_TRUE(data.AtEnd());
-    Refuse(kFrameSetValues, kTypeMismatch);
-    EXPECT_EQ(frame->SetValue(variable, made), kTypeMismatch);
+    Refuse(JStackFrame::Cmd_SetValues, JDWPError::TYPE_MISMATCH);
+    EXPECT_EQ(frame->SetValue(variable, made), JDWPError::TYPE_MISMATCH);
 }
 
 TEST_F(StackFrameTest, ThisObjectIsANewObjectReference) {
@@ -524,7 +514,7 @@ TEST_F(StackFrameTest, ThisObjectIsANewObjectReference) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Answer(kThisObject, c.reply);
+        Answer(JStackFrame::Cmd_ThisObject, c.reply);
         JObjectReference* object = reinterpret_cast<JObjectReference*>(1);
         EXPECT_EQ(frame->ThisObject(&object), c.result);
         if (c.result != JResult::SUCCESS) {
@@ -537,11 +527,11 @@ TEST_F(StackFrameTest, ThisObjectIsANewObjectReference) {
         EXPECT_EQ(object->ValueKind(), JTypeEnum::REFERENCE);
         object->Dispose();
     }
-    Refuse(kThisObject, kInvalidFrameID);
+    Refuse(JStackFrame::Cmd_ThisObject, JDWPError::INVALID_FRAMEID);
     JObjectReference* object = reinterpret_cast<JObjectReference*>(1);
-    EXPECT_EQ(frame->ThisObject(&object), kInvalidFrameID);
+    EXPECT_EQ(frame->ThisObject(&object), JDWPError::INVALID_FRAMEID);
     EXPECT_EQ(object, nullptr);
-    for (const RecordedCommand& sent : Sent(kThisObject)) {
+    for (const RecordedCommand& sent : Sent(JStackFrame::Cmd_ThisObject)) {
         ByteReader data(sent.data, kSizes);
         ExpectFrameFirst(data);
         EXPECT_TRUE(data.AtEnd());

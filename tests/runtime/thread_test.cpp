@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/runtime/value_holders.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/host_objects.h"
+#include "tests/support/kept_id.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/stack_frame.h"
 #include "zjdwp/threads.h"
@@ -16,44 +17,28 @@
 namespace zjdwp::test {
 namespace {
 
-constexpr uint8_t kThreadReference = 11;
-constexpr uint8_t kName = 1;
-constexpr uint8_t kSuspend = 2;
-constexpr uint8_t kResume = 3;
-constexpr uint8_t kStatus = 4;
-constexpr uint8_t kFrames = 6;
-constexpr uint8_t kFrameCount = 7;
-constexpr uint8_t kInterrupt = 11;
-constexpr uint8_t kSuspendCount = 12;
-constexpr int16_t kInvalidThread = 10;
-constexpr int16_t kThreadNotSuspended = 13;
-
 // Object IDs of 4 bytes and frame IDs of 2, so that every width is the announced one and not 8.
 const test::IdSizes kSizes{8, 8, 4, 8, 2};
 constexpr uint64_t kThreadID = 0x0A0B0C0D;
-
-struct DisposeThread {
-    void operator()(JThreadReference* thread) const { thread->Dispose(); }
-};
-using ThreadPtr = std::unique_ptr<JThreadReference, DisposeThread>;
 
 class ThreadTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_NE(connected.vm, nullptr);
-        thread.reset(new JThreadReference(connected.vm, IdBytes(kThreadID, kSizes.object).data()));
+        thread.reset(new JThreadReference(connected.vm, Id(kThreadID, kSizes.object)));
     }
 
     void Answer(uint8_t command, const ByteBuilder& reply) {
-        fake.On(kThreadReference, command,
+        fake.On(JThreadReference::CmdSet, command,
                 [body = reply.Bytes()](const RecordedCommand&) { return Answer::Ok(body); });
     }
     void Refuse(uint8_t command, int16_t error) {
-        fake.On(kThreadReference, command, [error](const RecordedCommand&) { return Answer::Error(error); });
+        fake.On(JThreadReference::CmdSet, command,
+                [error](const RecordedCommand&) { return Answer::Error(error); });
     }
     // The debuggee goes away instead of answering.
     void Vanish(uint8_t command) {
-        fake.On(kThreadReference, command, [this](const RecordedCommand&) {
+        fake.On(JThreadReference::CmdSet, command, [this](const RecordedCommand&) {
             fake.Close();
             return Answer::None();
         });
@@ -62,7 +47,7 @@ class ThreadTest : public ::testing::Test {
     std::vector<RecordedCommand> Sent() const {
         std::vector<RecordedCommand> sent;
         for (const RecordedCommand& command : fake.Commands())
-            if (command.commandSet == kThreadReference) sent.push_back(command);
+            if (command.commandSet == JThreadReference::CmdSet) sent.push_back(command);
         return sent;
     }
 
@@ -106,37 +91,38 @@ TEST_F(ThreadTest, EveryCommandSendsTheThreadIDAtObjectWidth) {
         std::function<int32_t(const JThreadReference&)> call;
     };
     const Case cases[] = {
-        {"Name", kName,
+        {"Name", JThreadReference::Cmd_Name,
          [](const JThreadReference& t) {
              wchar_t* name = nullptr;
              const int32_t result = t.Name(&name);
              std::free(name);
              return result;
          }},
-        {"Status", kStatus,
+        {"Status", JThreadReference::Cmd_Status,
          [](const JThreadReference& t) {
              int32_t status = 0;
              return t.Status(&status);
          }},
-        {"SuspendCount", kSuspendCount,
+        {"SuspendCount", JThreadReference::Cmd_SuspendCount,
          [](const JThreadReference& t) {
              int32_t count = 0;
              return t.SuspendCount(&count);
          }},
-        {"FrameCount", kFrameCount,
+        {"FrameCount", JThreadReference::Cmd_FrameCount,
          [](const JThreadReference& t) {
              int32_t count = 0;
              return t.FrameCount(&count);
          }},
-        {"Suspend", kSuspend, [](const JThreadReference& t) { return t.Suspend(); }},
-        {"Resume", kResume, [](const JThreadReference& t) { return t.Resume(); }},
-        {"Interrupt", kInterrupt, [](const JThreadReference& t) { return t.Interrupt(); }},
+        {"Suspend", JThreadReference::Cmd_Suspend, [](const JThreadReference& t) { return t.Suspend(); }},
+        {"Resume", JThreadReference::Cmd_Resume, [](const JThreadReference& t) { return t.Resume(); }},
+        {"Interrupt", JThreadReference::Cmd_Interrupt,
+         [](const JThreadReference& t) { return t.Interrupt(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Refuse(c.command, kInvalidThread);
+        Refuse(c.command, JDWPError::INVALID_THREAD);
         const size_t before = Sent().size();
-        EXPECT_EQ(c.call(*thread), kInvalidThread);
+        EXPECT_EQ(c.call(*thread), JDWPError::INVALID_THREAD);
         const std::vector<RecordedCommand> sent = Sent();
         ASSERT_EQ(sent.size(), before + 1);
         EXPECT_EQ(sent.back().command, c.command);
@@ -147,7 +133,7 @@ TEST_F(ThreadTest, EveryCommandSendsTheThreadIDAtObjectWidth) {
 }
 
 TEST_F(ThreadTest, FramesAndTopFrameAskForTheWholeStack) {
-    Answer(kFrames, Reply().I32(0));
+    Answer(JThreadReference::Cmd_Frames, Reply().I32(0));
     JStackFrameList* frames = nullptr;
     ASSERT_EQ(thread->Frames(&frames), JResult::SUCCESS);
     delete frames;
@@ -156,7 +142,7 @@ TEST_F(ThreadTest, FramesAndTopFrameAskForTheWholeStack) {
     const std::vector<RecordedCommand> sent = Sent();
     ASSERT_EQ(sent.size(), 2u);
     for (const RecordedCommand& command : sent) {
-        EXPECT_EQ(command.command, kFrames);
+        EXPECT_EQ(command.command, JThreadReference::Cmd_Frames);
         ByteReader data(command.data, kSizes);
         EXPECT_EQ(data.ObjectID(), kThreadID);
         EXPECT_EQ(data.I32(), 0);   // from the top
@@ -168,7 +154,7 @@ TEST_F(ThreadTest, FramesAndTopFrameAskForTheWholeStack) {
 // --- Answers ---
 
 TEST_F(ThreadTest, AnswersAreReadFromTheReply) {
-    Answer(kName, Reply().String("ZemloSession-\xC3\xA9"));
+    Answer(JThreadReference::Cmd_Name, Reply().String("ZemloSession-\xC3\xA9"));
     wchar_t* name = nullptr;
     ASSERT_EQ(thread->Name(&name), JResult::SUCCESS);
     EXPECT_EQ(std::wstring(name), L"ZemloSession-\u00e9");
@@ -176,24 +162,24 @@ TEST_F(ThreadTest, AnswersAreReadFromTheReply) {
 
     // The suspend status after the thread status is not read: a reply without it is just as good.
     int32_t status = -1;
-    Answer(kStatus, Reply().I32(JThreadStatus::WAIT).I32(JSuspendStatus::SUSPENDED));
+    Answer(JThreadReference::Cmd_Status, Reply().I32(JThreadStatus::WAIT).I32(JSuspendStatus::SUSPENDED));
     ASSERT_EQ(thread->Status(&status), JResult::SUCCESS);
     EXPECT_EQ(status, JThreadStatus::WAIT);
-    Answer(kStatus, Reply().I32(JThreadStatus::SLEEPING));
+    Answer(JThreadReference::Cmd_Status, Reply().I32(JThreadStatus::SLEEPING));
     ASSERT_EQ(thread->Status(&status), JResult::SUCCESS);
     EXPECT_EQ(status, JThreadStatus::SLEEPING);
 
     int32_t count = -1;
-    Answer(kSuspendCount, Reply().I32(3));
+    Answer(JThreadReference::Cmd_SuspendCount, Reply().I32(3));
     ASSERT_EQ(thread->SuspendCount(&count), JResult::SUCCESS);
     EXPECT_EQ(count, 3);
-    Answer(kFrameCount, Reply().I32(17));
+    Answer(JThreadReference::Cmd_FrameCount, Reply().I32(17));
     ASSERT_EQ(thread->FrameCount(&count), JResult::SUCCESS);
     EXPECT_EQ(count, 17);
 
     // Nothing is cached: each question is asked again.
     ASSERT_EQ(thread->FrameCount(&count), JResult::SUCCESS);
-    EXPECT_EQ(fake.CountOf(kThreadReference, kFrameCount), 2u);
+    EXPECT_EQ(fake.CountOf(JThreadReference::CmdSet, JThreadReference::Cmd_FrameCount), 2u);
 }
 
 // How each answer looks after a refusal (left alone), a short reply and a lost connection.
@@ -206,18 +192,18 @@ TEST_F(ThreadTest, FailuresLeaveTheStatedAnswers) {
         std::function<int32_t(const JThreadReference&, int32_t*)> call;
     };
     const Case cases[] = {
-        {"Status", kStatus, JThreadStatus::RUNNING,
+        {"Status", JThreadReference::Cmd_Status, JThreadStatus::RUNNING,
          [](const JThreadReference& t, int32_t* answer) { return t.Status(answer); }},
-        {"SuspendCount", kSuspendCount, 0,
+        {"SuspendCount", JThreadReference::Cmd_SuspendCount, 0,
          [](const JThreadReference& t, int32_t* answer) { return t.SuspendCount(answer); }},
-        {"FrameCount", kFrameCount, 0,
+        {"FrameCount", JThreadReference::Cmd_FrameCount, 0,
          [](const JThreadReference& t, int32_t* answer) { return t.FrameCount(answer); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int32_t answer = kUntouched;
-        Refuse(c.command, kInvalidThread);
-        EXPECT_EQ(c.call(*thread, &answer), kInvalidThread);
+        Refuse(c.command, JDWPError::INVALID_THREAD);
+        EXPECT_EQ(c.call(*thread, &answer), JDWPError::INVALID_THREAD);
         EXPECT_EQ(answer, kUntouched);
 
         Answer(c.command, Reply().Raw({0, 0, 1}));
@@ -227,27 +213,27 @@ TEST_F(ThreadTest, FailuresLeaveTheStatedAnswers) {
 
     wchar_t untouched[] = L"x";
     wchar_t* name = untouched;
-    Refuse(kName, kInvalidThread);
-    EXPECT_EQ(thread->Name(&name), kInvalidThread);
+    Refuse(JThreadReference::Cmd_Name, JDWPError::INVALID_THREAD);
+    EXPECT_EQ(thread->Name(&name), JDWPError::INVALID_THREAD);
     EXPECT_EQ(name, untouched);
-    Answer(kName, Reply().I32(10).Raw({'m', 'a'}));
+    Answer(JThreadReference::Cmd_Name, Reply().I32(10).Raw({'m', 'a'}));
     EXPECT_EQ(thread->Name(&name), JDWPError::INTERNAL);
     EXPECT_EQ(name, nullptr);
 
     // A lost connection answers VM_DEAD.
     int32_t count = kUntouched;
-    Vanish(kFrameCount);
+    Vanish(JThreadReference::Cmd_FrameCount);
     EXPECT_EQ(thread->FrameCount(&count), JDWPError::VM_DEAD);
     EXPECT_EQ(count, kUntouched);
 }
 
 TEST_F(ThreadTest, SuspendResumeAndInterruptAnswerTheDebuggeesResult) {
-    Answer(kSuspend, Reply());
-    Answer(kInterrupt, Reply());
-    Refuse(kResume, kThreadNotSuspended);
+    Answer(JThreadReference::Cmd_Suspend, Reply());
+    Answer(JThreadReference::Cmd_Interrupt, Reply());
+    Refuse(JThreadReference::Cmd_Resume, JDWPError::THREAD_NOT_SUSPENDED);
     EXPECT_EQ(thread->Suspend(), JResult::SUCCESS);
     EXPECT_EQ(thread->Interrupt(), JResult::SUCCESS);
-    EXPECT_EQ(thread->Resume(), kThreadNotSuspended);
+    EXPECT_EQ(thread->Resume(), JDWPError::THREAD_NOT_SUSPENDED);
 }
 
 // --- Frames ---
@@ -262,7 +248,7 @@ TEST_F(ThreadTest, FramesKeepTheReplysOrderAndTheirThread) {
     AddFrame(reply, 0x0101, 0x500, 0x600, 12);
     AddFrame(reply, 0x0102, 0x501, 0x601, 0);
     AddFrame(reply, 0x0103, 0x502, 0x602, 0x1122334455LL);
-    Answer(kFrames, reply);
+    Answer(JThreadReference::Cmd_Frames, reply);
 
     JStackFrameList* frames = nullptr;
     ASSERT_EQ(thread->Frames(&frames), JResult::SUCCESS);
@@ -273,11 +259,11 @@ TEST_F(ThreadTest, FramesKeepTheReplysOrderAndTheirThread) {
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         JStackFrame* frame = (*frames)[i];
-        EXPECT_EQ(std::vector<uint8_t>(frame->FrameID(), frame->FrameID() + 8), IdBytes(0x0101 + i, 2));
+        EXPECT_EQ(std::vector<uint8_t>(frame->FrameID(), frame->FrameID() + 8), Id(0x0101 + i, 2).Bytes());
         const JDWPLocation& location = frame->LocationRecord();
         EXPECT_EQ(location.typeTag, JTypeTag::CLASS);
-        EXPECT_EQ(std::vector<uint8_t>(location.classID, location.classID + 8), IdBytes(0x500 + i, 8));
-        EXPECT_EQ(std::vector<uint8_t>(location.methodID, location.methodID + 8), IdBytes(0x600 + i, 8));
+        EXPECT_EQ(std::vector<uint8_t>(location.classID, location.classID + 8), Id(0x500 + i, 8).Bytes());
+        EXPECT_EQ(std::vector<uint8_t>(location.methodID, location.methodID + 8), Id(0x600 + i, 8).Bytes());
         EXPECT_EQ(location.index, indexes[i]);
 
         JThreadReference* own = nullptr;
@@ -318,7 +304,7 @@ TEST_F(ThreadTest, FramesThatCannotBeReadLeaveNoList) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Answer(kFrames, Reply().Raw(c.reply));
+        Answer(JThreadReference::Cmd_Frames, Reply().Raw(c.reply));
         JStackFrameList placeholder;
         JStackFrameList* frames = &placeholder;
         EXPECT_EQ(thread->Frames(&frames), JDWPError::INTERNAL);
@@ -326,22 +312,22 @@ TEST_F(ThreadTest, FramesThatCannotBeReadLeaveNoList) {
     }
 
     // A refusal leaves the answer as it was.
-    Refuse(kFrames, kInvalidThread);
+    Refuse(JThreadReference::Cmd_Frames, JDWPError::INVALID_THREAD);
     JStackFrameList placeholder;
     JStackFrameList* frames = &placeholder;
-    EXPECT_EQ(thread->Frames(&frames), kInvalidThread);
+    EXPECT_EQ(thread->Frames(&frames), JDWPError::INVALID_THREAD);
     EXPECT_EQ(frames, &placeholder);
 }
 
 TEST_F(ThreadTest, AStackWithoutFramesIsAnEmptyList) {
-    Answer(kFrames, Reply().I32(0));
+    Answer(JThreadReference::Cmd_Frames, Reply().I32(0));
     JStackFrameList* frames = nullptr;
     ASSERT_EQ(thread->Frames(&frames), JResult::SUCCESS);
     ASSERT_NE(frames, nullptr);
     EXPECT_TRUE(frames->empty());
     delete frames;
     // A negative count is a broken reply, not an empty stack.
-    Answer(kFrames, Reply().I32(-1));
+    Answer(JThreadReference::Cmd_Frames, Reply().I32(-1));
     frames = nullptr;
     EXPECT_EQ(thread->Frames(&frames), JDWPError::INTERNAL);
     EXPECT_EQ(frames, nullptr);
@@ -372,7 +358,7 @@ TEST_F(ThreadTest, TopFrameIsTheFirstEntryOrNone) {
     JStackFrame* placeholder = new JStackFrame(connected.vm, noID.data(), new JDWPLocation, noID.data());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Answer(kFrames, Reply().Raw(c.reply));
+        Answer(JThreadReference::Cmd_Frames, Reply().Raw(c.reply));
         JStackFrame* top = placeholder;
         EXPECT_EQ(thread->TopFrame(&top), c.result);
         if (!c.frame) {
@@ -380,16 +366,16 @@ TEST_F(ThreadTest, TopFrameIsTheFirstEntryOrNone) {
             continue;
         }
         ASSERT_NE(top, nullptr);
-        EXPECT_EQ(std::vector<uint8_t>(top->FrameID(), top->FrameID() + 8), IdBytes(7, 2));
+        EXPECT_EQ(std::vector<uint8_t>(top->FrameID(), top->FrameID() + 8), Id(7, 2).Bytes());
         EXPECT_EQ(top->LocationRecord().index, 40);
-        EXPECT_EQ(std::vector<uint8_t>(top->ThreadID(), top->ThreadID() + 8), IdBytes(kThreadID, 4));
+        EXPECT_EQ(std::vector<uint8_t>(top->ThreadID(), top->ThreadID() + 8), Id(kThreadID, 4).Bytes());
         top->Dispose();
     }
     placeholder->Dispose();
 
-    Refuse(kFrames, kInvalidThread);
+    Refuse(JThreadReference::Cmd_Frames, JDWPError::INVALID_THREAD);
     JStackFrame* top = nullptr;
-    EXPECT_EQ(thread->TopFrame(&top), kInvalidThread);
+    EXPECT_EQ(thread->TopFrame(&top), JDWPError::INVALID_THREAD);
     EXPECT_EQ(top, nullptr);
 }
 

@@ -5,25 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/runtime/value_holders.h"
-#include "tests/structure/fake_types.h"
-#include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/fake_types.h"
+#include "tests/support/host_objects.h"
+#include "tests/support/kept_id.h"
+#include "tests/support/mirror_probe.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/types.h"
 #include "zjdwp/values.h"
 
 namespace zjdwp::test {
 namespace {
-
-constexpr uint8_t kObjectReference = 9;
-constexpr uint8_t kObjectType = 1;
-constexpr uint8_t kArrayReference = 13;
-constexpr uint8_t kLength = 1;
-constexpr uint8_t kArrayGetValues = 2;
-constexpr uint8_t kArraySetValues = 3;
-constexpr int16_t kInvalidObject = 20;
-constexpr int16_t kInvalidIndex = 503;
 
 // Object IDs of 4 bytes, so that an ID written or read at 8 shows.
 const test::IdSizes kSizes{8, 8, 4, 8, 8};
@@ -33,7 +25,7 @@ constexpr uint64_t kClassTypeID = 0x201;
 constexpr uint64_t kUnitArrayTypeID = 0x202;
 
 uint64_t ObjectIDOf(const JValue* value) {
-    return ObjectIDAt(value, kSizes);
+    return IdNumber(value->ObjectID(), kSizes.object);
 }
 
 class ArrayTest : public ::testing::Test {
@@ -44,31 +36,28 @@ class ArrayTest : public ::testing::Test {
                            {kClassTypeID, JTypeTag::CLASS, "Ljava/lang/Object;"},
                            {kUnitArrayTypeID, JTypeTag::ARRAY, "[L$Ruvano/Procedure/APP/CALC;"}});
         // The array's own class: its elements are units, so their classes need not be asked for.
-        fake.On(kObjectReference, kObjectType, [](const RecordedCommand&) {
+        fake.On(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType, [](const RecordedCommand&) {
             return Answer::Ok(ByteBuilder(kSizes).U8(JTypeTag::ARRAY).RefTypeID(kUnitArrayTypeID));
         });
         JValue* value = nullptr;
-        ASSERT_EQ(probe.CreateObjectValue(JTag::ARRAY, JTypeEnum::REFERENCE,
-                                          IdBytes(kArrayID, kSizes.object).data(), &value),
-                  JResult::SUCCESS);
+        ASSERT_EQ(
+            probe.CreateObjectValue(JTag::ARRAY, JTypeEnum::REFERENCE, Id(kArrayID, kSizes.object), &value),
+            JResult::SUCCESS);
         made.reset(value);
         array = static_cast<JArrayReference*>(value);
     }
 
     void Answer(uint8_t command, const ByteBuilder& reply) {
-        fake.On(kArrayReference, command,
+        fake.On(JArrayReference::CmdSet, command,
                 [body = reply.Bytes()](const RecordedCommand&) { return Answer::Ok(body); });
     }
     void Refuse(uint8_t command, int16_t error) {
-        fake.On(kArrayReference, command, [error](const RecordedCommand&) { return Answer::Error(error); });
+        fake.On(JArrayReference::CmdSet, command,
+                [error](const RecordedCommand&) { return Answer::Error(error); });
     }
     ByteBuilder Reply() const { return ByteBuilder(kSizes); }
     std::vector<RecordedCommand> Sent(uint8_t command) const {
-        std::vector<RecordedCommand> sent;
-        for (const RecordedCommand& recorded : fake.Commands())
-            if (recorded.commandSet == kArrayReference && recorded.command == command)
-                sent.push_back(recorded);
-        return sent;
+        return fake.CommandsOf(JArrayReference::CmdSet, command);
     }
     // A region of objects: the tag 'L', then each element tagged.
     ByteBuilder Region(const std::vector<std::pair<uint8_t, uint64_t>>& elements) const {
@@ -85,33 +74,33 @@ class ArrayTest : public ::testing::Test {
 };
 
 TEST_F(ArrayTest, LengthIsAskedEveryTimeAndMinusOneWhenItCannotBeHad) {
-    Answer(kLength, Reply().I32(12));
+    Answer(JArrayReference::Cmd_Length, Reply().I32(12));
     int32_t length = 0;
     ASSERT_EQ(array->Length(&length), JResult::SUCCESS);
     EXPECT_EQ(length, 12);
     ASSERT_EQ(array->Length(&length), JResult::SUCCESS);
-    const std::vector<RecordedCommand> sent = Sent(kLength);
+    const std::vector<RecordedCommand> sent = Sent(JArrayReference::Cmd_Length);
     ASSERT_EQ(sent.size(), 2u);
     ByteReader data(sent[0].data, kSizes);
     EXPECT_EQ(data.ObjectID(), kArrayID);
     EXPECT_TRUE(data.AtEnd());
 
     length = 5;
-    Refuse(kLength, kInvalidObject);
-    EXPECT_EQ(array->Length(&length), kInvalidObject);
+    Refuse(JArrayReference::Cmd_Length, JDWPError::INVALID_OBJECT);
+    EXPECT_EQ(array->Length(&length), JDWPError::INVALID_OBJECT);
     EXPECT_EQ(length, -1);
     length = 5;
-    Answer(kLength, Reply().Raw({0, 0, 1}));
+    Answer(JArrayReference::Cmd_Length, Reply().Raw({0, 0, 1}));
     EXPECT_EQ(array->Length(&length), JDWPError::INTERNAL);
     EXPECT_EQ(length, -1);
 }
 
 TEST_F(ArrayTest, ARangeIsReadInOneCommandElementsInOrder) {
-    Answer(kArrayGetValues, Region({{JTag::STRING, 0x11},
-                                    {JTag::OBJECT, 0x12},
-                                    {JTag::ARRAY, 0x13},
-                                    {JTag::CLASS_OBJECT, 0x14},
-                                    {JTag::OBJECT, 0}}));
+    Answer(JArrayReference::Cmd_GetValues, Region({{JTag::STRING, 0x11},
+                                                   {JTag::OBJECT, 0x12},
+                                                   {JTag::ARRAY, 0x13},
+                                                   {JTag::CLASS_OBJECT, 0x14},
+                                                   {JTag::OBJECT, 0}}));
     JValueList* values = nullptr;
     ASSERT_EQ(array->GetValues(3, 5, &values), JResult::SUCCESS);
     ASSERT_NE(values, nullptr);
@@ -130,7 +119,7 @@ TEST_F(ArrayTest, ARangeIsReadInOneCommandElementsInOrder) {
     }
     DisposeAll(values);
 
-    const std::vector<RecordedCommand> sent = Sent(kArrayGetValues);
+    const std::vector<RecordedCommand> sent = Sent(JArrayReference::Cmd_GetValues);
     ASSERT_EQ(sent.size(), 1u);
     ByteReader data(sent[0].data, kSizes);
     EXPECT_EQ(data.ObjectID(), kArrayID);
@@ -138,7 +127,7 @@ TEST_F(ArrayTest, ARangeIsReadInOneCommandElementsInOrder) {
     EXPECT_EQ(data.I32(), 5);
     EXPECT_TRUE(data.AtEnd());
     // Elements are made by the array's element type: only the array's own class is asked for.
-    EXPECT_EQ(fake.CountOf(kObjectReference, kObjectType), 1u);
+    EXPECT_EQ(fake.CountOf(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType), 1u);
 }
 
 TEST_F(ArrayTest, ARangeOfNoElementsIsRefusedWithoutSending) {
@@ -175,7 +164,7 @@ TEST_F(ArrayTest, RegionsOfEveryTagAreRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Answer(kArrayGetValues, c.reply);
+        Answer(JArrayReference::Cmd_GetValues, c.reply);
         JValueList* values = reinterpret_cast<JValueList*>(1);
         EXPECT_EQ(array->GetValues(0, 2, &values), c.result);
         if (c.result != JResult::SUCCESS) {
@@ -214,14 +203,14 @@ TEST_F(ArrayTest, BrokenRegionsLeaveNoList) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Answer(kArrayGetValues, c.reply);
+        Answer(JArrayReference::Cmd_GetValues, c.reply);
         JValueList* values = reinterpret_cast<JValueList*>(1);
         EXPECT_EQ(array->GetValues(0, 3, &values), c.result);
         EXPECT_EQ(values, nullptr);
     }
-    Refuse(kArrayGetValues, kInvalidIndex);
+    Refuse(JArrayReference::Cmd_GetValues, JDWPError::INVALID_INDEX);
     JValueList* values = reinterpret_cast<JValueList*>(1);
-    EXPECT_EQ(array->GetValues(0, 3, &values), kInvalidIndex);
+    EXPECT_EQ(array->GetValues(0, 3, &values), JDWPError::INVALID_INDEX);
     EXPECT_EQ(values, nullptr);
 }
 
@@ -239,16 +228,16 @@ TEST_F(ArrayTest, TheWholeArrayIsItsLengthThenOneRange) {
         {"negative length", Reply().I32(-4), JDWPError::INVALID_LENGTH, 0, false},
         {"length cut", Reply().Raw({0}), JDWPError::INTERNAL, 0, false},
     };
-    Answer(kArrayGetValues, Region({{JTag::STRING, 0x21}, {JTag::OBJECT, 0x22}}));
+    Answer(JArrayReference::Cmd_GetValues, Region({{JTag::STRING, 0x21}, {JTag::OBJECT, 0x22}}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Answer(kLength, c.length);
-        const size_t ranges = Sent(kArrayGetValues).size();
+        Answer(JArrayReference::Cmd_Length, c.length);
+        const size_t ranges = Sent(JArrayReference::Cmd_GetValues).size();
         JValueList* values = reinterpret_cast<JValueList*>(1);
         EXPECT_EQ(array->GetValues(&values), c.result);
-        ASSERT_EQ(Sent(kArrayGetValues).size(), ranges + (c.readsRange ? 1 : 0));
+        ASSERT_EQ(Sent(JArrayReference::Cmd_GetValues).size(), ranges + (c.readsRange ? 1 : 0));
         if (c.readsRange) {
-            ByteReader data(Sent(kArrayGetValues).back().data, kSizes);
+            ByteReader data(Sent(JArrayReference::Cmd_GetValues).back().data, kSizes);
             EXPECT_EQ(data.ObjectID(), kArrayID);
             EXPECT_EQ(data.I32(), 0);
             EXPECT_EQ(data.I32(), 2);
@@ -261,28 +250,29 @@ TEST_F(ArrayTest, TheWholeArrayIsItsLengthThenOneRange) {
         EXPECT_EQ(values->size(), c.count);
         DisposeAll(values);
     }
-    Refuse(kLength, kInvalidObject);
+    Refuse(JArrayReference::Cmd_Length, JDWPError::INVALID_OBJECT);
     JValueList* values = reinterpret_cast<JValueList*>(1);
-    EXPECT_EQ(array->GetValues(&values), kInvalidObject);
+    EXPECT_EQ(array->GetValues(&values), JDWPError::INVALID_OBJECT);
     EXPECT_EQ(values, nullptr);
 }
 
 TEST_F(ArrayTest, GetValueIsARangeOfOne) {
-    Answer(kArrayGetValues, Region({{JTag::STRING, 0x31}}));
+    Answer(JArrayReference::Cmd_GetValues, Region({{JTag::STRING, 0x31}}));
     JValue* value = nullptr;
     ASSERT_EQ(array->GetValue(7, &value), JResult::SUCCESS);
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->Tag(), JTag::STRING);
     EXPECT_EQ(ObjectIDOf(value), 0x31u);
     value->Dispose();
-    ByteReader data(Sent(kArrayGetValues).back().data, kSizes);
+    ByteReader data(Sent(JArrayReference::Cmd_GetValues).back().data, kSizes);
     EXPECT_EQ(data.ObjectID(), kArrayID);
     EXPECT_EQ(data.I32(), 7);
     EXPECT_EQ(data.I32(), 1);
     EXPECT_TRUE(data.AtEnd());
 
     // Elements past the one asked for are released, not handed out.
-    Answer(kArrayGetValues, Region({{JTag::OBJECT, 0x41}, {JTag::STRING, 0x42}, {JTag::ARRAY, 0x43}}));
+    Answer(JArrayReference::Cmd_GetValues,
+           Region({{JTag::OBJECT, 0x41}, {JTag::STRING, 0x42}, {JTag::ARRAY, 0x43}}));
     ASSERT_EQ(array->GetValue(0, &value), JResult::SUCCESS);
     EXPECT_EQ(ObjectIDOf(value), 0x41u);
     value->Dispose();
@@ -290,40 +280,41 @@ TEST_F(ArrayTest, GetValueIsARangeOfOne) {
     for (auto [count, result] :
          {std::pair{0, JDWPError::INVALID_INDEX}, std::pair{-1, JDWPError::INTERNAL}}) {
         SCOPED_TRACE(count);
-        Answer(kArrayGetValues, Reply().U8(JTag::OBJECT).I32(count));
+        Answer(JArrayReference::Cmd_GetValues, Reply().U8(JTag::OBJECT).I32(count));
         value = reinterpret_cast<JValue*>(1);
         EXPECT_EQ(array->GetValue(0, &value), result);
         EXPECT_EQ(value, nullptr);
     }
-    Refuse(kArrayGetValues, kInvalidIndex);
-    EXPECT_EQ(array->GetValue(-1, &value), kInvalidIndex);
+    Refuse(JArrayReference::Cmd_GetValues, JDWPError::INVALID_INDEX);
+    EXPECT_EQ(array->GetValue(-1, &value), JDWPError::INVALID_INDEX);
     EXPECT_EQ(value, nullptr);
 }
 
 TEST_F(ArrayTest, SetValueSendsTheIndexAndTheUntaggedObjectID) {
-    fake.On(kArrayReference, kArraySetValues, [](const RecordedCommand&) { return Answer::Ok(); });
+    fake.On(JArrayReference::CmdSet, JArrayReference::Cmd_SetValues,
+            [](const RecordedCommand&) { return Answer::Ok(); });
     JValue* element = nullptr;
-    ASSERT_EQ(probe.CreateObjectValue(JTag::STRING, JTypeEnum::REFERENCE,
-                                      IdBytes(0x5151, kSizes.object).data(), &element),
-              JResult::SUCCESS);
+    ASSERT_EQ(
+        probe.CreateObjectValue(JTag::STRING, JTypeEnum::REFERENCE, Id(0x5151, kSizes.object), &element),
+        JResult::SUCCESS);
     ValuePtr owned(element);
     EXPECT_EQ(array->SetValue(4, element), JResult::SUCCESS);
-    ByteReader data(Sent(kArraySetValues).back().data, kSizes);
+    ByteReader data(Sent(JArrayReference::Cmd_SetValues).back().data, kSizes);
     EXPECT_EQ(data.ObjectID(), kArrayID);
     EXPECT_EQ(data.I32(), 4);
     EXPECT_EQ(data.I32(), 1);
     EXPECT_EQ(data.ObjectID(), 0x5151u);
     EXPECT_TRUE(data.AtEnd());
 
-    Refuse(kArraySetValues, kInvalidIndex);
-    EXPECT_EQ(array->SetValue(99, element), kInvalidIndex);
-    const size_t sent = Sent(kArraySetValues).size();
+    Refuse(JArrayReference::Cmd_SetValues, JDWPError::INVALID_INDEX);
+    EXPECT_EQ(array->SetValue(99, element), JDWPError::INVALID_INDEX);
+    const size_t sent = Sent(JArrayReference::Cmd_SetValues).size();
     EXPECT_EQ(array->SetValue(0, nullptr), JDWPError::ILLEGAL_ARGUMENT);
-    EXPECT_EQ(Sent(kArraySetValues).size(), sent);
+    EXPECT_EQ(Sent(JArrayReference::Cmd_SetValues).size(), sent);
 }
 
 TEST_F(ArrayTest, TypeIsTheArrayTypeOrNone) {
-    fake.On(kObjectReference, kObjectType, [](const RecordedCommand&) {
+    fake.On(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType, [](const RecordedCommand&) {
         return Answer::Ok(ByteBuilder(kSizes).U8(JTypeTag::ARRAY).RefTypeID(kArrayTypeID));
     });
     JArrayType* type = nullptr;
@@ -334,9 +325,9 @@ TEST_F(ArrayTest, TypeIsTheArrayTypeOrNone) {
     JType* base = nullptr;
     ASSERT_EQ(array->Type(&base), JResult::SUCCESS);
     EXPECT_EQ(base, type);
-    EXPECT_EQ(fake.CountOf(kObjectReference, kObjectType), 1u);
+    EXPECT_EQ(fake.CountOf(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType), 1u);
     for (const RecordedCommand& recorded : fake.Commands()) {
-        if (recorded.commandSet != kObjectReference) continue;
+        if (recorded.commandSet != JObjectReference::CmdSet) continue;
         ByteReader data(recorded.data, kSizes);
         EXPECT_EQ(data.ObjectID(), kArrayID);
         EXPECT_TRUE(data.AtEnd());
@@ -344,25 +335,23 @@ TEST_F(ArrayTest, TypeIsTheArrayTypeOrNone) {
 
     // An object whose class is no array type has no array type.
     JValue* value = nullptr;
-    ASSERT_EQ(probe.CreateObjectValue(JTag::ARRAY, JTypeEnum::REFERENCE, IdBytes(0x77, kSizes.object).data(),
-                                      &value),
+    ASSERT_EQ(probe.CreateObjectValue(JTag::ARRAY, JTypeEnum::REFERENCE, Id(0x77, kSizes.object), &value),
               JResult::SUCCESS);
     ValuePtr other(value);
-    fake.On(kObjectReference, kObjectType, [](const RecordedCommand&) {
+    fake.On(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType, [](const RecordedCommand&) {
         return Answer::Ok(ByteBuilder(kSizes).U8(JTypeTag::CLASS).RefTypeID(kClassTypeID));
     });
     type = reinterpret_cast<JArrayType*>(1);
     EXPECT_EQ(static_cast<JArrayReference*>(value)->Type(&type), JResult::SUCCESS);
     EXPECT_EQ(type, nullptr);
 
-    fake.On(kObjectReference, kObjectType,
-            [](const RecordedCommand&) { return Answer::Error(kInvalidObject); });
-    ASSERT_EQ(probe.CreateObjectValue(JTag::ARRAY, JTypeEnum::REFERENCE, IdBytes(0x78, kSizes.object).data(),
-                                      &value),
+    fake.On(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType,
+            [](const RecordedCommand&) { return Answer::Error(JDWPError::INVALID_OBJECT); });
+    ASSERT_EQ(probe.CreateObjectValue(JTag::ARRAY, JTypeEnum::REFERENCE, Id(0x78, kSizes.object), &value),
               JResult::SUCCESS);
     ValuePtr third(value);
     type = reinterpret_cast<JArrayType*>(1);
-    EXPECT_EQ(static_cast<JArrayReference*>(value)->Type(&type), kInvalidObject);
+    EXPECT_EQ(static_cast<JArrayReference*>(value)->Type(&type), JDWPError::INVALID_OBJECT);
     EXPECT_EQ(type, nullptr);
 }
 

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/runtime/value_holders.h"
-#include "tests/structure/fake_types.h"
-#include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/fake_types.h"
+#include "tests/support/host_objects.h"
+#include "tests/support/kept_id.h"
+#include "tests/support/mirror_probe.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/type_components.h"
 #include "zjdwp/types.h"
@@ -17,17 +18,6 @@
 
 namespace zjdwp::test {
 namespace {
-
-constexpr uint8_t kObjectReference = 9;
-constexpr uint8_t kObjectType = 1;
-constexpr uint8_t kObjectGetValues = 2;
-constexpr uint8_t kObjectSetValues = 3;
-constexpr uint8_t kStringReference = 10;
-constexpr uint8_t kStringValue = 1;
-constexpr uint8_t kClassObjectReference = 17;
-constexpr uint8_t kReflectedType = 1;
-constexpr int16_t kInvalidObject = 20;
-constexpr int16_t kTypeMismatch = 34;
 
 // Field IDs of 4 bytes and object IDs of 2, so that every width is the announced one and not 8.
 const test::IdSizes kSizes{4, 8, 2, 8, 8};
@@ -42,7 +32,7 @@ const std::string kArray = "[Ljava/lang/String;";
 const std::string kRecord = "L$Ruvano/Type/APP/ADDRESS_T;";
 
 uint64_t ObjectIDOf(const JValue* value) {
-    return ObjectIDAt(value, kSizes);
+    return IdNumber(value->ObjectID(), kSizes.object);
 }
 
 class ValueTest : public ::testing::Test {
@@ -59,16 +49,15 @@ class ValueTest : public ::testing::Test {
 
     ValuePtr Make(uint8_t tag, uint64_t id) {
         JValue* value = nullptr;
-        EXPECT_EQ(
-            probe.CreateObjectValue(tag, JTypeEnum::REFERENCE, IdBytes(id, kSizes.object).data(), &value),
-            JResult::SUCCESS);
+        EXPECT_EQ(probe.CreateObjectValue(tag, JTypeEnum::REFERENCE, Id(id, kSizes.object), &value),
+                  JResult::SUCCESS);
         return ValuePtr(value);
     }
     JObjectReference& Object() const { return *static_cast<JObjectReference*>(object.get()); }
     // The unit's fields NAME, NAMES, ADDRESS and DONE, whose types the debuggee knows but for DONE.
     const JFieldList& Fields() {
         if (fields) return *fields;
-        fake.On(kReferenceType, kFields, [](const RecordedCommand&) {
+        fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Fields, [](const RecordedCommand&) {
             return Answer::Ok(ByteBuilder(kSizes)
                                   .I32(4)
                                   .FieldID(0x61)
@@ -115,10 +104,7 @@ class ValueTest : public ::testing::Test {
     ByteBuilder Reply() const { return ByteBuilder(kSizes); }
     // The data of the last command of that kind.
     ByteReader LastSent(uint8_t commandSet, uint8_t command) const {
-        std::vector<uint8_t> data;
-        for (const RecordedCommand& recorded : fake.Commands())
-            if (recorded.commandSet == commandSet && recorded.command == command) data = recorded.data;
-        return ByteReader(data, kSizes);
+        return ByteReader(fake.LastDataOf(commandSet, command), kSizes);
     }
     size_t Count(uint8_t commandSet, uint8_t command) const { return fake.CountOf(commandSet, command); }
 
@@ -131,8 +117,9 @@ class ValueTest : public ::testing::Test {
 
 // --- The type of a value ---
 
-TEST_F(ValueTest, TheTypeIsAskedForOnceAndIsTheRegistrysMirror) {
-    Answer(kObjectReference, kObjectType, Reply().U8(JTypeTag::CLASS).RefTypeID(kRecordTypeID));
+TEST_F(ValueTest, TheTypeIsFetchedOnceAndIsTheRegistrysMirror) {
+    Answer(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType,
+           Reply().U8(JTypeTag::CLASS).RefTypeID(kRecordTypeID));
     JType* type = nullptr;
     ASSERT_EQ(object->Type(&type), JResult::SUCCESS);
     JReferenceType* registered = nullptr;
@@ -142,13 +129,13 @@ TEST_F(ValueTest, TheTypeIsAskedForOnceAndIsTheRegistrysMirror) {
     JReferenceType* referenceType = nullptr;
     ASSERT_EQ(Object().ReferenceType(&referenceType), JResult::SUCCESS);
     EXPECT_EQ(referenceType, registered);
-    EXPECT_EQ(Count(kObjectReference, kObjectType), 1u);
-    ByteReader sent = LastSent(kObjectReference, kObjectType);
+    EXPECT_EQ(Count(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType), 1u);
+    ByteReader sent = LastSent(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType);
     EXPECT_EQ(sent.ObjectID(), kObjectID);
     EXPECT_TRUE(sent.AtEnd());
 }
 
-TEST_F(ValueTest, ATypeThatCouldNotBeHadIsAskedForAgain) {
+TEST_F(ValueTest, ATypeThatCouldNotBeHadIsAskedAgain) {
     struct Case {
         const char* name;
         bool refuse;
@@ -156,33 +143,34 @@ TEST_F(ValueTest, ATypeThatCouldNotBeHadIsAskedForAgain) {
         int32_t result;
     };
     const Case cases[] = {
-        {"refused", true, Reply(), kInvalidObject},
+        {"refused", true, Reply(), JDWPError::INVALID_OBJECT},
         {"no type ID", false, Reply().U8(JTypeTag::CLASS).Raw({0, 0, 1}), JDWPError::INTERNAL},
-        {"unknown class", false, Reply().U8(JTypeTag::CLASS).RefTypeID(0x666), kInvalidClass},
+        {"unknown class", false, Reply().U8(JTypeTag::CLASS).RefTypeID(0x666), JDWPError::INVALID_CLASS},
     };
     size_t asked = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.refuse)
-            Refuse(kObjectReference, kObjectType, kInvalidObject);
+            Refuse(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType, JDWPError::INVALID_OBJECT);
         else
-            Answer(kObjectReference, kObjectType, c.reply);
+            Answer(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType, c.reply);
         JType* type = reinterpret_cast<JType*>(1);
         EXPECT_EQ(object->Type(&type), c.result);
         EXPECT_EQ(type, nullptr);
-        EXPECT_EQ(Count(kObjectReference, kObjectType), ++asked);
+        EXPECT_EQ(Count(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType), ++asked);
     }
     // The unknown class was read whole: the object's type is known, only its mirror could not be made.
-    Answer(kObjectReference, kObjectType, Reply().U8(JTypeTag::CLASS).RefTypeID(kUnitID));
+    Answer(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType,
+           Reply().U8(JTypeTag::CLASS).RefTypeID(kUnitID));
     JType* type = nullptr;
-    EXPECT_EQ(object->Type(&type), kInvalidClass);
-    EXPECT_EQ(Count(kObjectReference, kObjectType), asked);
+    EXPECT_EQ(object->Type(&type), JDWPError::INVALID_CLASS);
+    EXPECT_EQ(Count(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType), asked);
 }
 
 // --- Field values ---
 
 TEST_F(ValueTest, GetValuesSendsTheFieldsInOrderAndMakesOneValueEach) {
-    Answer(kObjectReference, kObjectGetValues,
+    Answer(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues,
            Reply()
                .I32(3)
                .U8(JTag::STRING)
@@ -209,7 +197,7 @@ TEST_F(ValueTest, GetValuesSendsTheFieldsInOrderAndMakesOneValueEach) {
     }
     DisposeAll(values);
 
-    ByteReader sent = LastSent(kObjectReference, kObjectGetValues);
+    ByteReader sent = LastSent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues);
     EXPECT_EQ(sent.ObjectID(), kObjectID);
     EXPECT_EQ(sent.I32(), 3);
     EXPECT_EQ(sent.FieldID(), 0x61u);
@@ -217,7 +205,7 @@ TEST_F(ValueTest, GetValuesSendsTheFieldsInOrderAndMakesOneValueEach) {
     EXPECT_EQ(sent.FieldID(), 0x63u);
     EXPECT_TRUE(sent.AtEnd());
     // The kinds come from the declared signatures: no type is looked up in the debuggee.
-    EXPECT_EQ(Count(kVirtualMachine, kClassesBySignature), 0u);
+    EXPECT_EQ(Count(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassesBySignature), 0u);
 }
 
 // Every failure releases the values already made (AddressSanitizer sees any left behind).
@@ -246,7 +234,7 @@ TEST_F(ValueTest, GetValuesRepliesThatEndTheWalk) {
     std::unique_ptr<JFieldList> three(ThreeFields());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Answer(kObjectReference, kObjectGetValues, c.reply);
+        Answer(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues, c.reply);
         JValueList* values = reinterpret_cast<JValueList*>(1);
         EXPECT_EQ(Object().GetValues(three.get(), &values), c.result);
         if (c.result != JResult::SUCCESS) {
@@ -262,24 +250,25 @@ TEST_F(ValueTest, GetValuesRepliesThatEndTheWalk) {
 // A declared type the debuggee does not know costs no other value.
 TEST_F(ValueTest, AFieldWhoseTypeIsUnknownIsReadAllTheSame) {
     // DONE, the fourth field, names a type the debuggee does not know.
-    Answer(kObjectReference, kObjectGetValues,
+    Answer(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues,
            Reply().I32(4).U8('s').ObjectID(1).U8('[').ObjectID(2).U8('L').ObjectID(3).U8('L').ObjectID(4));
     JValueList* values = nullptr;
     ASSERT_EQ(Object().GetValues(&Fields(), &values), JResult::SUCCESS);
     ASSERT_EQ(values->size(), 4u);
     EXPECT_EQ(ObjectIDOf((*values)[3]), 4u);
     DisposeAll(values);
-    EXPECT_EQ(Count(kVirtualMachine, kClassesBySignature), 0u);
+    EXPECT_EQ(Count(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassesBySignature), 0u);
 }
 
 TEST_F(ValueTest, GetValueHandsOutTheOneValue) {
-    Answer(kObjectReference, kObjectGetValues, Reply().I32(1).U8(JTag::OBJECT).ObjectID(0x77));
+    Answer(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues,
+           Reply().I32(1).U8(JTag::OBJECT).ObjectID(0x77));
     JValue* value = nullptr;
     ASSERT_EQ(Object().GetValue(FieldNamed(L"ADDRESS"), &value), JResult::SUCCESS);
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(ObjectIDOf(value), 0x77u);
     value->Dispose();
-    ByteReader sent = LastSent(kObjectReference, kObjectGetValues);
+    ByteReader sent = LastSent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues);
     EXPECT_EQ(sent.ObjectID(), kObjectID);
     EXPECT_EQ(sent.I32(), 1);
     EXPECT_EQ(sent.FieldID(), 0x63u);
@@ -288,13 +277,13 @@ TEST_F(ValueTest, GetValueHandsOutTheOneValue) {
     // A reply without the value is broken, not a value.
     for (int32_t count : {0, -1}) {
         SCOPED_TRACE(count);
-        Answer(kObjectReference, kObjectGetValues, Reply().I32(count));
+        Answer(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues, Reply().I32(count));
         value = reinterpret_cast<JValue*>(1);
         EXPECT_EQ(Object().GetValue(FieldNamed(L"ADDRESS"), &value), JDWPError::INTERNAL);
         EXPECT_EQ(value, nullptr);
     }
-    Refuse(kObjectReference, kObjectGetValues, kInvalidObject);
-    EXPECT_EQ(Object().GetValue(FieldNamed(L"ADDRESS"), &value), kInvalidObject);
+    Refuse(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues, JDWPError::INVALID_OBJECT);
+    EXPECT_EQ(Object().GetValue(FieldNamed(L"ADDRESS"), &value), JDWPError::INVALID_OBJECT);
     EXPECT_EQ(value, nullptr);
 }
 
@@ -320,17 +309,18 @@ TEST_F(ValueTest, NullFieldsAreRefusedWithoutSending) {
 }
 
 TEST_F(ValueTest, SetValueSendsTheFieldAndTheUntaggedObjectID) {
-    fake.On(kObjectReference, kObjectSetValues, [](const RecordedCommand&) { return Answer::Ok(); });
+    fake.On(JObjectReference::CmdSet, JObjectReference::Cmd_SetValues,
+            [](const RecordedCommand&) { return Answer::Ok(); });
     ValuePtr text = Make(JTag::STRING, 0xABC);
     EXPECT_EQ(Object().SetValue(FieldNamed(L"NAME"), text.get()), JResult::SUCCESS);
-    ByteReader sent = LastSent(kObjectReference, kObjectSetValues);
+    ByteReader sent = LastSent(JObjectReference::CmdSet, JObjectReference::Cmd_SetValues);
     EXPECT_EQ(sent.ObjectID(), kObjectID);
     EXPECT_EQ(sent.I32(), 1);
     EXPECT_EQ(sent.FieldID(), 0x61u);
     EXPECT_EQ(sent.ObjectID(), 0xABCu);
     EXPECT_TRUE(sent.AtEnd());
-    Refuse(kObjectReference, kObjectSetValues, kTypeMismatch);
-    EXPECT_EQ(Object().SetValue(FieldNamed(L"NAME"), text.get()), kTypeMismatch);
+    Refuse(JObjectReference::CmdSet, JObjectReference::Cmd_SetValues, JDWPError::TYPE_MISMATCH);
+    EXPECT_EQ(Object().SetValue(FieldNamed(L"NAME"), text.get()), JDWPError::TYPE_MISMATCH);
 }
 
 TEST_F(ValueTest, GetBooleanValueReadsOnlyABoolean) {
@@ -353,20 +343,20 @@ TEST_F(ValueTest, GetBooleanValueReadsOnlyABoolean) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Answer(kObjectReference, kObjectGetValues, c.reply);
+        Answer(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues, c.reply);
         bool value = !c.value;
         EXPECT_EQ(Object().GetBooleanValue(FieldNamed(L"DONE"), &value), c.result);
         if (c.result == JResult::SUCCESS) {
             EXPECT_EQ(value, c.value);
         }
     }
-    ByteReader sent = LastSent(kObjectReference, kObjectGetValues);
+    ByteReader sent = LastSent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues);
     EXPECT_EQ(sent.ObjectID(), kObjectID);
     EXPECT_EQ(sent.I32(), 1);
     EXPECT_EQ(sent.FieldID(), 0x64u);
     EXPECT_TRUE(sent.AtEnd());
     // The boolean's type is never resolved: it is read as it comes.
-    EXPECT_EQ(Count(kVirtualMachine, kClassesBySignature), 0u);
+    EXPECT_EQ(Count(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassesBySignature), 0u);
 }
 
 // --- Strings and class objects ---
@@ -374,26 +364,27 @@ TEST_F(ValueTest, GetBooleanValueReadsOnlyABoolean) {
 TEST_F(ValueTest, AStringsTextIsANewWideText) {
     ValuePtr string = Make(JTag::STRING, 0x0102);
     const JStringReference& reference = *static_cast<JStringReference*>(string.get());
-    Answer(kStringReference, kStringValue, Reply().String("Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC"));
+    Answer(JStringReference::CmdSet, JStringReference::Cmd_Value,
+           Reply().String("Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC"));
     wchar_t* text = nullptr;
     ASSERT_EQ(reference.Value(&text), JResult::SUCCESS);
     EXPECT_EQ(Text(text), L"Gr\u00fc\u00df \u20ac");
     std::free(text);
-    ByteReader sent = LastSent(kStringReference, kStringValue);
+    ByteReader sent = LastSent(JStringReference::CmdSet, JStringReference::Cmd_Value);
     EXPECT_EQ(sent.ObjectID(), 0x0102u);
     EXPECT_TRUE(sent.AtEnd());
 
-    Answer(kStringReference, kStringValue, Reply().String(""));
+    Answer(JStringReference::CmdSet, JStringReference::Cmd_Value, Reply().String(""));
     ASSERT_EQ(reference.Value(&text), JResult::SUCCESS);
     EXPECT_EQ(Text(text), L"");
     std::free(text);
 
     text = reinterpret_cast<wchar_t*>(1);
-    Refuse(kStringReference, kStringValue, kInvalidObject);
-    EXPECT_EQ(reference.Value(&text), kInvalidObject);
+    Refuse(JStringReference::CmdSet, JStringReference::Cmd_Value, JDWPError::INVALID_OBJECT);
+    EXPECT_EQ(reference.Value(&text), JDWPError::INVALID_OBJECT);
     EXPECT_EQ(text, nullptr);
     text = reinterpret_cast<wchar_t*>(1);
-    Answer(kStringReference, kStringValue, Reply().I32(5).Raw({'a', 'b'}));
+    Answer(JStringReference::CmdSet, JStringReference::Cmd_Value, Reply().I32(5).Raw({'a', 'b'}));
     EXPECT_EQ(reference.Value(&text), JDWPError::INTERNAL);
     EXPECT_EQ(text, nullptr);
 }
@@ -401,7 +392,8 @@ TEST_F(ValueTest, AStringsTextIsANewWideText) {
 TEST_F(ValueTest, AClassObjectReflectsTheRegistrysMirror) {
     ValuePtr classObject = Make(JTag::CLASS_OBJECT, 0x0C0C);
     const JClassObjectReference& reference = *static_cast<JClassObjectReference*>(classObject.get());
-    Answer(kClassObjectReference, kReflectedType, Reply().U8(JTypeTag::ARRAY).RefTypeID(kArrayTypeID));
+    Answer(JClassObjectReference::CmdSet, JClassObjectReference::Cmd_ReflectedType,
+           Reply().U8(JTypeTag::ARRAY).RefTypeID(kArrayTypeID));
     JReferenceType* type = nullptr;
     ASSERT_EQ(reference.ReflectedType(&type), JResult::SUCCESS);
     EXPECT_NE(dynamic_cast<JArrayType*>(type), nullptr);
@@ -410,9 +402,9 @@ TEST_F(ValueTest, AClassObjectReflectsTheRegistrysMirror) {
     ASSERT_EQ(reference.ReflectedType(&again), JResult::SUCCESS);
     EXPECT_EQ(again, type);
     // Asked each time; the mirror is the registry's.
-    EXPECT_EQ(Count(kClassObjectReference, kReflectedType), 2u);
-    EXPECT_EQ(Count(kReferenceType, kSignature), 1u);
-    ByteReader sent = LastSent(kClassObjectReference, kReflectedType);
+    EXPECT_EQ(Count(JClassObjectReference::CmdSet, JClassObjectReference::Cmd_ReflectedType), 2u);
+    EXPECT_EQ(Count(JReferenceType::CmdSet, JReferenceType::Cmd_Signature), 1u);
+    ByteReader sent = LastSent(JClassObjectReference::CmdSet, JClassObjectReference::Cmd_ReflectedType);
     EXPECT_EQ(sent.ObjectID(), 0x0C0Cu);
     EXPECT_TRUE(sent.AtEnd());
 
@@ -425,18 +417,19 @@ TEST_F(ValueTest, AClassObjectReflectsTheRegistrysMirror) {
         {"no tag", Reply(), JDWPError::INTERNAL},
         {"ID cut", Reply().U8(JTypeTag::CLASS).Raw({0, 1}), JDWPError::INTERNAL},
         {"an interface the debuggee does not know", Reply().U8(JTypeTag::INTERFACE).RefTypeID(0x999),
-         kInvalidClass},
+         JDWPError::INVALID_CLASS},
         {"no type tag", Reply().U8(7).RefTypeID(0x999), JDWPError::INVALID_TAG},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Answer(kClassObjectReference, kReflectedType, c.reply);
+        Answer(JClassObjectReference::CmdSet, JClassObjectReference::Cmd_ReflectedType, c.reply);
         type = reinterpret_cast<JReferenceType*>(1);
         EXPECT_EQ(reference.ReflectedType(&type), c.result);
         EXPECT_EQ(type, nullptr);
     }
-    Refuse(kClassObjectReference, kReflectedType, kInvalidObject);
-    EXPECT_EQ(reference.ReflectedType(&type), kInvalidObject);
+    Refuse(JClassObjectReference::CmdSet, JClassObjectReference::Cmd_ReflectedType,
+           JDWPError::INVALID_OBJECT);
+    EXPECT_EQ(reference.ReflectedType(&type), JDWPError::INVALID_OBJECT);
 }
 
 // A null reference (ID 0, as the debuggee sends null whatever the declared type) is never the subject of a
@@ -493,9 +486,9 @@ TEST_F(ValueTest, TheNullObjectIsNeverAskedAbout) {
     }
     EXPECT_EQ(fake.Commands().size(), before);
     // A null value is still a value to send: as the value stored, it crosses the wire.
-    Answer(kObjectReference, kObjectSetValues, Reply());
+    Answer(JObjectReference::CmdSet, JObjectReference::Cmd_SetValues, Reply());
     ASSERT_EQ(Object().SetValue(name, nullString.get()), JResult::SUCCESS);
-    ByteReader sent = LastSent(kObjectReference, kObjectSetValues);
+    ByteReader sent = LastSent(JObjectReference::CmdSet, JObjectReference::Cmd_SetValues);
     EXPECT_EQ(sent.ObjectID(), kObjectID);
     EXPECT_EQ(sent.I32(), 1);
     sent.FieldID();

@@ -4,17 +4,6 @@
 
 namespace zjdwp::soak {
 
-JEvent* FirstOfKind(JEventSet& set, uint8_t kind) {
-    JEventIterator* iterator = nullptr;
-    if (set.EventIterator(&iterator) != JResult::SUCCESS) return nullptr;
-    JEvent* event = nullptr;
-    JEvent* found = nullptr;
-    while (!found && iterator->NextEvent(&event) == JResult::SUCCESS)
-        if (event->EventKind() == kind) found = event;
-    iterator->Dispose();
-    return found;
-}
-
 namespace {
 
 int64_t EventCount(JEventSet& set) {
@@ -38,9 +27,8 @@ EventDrain::~EventDrain() {
 
 void EventDrain::Run() {
     for (;;) {
-        int32_t result = m_vm->m_eventQueue->WaitForVMEvent();
-        JEventSet* taken = nullptr;
-        if (result == JResult::SUCCESS) result = m_vm->m_eventQueue->RemoveNoWait(&taken);
+        EventSetPtr set;
+        const int32_t result = test::RemoveNextSet(m_vm, &set);
         if (result != JResult::SUCCESS) {
             std::lock_guard<std::mutex> hold(m_lock);
             m_ended = true;
@@ -48,7 +36,6 @@ void EventDrain::Run() {
             m_changed.notify_all();
             return;
         }
-        EventSetPtr set(taken);
         ++m_counters->eventSets;
         m_counters->events += EventCount(*set);
         // A lost connection ends the queue's news: nothing follows its VM_DISCONNECTED set.
@@ -65,7 +52,7 @@ void EventDrain::Run() {
     }
 }
 
-EventSetPtr EventDrain::Next(std::chrono::milliseconds limit, int32_t* ended) {
+EventSetPtr EventDrain::WaitForNext(std::chrono::milliseconds limit, int32_t* ended) {
     std::unique_lock<std::mutex> hold(m_lock);
     *ended = JResult::SUCCESS;
     m_changed.wait_for(hold, limit, [this] { return !m_sets.empty() || m_ended; });
@@ -78,7 +65,7 @@ EventSetPtr EventDrain::Next(std::chrono::milliseconds limit, int32_t* ended) {
     return set;
 }
 
-bool EventDrain::AwaitEnd(std::chrono::milliseconds limit) {
+bool EventDrain::WaitForEnd(std::chrono::milliseconds limit) {
     std::unique_lock<std::mutex> hold(m_lock);
     return m_changed.wait_for(hold, limit, [this] { return m_ended; });
 }

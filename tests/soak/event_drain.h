@@ -11,20 +11,14 @@
 #include <thread>
 
 #include "tests/soak/verdict.h"
+#include "tests/support/event_sets.h"
+#include "tests/support/host_objects.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::soak {
 
-struct EventSetDisposer {
-    void operator()(JEventSet* set) const {
-        set->DisposeAllEvents();
-        set->Dispose();
-    }
-};
-using EventSetPtr = std::unique_ptr<JEventSet, EventSetDisposer>;
-
-// The first event of that kind in the set; null when it holds none.
-JEvent* FirstOfKind(JEventSet& set, uint8_t kind);
+using test::EventSetPtr;
+using test::FirstOfKind;
 
 class EventDrain {
   public:
@@ -36,9 +30,9 @@ class EventDrain {
 
     // The next set that suspended the debuggee or tells of its end, oldest first. Null when none comes within
     // the limit or the queue has ended (*ended then holds the queue's answer).
-    EventSetPtr Next(std::chrono::milliseconds limit, int32_t* ended);
+    EventSetPtr WaitForNext(std::chrono::milliseconds limit, int32_t* ended);
     // Waits for the queue to end once the connection is given up; false when it does not within the limit.
-    bool AwaitEnd(std::chrono::milliseconds limit);
+    bool WaitForEnd(std::chrono::milliseconds limit);
 
   private:
     void Run();

@@ -29,7 +29,7 @@ void InspectorPool::Start(std::vector<Task> tasks, int width) {
     m_changed.notify_all();
 }
 
-bool InspectorPool::AwaitRound(std::chrono::milliseconds limit) {
+bool InspectorPool::WaitForRound(std::chrono::milliseconds limit) {
     std::unique_lock<std::mutex> hold(m_lock);
     return m_changed.wait_for(hold, limit, [this] { return m_busy == 0; });
 }

@@ -27,7 +27,7 @@ class InspectorPool {
     // Starts a round: task i runs on thread i % width, the tasks of one thread in order.
     void Start(std::vector<Task> tasks, int width);
     // True once every task of the round has ended; false when the limit passes first.
-    bool AwaitRound(std::chrono::milliseconds limit);
+    bool WaitForRound(std::chrono::milliseconds limit);
 
   private:
     void Run(int index);

@@ -6,6 +6,7 @@
 //
 // Usage: zjdwp_soak [seconds]   (default 600). Prints the figures; exits 0 when everything held.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -26,17 +27,11 @@
 #include "tests/soak/inspector_pool.h"
 #include "tests/soak/resident_monitor.h"
 #include "tests/soak/verdict.h"
-#include "tests/soak/watchdog.h"
 #include "tests/support/host_objects.h"
+#include "tests/support/kept_id.h"
+#include "tests/support/sanitized.h"
+#include "tests/support/watchdog.h"
 #include "zjdwp/zjdwp.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZJDWP_SOAK_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZJDWP_SOAK_SANITIZED 1
-#endif
-#endif
 
 namespace zjdwp::soak {
 namespace {
@@ -46,15 +41,19 @@ using std::chrono::seconds;
 using std::chrono::steady_clock;
 using test::FramePtr;
 using test::FramesPtr;
+using test::kSanitized;
 using test::LocationPtr;
+using test::Narrow;
 using test::Place;
 using test::PlaceOf;
+using test::SameId;
 using test::Take;
 using test::Text;
 using test::ThreadPtr;
 using test::ThreadsPtr;
 using test::ValuePtr;
 using test::ValuesPtr;
+using test::Watchdog;
 
 // Generous bound for anything the debuggee does once: starting, connecting, stopping again, ending; and
 // for one round of inspections.
@@ -71,6 +70,8 @@ constexpr int64_t kResidentBound = int64_t{8} << 20;
 constexpr size_t kTailSamples = 3;
 // A debuggee whose debugger went away ends by itself this long after the run should have ended.
 constexpr seconds kLifetimeMargin{600};
+// The exit code of a run that its watchdog ended.
+constexpr int kExpired = 4;
 
 constexpr wchar_t kUnit[] = L"L$Ruvano/Procedure/APP/SOAK_ORDER;";
 constexpr wchar_t kUnitPattern[] = L"$Ruvano.Procedure.APP.SOAK_ORDER";
@@ -92,18 +93,8 @@ constexpr int64_t kSuspendAt = 7;
 // The stopping session has finished an order by its second stop; the other may not have before.
 constexpr int64_t kFirstStopWithLastOrder = 1;
 
-std::string Narrow(const std::wstring& text) {
-    std::string narrow;
-    for (wchar_t c : text) narrow += (c > 0 && c < 0x7f) ? static_cast<char>(c) : '?';
-    return narrow;
-}
-
 std::string Quote(const std::wstring& text) {
     return "\"" + Narrow(text) + "\"";
-}
-
-bool SameThread(const uint8_t* a, const uint8_t* b) {
-    return std::equal(a, a + 8, b);
 }
 
 // The number that a text of digits spells; nothing when it is not one.
@@ -149,7 +140,7 @@ class SoakRun {
     int Report();
 
     // The next set that suspended the debuggee; null, with the failure recorded, when none comes in time.
-    EventSetPtr NextSet(const char* awaited);
+    EventSetPtr WaitForSet(const char* what);
     void HandleStop(JBreakpointEvent& event, int64_t index);
     void CheckRequest(const JBreakpointEvent& event);
 
@@ -173,6 +164,12 @@ class SoakRun {
     Counters m_counters;
     int32_t m_firstPacketId = 0;
     int32_t m_lastPacketId = 0;
+    // What the run is doing now, for the watchdog's message; the texts are static.
+    void Phase(const char* phase) { m_phase.store(phase, std::memory_order_release); }
+
+    std::atomic<const char*> m_phase{"starting"};
+    // The last resort of a run that stops answering: it says where the run stood, ends the debuggee and
+    // ends the process, so that a soak fails rather than hangs.
     std::unique_ptr<Watchdog> m_watchdog;
     JListeningConnector* m_connector = nullptr;
     uint16_t m_port = 0;
@@ -192,8 +189,14 @@ class SoakRun {
 };
 
 int SoakRun::Run() {
-    m_watchdog = std::make_unique<Watchdog>(m_length + 5 * kBound, [this] {
+    const milliseconds limit = m_length + 5 * kBound;
+    m_watchdog = std::make_unique<Watchdog>(limit, [this, limit] {
+        std::fprintf(stderr, "soak FAILED: the run did not end within %lld s; it was %s\n",
+                     static_cast<long long>(std::chrono::duration_cast<seconds>(limit).count()),
+                     m_phase.load(std::memory_order_acquire));
+        std::fflush(stderr);
         if (m_jvm) m_jvm->Kill();
+        std::_Exit(kExpired);
     });
     m_firstPacketId = NextPacketId();
     if (Connect() && Prepare()) Soak();
@@ -204,7 +207,7 @@ int SoakRun::Run() {
 }
 
 bool SoakRun::Connect() {
-    m_watchdog->Phase("connecting");
+    Phase("connecting");
     JVirtualMachineManager* manager = nullptr;
     if (!m_verdict.Succeeds(JBootstrap::VirtualMachineManager(&manager), "VirtualMachineManager"))
         return false;
@@ -264,19 +267,19 @@ bool SoakRun::Connect() {
     return m_verdict.Succeeds(m_vm->InitVM(), "InitVM") && m_verdict.Check(m_requests, "no request manager");
 }
 
-EventSetPtr SoakRun::NextSet(const char* awaited) {
+EventSetPtr SoakRun::WaitForSet(const char* what) {
     int32_t ended = JResult::SUCCESS;
-    EventSetPtr set = m_drain->Next(kBound, &ended);
+    EventSetPtr set = m_drain->WaitForNext(kBound, &ended);
     if (!set) {
-        m_verdict.Fail(std::string("no ") + awaited + " within " + std::to_string(kBound.count()) + " ms" +
+        m_verdict.Fail(std::string("no ") + what + " within " + std::to_string(kBound.count()) + " ms" +
                        (ended ? " (the event queue ended with " + std::to_string(ended) + ")" : ""));
     }
     return set;
 }
 
 bool SoakRun::Prepare() {
-    m_watchdog->Phase("preparing the breakpoint");
-    EventSetPtr start = NextSet("VM_START");
+    Phase("preparing the breakpoint");
+    EventSetPtr start = WaitForSet("VM_START");
     if (!start ||
         !m_verdict.Check(FirstOfKind(*start, JEventKind::VM_START), "the first set holds no VM_START"))
         return false;
@@ -295,7 +298,7 @@ bool SoakRun::Prepare() {
         return false;
     start.reset();
 
-    EventSetPtr prepared = NextSet("preparation of SOAK_ORDER");
+    EventSetPtr prepared = WaitForSet("preparation of SOAK_ORDER");
     if (!prepared) return false;
     auto* event = dynamic_cast<JClassPrepareEvent*>(FirstOfKind(*prepared, JEventKind::CLASS_PREPARE));
     if (!m_verdict.Check(event && Text(event->Signature()) == kUnit, "the held set prepares no SOAK_ORDER") ||
@@ -331,15 +334,15 @@ void SoakRun::Soak() {
     const auto start = steady_clock::now();
     const auto deadline = start + m_length;
     for (int64_t index = 0; !m_verdict.Failed(); ++index) {
-        m_watchdog->Phase("waiting for a stop");
-        EventSetPtr set = NextSet("stop at the breakpoint");
+        Phase("waiting for a stop");
+        EventSetPtr set = WaitForSet("stop at the breakpoint");
         if (!set) break;
         auto* hit = dynamic_cast<JBreakpointEvent*>(FirstOfKind(*set, JEventKind::BREAKPOINT));
         if (!m_verdict.Check(hit, "a set without a breakpoint event came, of suspend policy " +
                                       std::to_string(set->SuspendPolicy())))
             break;
         m_verdict.Expect(set->SuspendPolicy(), JSuspendPolicy::ALL, "the stop's suspend policy");
-        m_watchdog->Phase("inspecting a stop");
+        Phase("inspecting a stop");
         HandleStop(*hit, index);
         if (m_verdict.Failed()) break;
         if (steady_clock::now() >= deadline) {
@@ -364,11 +367,11 @@ void SoakRun::HandleStop(JBreakpointEvent& event, int64_t index) {
     };
     const int width = 2 + static_cast<int>(index % (kInspectors - 1));
     m_inspectors->Start(std::move(tasks), width);
-    if (!m_inspectors->AwaitRound(kBound)) {
+    if (!m_inspectors->WaitForRound(kBound)) {
         m_verdict.Fail("the inspectors of stop " + std::to_string(index) + " did not end within the bound");
         // Ends every command still waiting, so that the inspectors return.
         m_vm->Invalidate();
-        m_inspectors->AwaitRound(kBound);
+        m_inspectors->WaitForRound(kBound);
         return;
     }
     if (index % kToggleEvery == kToggleEvery - 1) ToggleBreakpoint();
@@ -526,7 +529,7 @@ void SoakRun::InspectThreads(const JBreakpointEvent& event) {
         if (!m_verdict.Succeeds(thread->Status(&status), "ThreadReference.Status") ||
             !m_verdict.Succeeds(thread->SuspendCount(&suspended), "ThreadReference.SuspendCount"))
             return;
-        const bool isEventThread = SameThread(thread->ThreadID(), event.ThreadID());
+        const bool isEventThread = SameId(thread->ThreadID(), event.ThreadID());
         eventThreadSeen = eventThreadSeen || isEventThread;
         // A thread at a breakpoint runs as far as the JVM is concerned; the other may be anywhere in its
         // loop.
@@ -625,7 +628,7 @@ void SoakRun::SuspendOtherSession() {
 }
 
 void SoakRun::EndSessions() {
-    m_watchdog->Phase("ending the sessions");
+    Phase("ending the sessions");
     if (!m_verdict.Succeeds(m_requests->DeleteEventRequest(m_breakpoint), "DeleteEventRequest(breakpoint)"))
         return;
     m_breakpoint = nullptr;
@@ -636,7 +639,7 @@ void SoakRun::EndSessions() {
 }
 
 void SoakRun::Finish() {
-    m_watchdog->Phase("detaching");
+    Phase("detaching");
     const bool wellSoFar = !m_verdict.Failed();
     if (m_vm) {
         if (wellSoFar && m_breakpoint == nullptr && m_server) {
@@ -659,7 +662,8 @@ void SoakRun::Finish() {
         }
         m_jvm->Kill();
     }
-    if (m_drain && !m_drain->AwaitEnd(kBound)) m_verdict.Fail("the event queue did not end after the detach");
+    if (m_drain && !m_drain->WaitForEnd(kBound))
+        m_verdict.Fail("the event queue did not end after the detach");
     m_inspectors.reset();
     m_drain.reset();
     m_stopping.reset();
@@ -702,16 +706,14 @@ int SoakRun::Report() {
         line("RSS max", Mib(resident.maxBytes) + " (" + std::to_string(resident.samples) + " samples every " +
                             std::to_string(kSamplePeriod.count() / 1000) + " s)");
     }
-#ifdef ZJDWP_SOAK_SANITIZED
-    if (m_resident) line("RSS bound", "not judged: a sanitizer's own memory grows on its own");
-#else
-    if (m_resident) {
+    if (kSanitized) {
+        if (m_resident) line("RSS bound", "not judged: a sanitizer's own memory grows on its own");
+    } else if (m_resident) {
         line("RSS bound", "+" + Mib(kResidentBound) + ": " + (resident.held ? "held" : "EXCEEDED"));
         if (!resident.held) m_verdict.Fail(resident.reason);
     } else {
         m_verdict.Fail("the run never got to the soak");
     }
-#endif
     if (!m_verdict.Failed() && m_counters.stops == 0) m_verdict.Fail("no stop was handled");
     if (m_verdict.Failed()) {
         std::printf("soak FAILED: %s (%lld failures in all)\n", m_verdict.First().c_str(),

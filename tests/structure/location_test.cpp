@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "tests/structure/fake_methods.h"
-#include "tests/structure/fake_types.h"
-#include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/fake_methods.h"
+#include "tests/support/fake_types.h"
+#include "tests/support/mirror_probe.h"
 #include "zjdwp/locations.h"
 #include "zjdwp/stack_frame.h"
 #include "zjdwp/type_components.h"
@@ -72,12 +72,14 @@ class LocationTest : public ::testing::Test {
         ASSERT_NE(connected.vm, nullptr);
         AnswerTypes(fake, {{kUnitID, JTypeTag::CLASS, kUnit},
                            {kOtherUnitID, JTypeTag::CLASS, "L$Ruvano/Procedure/APP/OTHER;"}});
-        fake.On(kReferenceType, kMethods, Always(MethodsReply({{kCalc, "CALC"}, {kOther, "OTHER"}})));
-        fake.On(kReferenceType, kSourceFile, Always(ByteBuilder().String("pkg_a.zpl")));
-        AnswerByMethod(fake, kLineTable,
+        fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Methods,
+                Always(MethodsReply({{kCalc, "CALC"}, {kOther, "OTHER"}})));
+        fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_SourceFile,
+                Always(ByteBuilder().String("pkg_a.zpl")));
+        AnswerByMethod(fake, JMethod::Cmd_LineTable,
                        {{kCalc, Always(LineTableReply(2, 20, {{2, 10}, {6, 11}}))},
                         {kOther, Always(LineTableReply(0, 9, {{0, 30}}))}});
-        AnswerByMethod(fake, kVariableTable,
+        AnswerByMethod(fake, JMethod::Cmd_VariableTable,
                        {{kCalc, Always(VariableTableReply(1, {{0, "X", 20, 0}, {4, "V", 3, 1, kUnit}}))}});
     }
 
@@ -134,8 +136,8 @@ TEST_F(LocationTest, ALocationAnswersItsUnitMethodSourceAndLine) {
     EXPECT_EQ(line, 11);
     ASSERT_EQ(location->LineNumber(&line), JResult::SUCCESS);
     location->Dispose();
-    EXPECT_EQ(fake.CountOf(kReferenceType, kMethods), 1u);
-    EXPECT_EQ(fake.CountOf(kMethodSet, kLineTable), 1u);
+    EXPECT_EQ(fake.CountOf(JReferenceType::CmdSet, JReferenceType::Cmd_Methods), 1u);
+    EXPECT_EQ(fake.CountOf(JMethod::CmdSet, JMethod::Cmd_LineTable), 1u);
 }
 
 TEST_F(LocationTest, ALocationOutsideItsUnitOrMethodHasNoLine) {
@@ -147,9 +149,10 @@ TEST_F(LocationTest, ALocationOutsideItsUnitOrMethodHasNoLine) {
         int32_t result;
     };
     const Case cases[] = {
-        {"method not of the unit", kUnitID, 0x99, JTypeTag::CLASS, kInvalidMethodID},
-        {"class the debuggee does not know", 0x666, kCalc, JTypeTag::CLASS, kInvalidClass},
-        {"an interface the debuggee does not know", kUnitID + 100, kCalc, JTypeTag::INTERFACE, kInvalidClass},
+        {"method not of the unit", kUnitID, 0x99, JTypeTag::CLASS, JDWPError::INVALID_METHODID},
+        {"class the debuggee does not know", 0x666, kCalc, JTypeTag::CLASS, JDWPError::INVALID_CLASS},
+        {"an interface the debuggee does not know", kUnitID + 100, kCalc, JTypeTag::INTERFACE,
+         JDWPError::INVALID_CLASS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,10 +167,10 @@ TEST_F(LocationTest, ALocationOutsideItsUnitOrMethodHasNoLine) {
     }
     JLocation* unknown = At(0x666, kCalc, 6);
     wchar_t* text = reinterpret_cast<wchar_t*>(1);
-    EXPECT_EQ(unknown->LocationString(&text), kInvalidClass);
+    EXPECT_EQ(unknown->LocationString(&text), JDWPError::INVALID_CLASS);
     EXPECT_EQ(text, nullptr);
     text = reinterpret_cast<wchar_t*>(1);
-    EXPECT_EQ(unknown->SourceName(&text), kInvalidClass);
+    EXPECT_EQ(unknown->SourceName(&text), JDWPError::INVALID_CLASS);
     EXPECT_EQ(text, nullptr);
     unknown->Dispose();
 }
@@ -194,16 +197,17 @@ TEST_F(LocationTest, AVariableIsVisibleInItsScopeTheEndExcluded) {
         EXPECT_EQ(VisibleFrom(*v, c.classID, c.methodID, c.index, &visible), JResult::SUCCESS);
         EXPECT_EQ(visible, c.visible);
     }
-    EXPECT_EQ(fake.CountOf(kMethodSet, kLineTable), 1u);
+    EXPECT_EQ(fake.CountOf(JMethod::CmdSet, JMethod::Cmd_LineTable), 1u);
 }
 
 TEST_F(LocationTest, VisibilityNeedsTheMethodsLineTable) {
     const JLocalVariable* x = VariableOfCalc(L"X");
     ASSERT_NE(x, nullptr);
-    AnswerByMethod(fake, kLineTable,
-                   {{kCalc, FailingFirst(1, kAbsentInformation, LineTableReply(0, 9, {}).Bytes())}});
+    AnswerByMethod(
+        fake, JMethod::Cmd_LineTable,
+        {{kCalc, FailingFirst(1, JDWPError::ABSENT_INFORMATION, LineTableReply(0, 9, {}).Bytes())}});
     bool visible = true;
-    EXPECT_EQ(VisibleFrom(*x, kUnitID, kCalc, 1, &visible), kAbsentInformation);
+    EXPECT_EQ(VisibleFrom(*x, kUnitID, kCalc, 1, &visible), JDWPError::ABSENT_INFORMATION);
     EXPECT_TRUE(visible);
     EXPECT_EQ(VisibleFrom(*x, kUnitID, kCalc, 1, &visible), JResult::SUCCESS);
     EXPECT_TRUE(visible);
@@ -226,7 +230,7 @@ TEST_F(LocationTest, AVariablesTypeComesFromItsSignature) {
     // The variables belong to the method.
     v->Dispose();
     EXPECT_EQ(VariableOfCalc(L"V"), v);
-    EXPECT_EQ(fake.CountOf(kMethodSet, kVariableTable), 1u);
+    EXPECT_EQ(fake.CountOf(JMethod::CmdSet, JMethod::Cmd_VariableTable), 1u);
 }
 
 }  // namespace

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "structure/local_variable_scope.h"
-#include "tests/structure/fake_methods.h"
-#include "tests/structure/fake_types.h"
-#include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/fake_methods.h"
+#include "tests/support/fake_types.h"
+#include "tests/support/mirror_probe.h"
 #include "zjdwp/locations.h"
 #include "zjdwp/type_components.h"
 #include "zjdwp/types.h"
@@ -49,7 +49,7 @@ class MethodTest : public ::testing::Test {
         ASSERT_NE(connected.vm, nullptr);
         AnswerTypes(fake, {{kUnitID, JTypeTag::CLASS, kUnit},
                            {kNumberID, JTypeTag::CLASS, "L$Ruvano/Builtin/NUMBER;", JClassStatus::PREPARED}});
-        fake.On(kReferenceType, kMethods,
+        fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Methods,
                 Always(MethodsReply({{kCalc, "CALC", "(I)V", 0x0009}, {kOther, "OTHER"}})));
     }
 
@@ -87,7 +87,7 @@ class MethodTest : public ::testing::Test {
 
 // --- Methods of a type ---
 
-TEST_F(MethodTest, MethodsAreReadOnceInReplyOrder) {
+TEST_F(MethodTest, MethodsAreFetchedOnceInReplyOrder) {
     JReferenceType* unit = Unit();
     ASSERT_NE(unit, nullptr);
     for (int round = 0; round < 2; ++round) {
@@ -106,7 +106,7 @@ TEST_F(MethodTest, MethodsAreReadOnceInReplyOrder) {
         EXPECT_EQ((*methods)[1]->DeclaringType(&declaring), JResult::SUCCESS);
         EXPECT_EQ(declaring, unit);
     }
-    EXPECT_EQ(Count(kReferenceType, kMethods), 1u);
+    EXPECT_EQ(Count(JReferenceType::CmdSet, JReferenceType::Cmd_Methods), 1u);
     EXPECT_EQ(ByteReader(fake.Commands().back().data).RefTypeID(), kUnitID);
 }
 
@@ -115,34 +115,34 @@ TEST_F(MethodTest, MethodsAreReadOnceInReplyOrder) {
 TEST_F(MethodTest, TwoHostThreadsAskingAtOnceShareOneFetch) {
     JReferenceType* unit = Unit();
     ASSERT_NE(unit, nullptr);
-    fake.On(kReferenceType, kMethods, [](const RecordedCommand&) { return Answer::None(); });
+    fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Methods,
+            [](const RecordedCommand&) { return Answer::None(); });
     auto ask = [unit] {
         JMethodList* methods = nullptr;
         EXPECT_EQ(unit->Methods(&methods), JResult::SUCCESS);
         return std::unique_ptr<JMethodList>(methods);
     };
     auto first = std::async(std::launch::async, ask);
-    ASSERT_TRUE(fake.WaitForCommand(kReferenceType, kMethods));
+    ASSERT_TRUE(fake.WaitForCommand(JReferenceType::CmdSet, JReferenceType::Cmd_Methods));
     auto second = std::async(std::launch::async, ask);
     // Without the shared wait the second request comes at once; the bound only ends the looking.
-    EXPECT_FALSE(fake.WaitForCommand(kReferenceType, kMethods, 2, std::chrono::milliseconds(300)));
-    for (const RecordedCommand& asked : fake.Commands()) {
-        if (asked.commandSet == kReferenceType && asked.command == kMethods)
-            fake.SendReply(asked.id, 0, MethodsReply({{kCalc, "CALC"}, {kOther, "OTHER"}}).Bytes());
-    }
+    EXPECT_FALSE(fake.WaitForCommand(JReferenceType::CmdSet, JReferenceType::Cmd_Methods, 2,
+                                     std::chrono::milliseconds(300)));
+    for (const RecordedCommand& asked : fake.CommandsOf(JReferenceType::CmdSet, JReferenceType::Cmd_Methods))
+        fake.SendReply(asked.id, 0, MethodsReply({{kCalc, "CALC"}, {kOther, "OTHER"}}).Bytes());
     const std::unique_ptr<JMethodList> a = first.get();
     const std::unique_ptr<JMethodList> b = second.get();
     ASSERT_TRUE(a && b);
     ASSERT_EQ(a->size(), 2u);
     EXPECT_EQ(std::vector<JMethod*>(a->begin(), a->end()), std::vector<JMethod*>(b->begin(), b->end()));
     EXPECT_EQ(Text((*a)[1]->m_name), L"OTHER");
-    EXPECT_EQ(Count(kReferenceType, kMethods), 1u);
+    EXPECT_EQ(Count(JReferenceType::CmdSet, JReferenceType::Cmd_Methods), 1u);
 }
 
 // A reply cut anywhere leaves no method alive (AddressSanitizer) and is asked for again.
 TEST_F(MethodTest, AMethodListCutShortLeavesNothingBehind) {
     const ByteBuilder whole = MethodsReply({{kCalc, "CALC"}, {kOther, "OTHER"}});
-    fake.On(kReferenceType, kMethods, EveryPrefixThenWhole(whole));
+    fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Methods, EveryPrefixThenWhole(whole));
     JReferenceType* unit = Unit();
     for (size_t length = 0; length < whole.Size(); ++length) {
         SCOPED_TRACE(length);
@@ -154,13 +154,14 @@ TEST_F(MethodTest, AMethodListCutShortLeavesNothingBehind) {
     ASSERT_EQ(unit->Methods(&methods), JResult::SUCCESS);
     EXPECT_EQ(methods->size(), 2u);
     delete methods;
-    EXPECT_EQ(Count(kReferenceType, kMethods), whole.Size() + 1);
+    EXPECT_EQ(Count(JReferenceType::CmdSet, JReferenceType::Cmd_Methods), whole.Size() + 1);
 }
 
 // --- Line table ---
 
 TEST_F(MethodTest, ACodeIndexLiesOnTheLineOfTheEntryBeforeIt) {
-    AnswerByMethod(fake, kLineTable, {{kCalc, Always(LineTableReply(0, 20, {{0, 10}, {5, 11}, {9, 12}}))}});
+    AnswerByMethod(fake, JMethod::Cmd_LineTable,
+                   {{kCalc, Always(LineTableReply(0, 20, {{0, 10}, {5, 11}, {9, 12}}))}});
     struct Case {
         int64_t codeIndex;
         int32_t result;
@@ -186,13 +187,13 @@ TEST_F(MethodTest, ACodeIndexLiesOnTheLineOfTheEntryBeforeIt) {
         EXPECT_EQ(LineAt(c.codeIndex, &line), c.result);
         EXPECT_EQ(line, c.line);
     }
-    EXPECT_EQ(Count(kReferenceType, kMethods), 1u);
-    EXPECT_EQ(MethodCommands(fake, kLineTable),
+    EXPECT_EQ(Count(JReferenceType::CmdSet, JReferenceType::Cmd_Methods), 1u);
+    EXPECT_EQ(MethodCommands(fake, JMethod::Cmd_LineTable),
               (std::vector<std::pair<uint64_t, uint64_t>>{{kUnitID, kCalc}}));
 }
 
 TEST_F(MethodTest, ALineOfSeveralEntriesIsFoundAtItsFirst) {
-    AnswerByMethod(fake, kLineTable,
+    AnswerByMethod(fake, JMethod::Cmd_LineTable,
                    {{kCalc, Always(LineTableReply(0, 20, {{0, 10}, {5, 11}, {9, 11}, {12, 13}}))}});
     JMethod* calc = Calc();
     ASSERT_NE(calc, nullptr);
@@ -228,11 +229,12 @@ TEST_F(MethodTest, ALineOfSeveralEntriesIsFoundAtItsFirst) {
     JLocation* none = reinterpret_cast<JLocation*>(1);
     EXPECT_EQ(Unit()->LocationsOfLine(14, &none), JDWPError::INVALID_LOCATION);
     EXPECT_EQ(none, nullptr);
-    EXPECT_EQ(Count(kMethodSet, kLineTable), 2u);  // one per method: OTHER was asked for line 14 too
+    EXPECT_EQ(Count(JMethod::CmdSet, JMethod::Cmd_LineTable),
+              2u);  // one per method: OTHER was asked for line 14 too
 }
 
 TEST_F(MethodTest, AMethodWithoutLinesStillHasALocation) {
-    AnswerByMethod(fake, kLineTable, {{kCalc, Always(LineTableReply(3, 7, {}))}});
+    AnswerByMethod(fake, JMethod::Cmd_LineTable, {{kCalc, Always(LineTableReply(3, 7, {}))}});
     JMethod* calc = Calc();
     bool hasLines = true;
     ASSERT_EQ(calc->ContainLineInfo(&hasLines), JResult::SUCCESS);
@@ -255,15 +257,16 @@ TEST_F(MethodTest, AMethodWithoutLinesStillHasALocation) {
     EXPECT_EQ(std::memcmp(start->Record().methodID, Id(kCalc).bytes, 8), 0);
     // The caller's own location: Dispose destroys it (AddressSanitizer would see it leak otherwise).
     start->Dispose();
-    EXPECT_EQ(Count(kMethodSet, kLineTable), 1u);
+    EXPECT_EQ(Count(JMethod::CmdSet, JMethod::Cmd_LineTable), 1u);
 }
 
 TEST_F(MethodTest, ALineTableErrorIsPassedOnAndAskedAgain) {
-    AnswerByMethod(fake, kLineTable,
-                   {{kCalc, FailingFirst(1, kAbsentInformation, LineTableReply(0, 9, {{0, 4}}).Bytes())}});
+    AnswerByMethod(
+        fake, JMethod::Cmd_LineTable,
+        {{kCalc, FailingFirst(1, JDWPError::ABSENT_INFORMATION, LineTableReply(0, 9, {{0, 4}}).Bytes())}});
     JMethod* calc = Calc();
     JLineNumberList* lines = reinterpret_cast<JLineNumberList*>(1);
-    EXPECT_EQ(calc->AllLineNumbers(&lines), kAbsentInformation);
+    EXPECT_EQ(calc->AllLineNumbers(&lines), JDWPError::ABSENT_INFORMATION);
     EXPECT_EQ(lines, nullptr);
     JLocation* start = reinterpret_cast<JLocation*>(1);
     EXPECT_EQ(calc->Location(&start), JResult::SUCCESS);
@@ -275,14 +278,14 @@ TEST_F(MethodTest, ALineTableErrorIsPassedOnAndAskedAgain) {
     bool hasLines = false;
     EXPECT_EQ(calc->ContainLineInfo(&hasLines), JResult::SUCCESS);
     EXPECT_TRUE(hasLines);
-    EXPECT_EQ(Count(kMethodSet, kLineTable), 2u);
+    EXPECT_EQ(Count(JMethod::CmdSet, JMethod::Cmd_LineTable), 2u);
 }
 
 // --- Variable table ---
 
 TEST_F(MethodTest, AFunctionIsToldByItsReturnEntryWhichIsNeverListed) {
     AnswerByMethod(
-        fake, kVariableTable,
+        fake, JMethod::Cmd_VariableTable,
         {{kCalc,
           Always(VariableTableReply(
               2, {{0, "X", 20, 0}, {0, "_RETURN", 20, 1}, {2, "Y", 10, 2, "L$Ruvano/Builtin/VARCHAR2;"}}))},
@@ -321,7 +324,7 @@ TEST_F(MethodTest, AFunctionIsToldByItsReturnEntryWhichIsNeverListed) {
     ASSERT_EQ(calc->ReturnTypeName(&typeName), JResult::SUCCESS);
     EXPECT_EQ(Text(typeName), L"NUMBER");
     std::free(typeName);
-    EXPECT_EQ(Count(kMethodSet, kVariableTable), 1u);
+    EXPECT_EQ(Count(JMethod::CmdSet, JMethod::Cmd_VariableTable), 1u);
 
     JMethod* other = MethodOf(kOther);
     ASSERT_EQ(other->IsFunction(&isFunction), JResult::SUCCESS);
@@ -335,19 +338,20 @@ TEST_F(MethodTest, AFunctionIsToldByItsReturnEntryWhichIsNeverListed) {
     ASSERT_EQ(other->Arguments(&arguments), JResult::SUCCESS);
     EXPECT_EQ(Names(*arguments), (std::vector<std::wstring>{L"A"}));
     delete arguments;
-    EXPECT_EQ(MethodCommands(fake, kVariableTable),
+    EXPECT_EQ(MethodCommands(fake, JMethod::Cmd_VariableTable),
               (std::vector<std::pair<uint64_t, uint64_t>>{{kUnitID, kCalc}, {kUnitID, kOther}}));
 }
 
 TEST_F(MethodTest, AFunctionsReturnTypeIsTheMirrorOfItsKind) {
-    AnswerByMethod(fake, kVariableTable, {{kCalc, Always(VariableTableReply(1, {{0, "_return", 20, 0}}))}});
+    AnswerByMethod(fake, JMethod::Cmd_VariableTable,
+                   {{kCalc, Always(VariableTableReply(1, {{0, "_return", 20, 0}}))}});
     // The NUMBER pseudo-class.
     ByteBuilder fields;
     fields.I32(4);
     uint64_t fieldID = 0;
     for (const char* name : {"_value", "_canBeNull", "_precision", "_scale"})
         fields.FieldID(++fieldID).String(name).String("I").I32(0);
-    fake.On(kReferenceType, kFields, Always(fields));
+    fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Fields, Always(fields));
     JType* type = nullptr;
     ASSERT_EQ(Calc()->ReturnType(&type), JResult::SUCCESS);
     auto* number = dynamic_cast<JZemloNumberType*>(type);
@@ -361,8 +365,8 @@ TEST_F(MethodTest, TablesCutShortLeaveNothingBehind) {
     const ByteBuilder lineTable = LineTableReply(0, 20, {{0, 10}, {5, 11}});
     const ByteBuilder variableTable =
         VariableTableReply(1, {{0, "X", 20, 0}, {0, "_return", 20, 1}, {4, "Y", 3, 2}});
-    AnswerByMethod(fake, kLineTable, {{kCalc, EveryPrefixThenWhole(lineTable)}});
-    AnswerByMethod(fake, kVariableTable, {{kCalc, EveryPrefixThenWhole(variableTable)}});
+    AnswerByMethod(fake, JMethod::Cmd_LineTable, {{kCalc, EveryPrefixThenWhole(lineTable)}});
+    AnswerByMethod(fake, JMethod::Cmd_VariableTable, {{kCalc, EveryPrefixThenWhole(variableTable)}});
     JMethod* calc = Calc();
     for (size_t length = 0; length < lineTable.Size(); ++length) {
         SCOPED_TRACE(length);
@@ -384,15 +388,15 @@ TEST_F(MethodTest, TablesCutShortLeaveNothingBehind) {
     ASSERT_EQ(calc->Variables(&variables), JResult::SUCCESS);
     EXPECT_EQ(Names(*variables), (std::vector<std::wstring>{L"X", L"Y"}));
     delete variables;
-    EXPECT_EQ(Count(kMethodSet, kLineTable), lineTable.Size() + 1);
-    EXPECT_EQ(Count(kMethodSet, kVariableTable), variableTable.Size() + 1);
+    EXPECT_EQ(Count(JMethod::CmdSet, JMethod::Cmd_LineTable), lineTable.Size() + 1);
+    EXPECT_EQ(Count(JMethod::CmdSet, JMethod::Cmd_VariableTable), variableTable.Size() + 1);
 }
 
 // A debuggee need not list the arguments first, and the count is one of slots: an entry is an argument when
 // its slot lies below it.
 TEST_F(MethodTest, TheArgumentsAreTheSlotsBelowTheCount) {
     AnswerByMethod(
-        fake, kVariableTable,
+        fake, JMethod::Cmd_VariableTable,
         {{kCalc,
           Always(VariableTableReply(
               2,
@@ -408,14 +412,14 @@ TEST_F(MethodTest, TheArgumentsAreTheSlotsBelowTheCount) {
     EXPECT_FALSE(returned->m_isArgument);
     EXPECT_EQ(returned->m_slot, 2);
     JMethod* other = MethodOf(kOther);
-    AnswerByMethod(fake, kVariableTable, {{kOther, Always(VariableTableReply(0, {{0, "A", 9, 0}}))}});
+    AnswerByMethod(fake, JMethod::Cmd_VariableTable, {{kOther, Always(VariableTableReply(0, {{0, "A", 9, 0}}))}});
     returned = reinterpret_cast<JLocalVariable*>(1);
     ASSERT_EQ(other->ReturnVariable(&returned), JResult::SUCCESS);
     EXPECT_EQ(returned, nullptr);
 }
 
 TEST_F(MethodTest, AnEmptyVariableTableIsKept) {
-    AnswerByMethod(fake, kVariableTable, {{kCalc, Always(ByteBuilder().I32(0).I32(0))}});
+    AnswerByMethod(fake, JMethod::Cmd_VariableTable, {{kCalc, Always(ByteBuilder().I32(0).I32(0))}});
     JMethod* calc = Calc();
     for (int round = 0; round < 2; ++round) {
         JLocalVariableList* variables = nullptr;
@@ -423,41 +427,40 @@ TEST_F(MethodTest, AnEmptyVariableTableIsKept) {
         EXPECT_TRUE(variables->empty());
         delete variables;
     }
-    EXPECT_EQ(Count(kMethodSet, kVariableTable), 1u);
+    EXPECT_EQ(Count(JMethod::CmdSet, JMethod::Cmd_VariableTable), 1u);
 }
 
 // --- Scopes: what a frame at a code index sees ---
 
-TEST(LocalVariableScope, BothEndsCountForFramesOnlyTheStartForTheVariable) {
+// The first code index counts, the one its length points at does not: there the variable's block has ended.
+TEST(LocalVariableScope, TheStartCountsAndTheEndDoesNot) {
     struct Case {
         int64_t start;
         int32_t length;
         int64_t index;
-        bool through;  // frame lookups: the end included
-        bool before;   // the variable's own test: the end excluded
+        bool in;
     };
     const Case cases[] = {
-        {4, 3, 3, false, false},
-        {4, 3, 4, true, true},
-        {4, 3, 6, true, true},
-        {4, 3, 7, true, false},
-        {4, 3, 8, false, false},
-        {4, 0, 4, true, false},
-        {4, -1, 4, false, false},
+        {4, 3, 3, false},
+        {4, 3, 4, true},
+        {4, 3, 6, true},
+        {4, 3, 7, false},
+        {4, 3, 8, false},
+        {4, 0, 4, false},
+        {4, -1, 4, false},
         // Sums past the 64-bit range neither wrap nor overflow.
-        {kMaxIndex - 1, 10, kMaxIndex, true, true},
-        {kMinIndex, 1, kMaxIndex, false, false},
-        {0, std::numeric_limits<int32_t>::max(), kMinIndex, false, false},
+        {kMaxIndex - 1, 10, kMaxIndex, true},
+        {kMinIndex, 1, kMaxIndex, false},
+        {0, std::numeric_limits<int32_t>::max(), kMinIndex, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " + " << c.length << " at " << c.index);
-        EXPECT_EQ(InScopeThrough(c.start, c.length, c.index), c.through);
-        EXPECT_EQ(InScopeBefore(c.start, c.length, c.index), c.before);
+        EXPECT_EQ(InScope(c.start, c.length, c.index), c.in);
     }
 }
 
 TEST_F(MethodTest, AFrameFindsTheVariableOfThatNameInScope) {
-    AnswerByMethod(fake, kVariableTable,
+    AnswerByMethod(fake, JMethod::Cmd_VariableTable,
                    {{kCalc, Always(VariableTableReply(0, {{4, "V", 3, 0},
                                                           {0, "I", 5, 1},
                                                           {10, "I", 5, 2},
@@ -476,8 +479,8 @@ TEST_F(MethodTest, AFrameFindsTheVariableOfThatNameInScope) {
     };
     const Lookup lookups[] = {
         {L"V", 4, 0},
-        {L"V", 7, 0},
-        {L"V", 8, -1},
+        {L"V", 6, 0},
+        {L"V", 7, -1},
         {L"V", 3, -1},
         // Two variables named I, one per loop: the one in scope is found.
         {L"I", 3, 1},
@@ -507,10 +510,10 @@ TEST_F(MethodTest, AFrameFindsTheVariableOfThatNameInScope) {
 // --- Line locations of a unit ---
 
 TEST_F(MethodTest, AUnitsLineLocationsPassOverMethodsWithoutATable) {
-    AnswerByMethod(
-        fake, kLineTable,
-        {{kCalc, Always(LineTableReply(0, 20, {{0, 10}, {5, 11}}))},
-         {kOther, FailingFirst(1, kAbsentInformation, LineTableReply(0, 9, {{0, 30}, {4, 11}}).Bytes())}});
+    AnswerByMethod(fake, JMethod::Cmd_LineTable,
+                   {{kCalc, Always(LineTableReply(0, 20, {{0, 10}, {5, 11}}))},
+                    {kOther, FailingFirst(1, JDWPError::ABSENT_INFORMATION,
+                                          LineTableReply(0, 9, {{0, 30}, {4, 11}}).Bytes())}});
     JReferenceType* unit = Unit();
     JLocationList* locations = nullptr;
     ASSERT_EQ(unit->AllLineLocations(&locations), JResult::SUCCESS);
@@ -524,8 +527,9 @@ TEST_F(MethodTest, AUnitsLineLocationsPassOverMethodsWithoutATable) {
     ASSERT_EQ(unit->AllLineLocations(&locations), JResult::SUCCESS);
     EXPECT_EQ(locations->size(), 4u);
     delete locations;
-    EXPECT_EQ(MethodCommands(fake, kLineTable), (std::vector<std::pair<uint64_t, uint64_t>>{
-                                                    {kUnitID, kCalc}, {kUnitID, kOther}, {kUnitID, kOther}}));
+    EXPECT_EQ(
+        MethodCommands(fake, JMethod::Cmd_LineTable),
+        (std::vector<std::pair<uint64_t, uint64_t>>{{kUnitID, kCalc}, {kUnitID, kOther}, {kUnitID, kOther}}));
 
     // Line 11 is in both methods: the first method's location answers.
     JLocation* location = nullptr;
@@ -536,9 +540,9 @@ TEST_F(MethodTest, AUnitsLineLocationsPassOverMethodsWithoutATable) {
 }
 
 TEST_F(MethodTest, LocationsOfLinePassesOverAMethodWhoseTableFails) {
-    AnswerByMethod(
-        fake, kLineTable,
-        {{kCalc, AlwaysError(kAbsentInformation)}, {kOther, Always(LineTableReply(0, 9, {{2, 11}}))}});
+    AnswerByMethod(fake, JMethod::Cmd_LineTable,
+                   {{kCalc, AlwaysError(JDWPError::ABSENT_INFORMATION)},
+                    {kOther, Always(LineTableReply(0, 9, {{2, 11}}))}});
     JLocation* location = nullptr;
     ASSERT_EQ(Unit()->LocationsOfLine(11, &location), JResult::SUCCESS);
     EXPECT_EQ(location->Record().index, 2);
@@ -547,14 +551,14 @@ TEST_F(MethodTest, LocationsOfLinePassesOverAMethodWhoseTableFails) {
 }
 
 TEST_F(MethodTest, LocationsOfLineAnswersWhenTheMethodsCannotBeHad) {
-    fake.On(kReferenceType, kMethods, AlwaysError(kInvalidClass));
+    fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Methods, AlwaysError(JDWPError::INVALID_CLASS));
     JLocation* location = reinterpret_cast<JLocation*>(1);
-    EXPECT_EQ(Unit()->LocationsOfLine(11, &location), kInvalidClass);
+    EXPECT_EQ(Unit()->LocationsOfLine(11, &location), JDWPError::INVALID_CLASS);
     EXPECT_EQ(location, nullptr);
     JLocationList* locations = reinterpret_cast<JLocationList*>(1);
-    EXPECT_EQ(Unit()->AllLineLocations(&locations), kInvalidClass);
+    EXPECT_EQ(Unit()->AllLineLocations(&locations), JDWPError::INVALID_CLASS);
     EXPECT_EQ(locations, nullptr);
-    EXPECT_EQ(Count(kReferenceType, kMethods), 2u);
+    EXPECT_EQ(Count(JReferenceType::CmdSet, JReferenceType::Cmd_Methods), 2u);
 }
 
 }  // namespace

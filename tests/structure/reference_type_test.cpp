@@ -9,9 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "tests/structure/fake_types.h"
-#include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/fake_types.h"
+#include "tests/support/host_objects.h"
+#include "tests/support/mirror_probe.h"
 #include "zjdwp/type_components.h"
 #include "zjdwp/types.h"
 #include "zjdwp/values.h"
@@ -50,14 +51,11 @@ class ReferenceTypeTest : public ::testing::Test {
     size_t Count(uint8_t commandSet, uint8_t command) const { return fake.CountOf(commandSet, command); }
     // The data of the last command of that kind.
     std::vector<uint8_t> LastData(uint8_t commandSet, uint8_t command) const {
-        std::vector<uint8_t> data;
-        for (const RecordedCommand& recorded : fake.Commands())
-            if (recorded.commandSet == commandSet && recorded.command == command) data = recorded.data;
-        return data;
+        return fake.LastDataOf(commandSet, command);
     }
     // Fields of the unit: answers Fields with these entries (ID, name, signature, modifiers).
     JFieldList* FieldsOfUnit(JReferenceType* unit, const ByteBuilder& reply) {
-        fake.On(kReferenceType, kFields,
+        fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Fields,
                 [body = reply.Bytes()](const RecordedCommand&) { return Answer::Ok(body); });
         JFieldList* fields = nullptr;
         EXPECT_EQ(unit->Fields(&fields), JResult::SUCCESS);
@@ -76,33 +74,35 @@ TEST_F(ReferenceTypeTest, AMirrorIsMadeFromSignatureAndStatusOnce) {
     ASSERT_NE(unit, nullptr);
     EXPECT_EQ(Text(unit->m_signature), L"L$Ruvano/Package/APP/PKG;");
     EXPECT_EQ(unit->ZemloKind(), JTypeEnum::REFERENCE);
-    EXPECT_EQ(Count(kReferenceType, kSignature), 1u);
-    EXPECT_EQ(Count(kReferenceType, kStatus), 1u);
-    EXPECT_EQ(ByteReader(LastData(kReferenceType, kSignature)).RefTypeID(), kUnitID);
+    EXPECT_EQ(Count(JReferenceType::CmdSet, JReferenceType::Cmd_Signature), 1u);
+    EXPECT_EQ(Count(JReferenceType::CmdSet, JReferenceType::Cmd_Status), 1u);
+    EXPECT_EQ(ByteReader(LastData(JReferenceType::CmdSet, JReferenceType::Cmd_Signature)).RefTypeID(),
+              kUnitID);
 
     EXPECT_EQ(Unit(), unit);
     JType* found = nullptr;
     EXPECT_TRUE(probe.FindTypeBySignature(L"L$Ruvano/Package/APP/PKG;", &found));
     EXPECT_EQ(found, unit);
-    EXPECT_EQ(Count(kReferenceType, kSignature), 1u);
-    EXPECT_EQ(Count(kReferenceType, kStatus), 1u);
+    EXPECT_EQ(Count(JReferenceType::CmdSet, JReferenceType::Cmd_Signature), 1u);
+    EXPECT_EQ(Count(JReferenceType::CmdSet, JReferenceType::Cmd_Status), 1u);
 }
 
 TEST_F(ReferenceTypeTest, AFailedCreationRegistersNothingAndIsAskedAgain) {
-    fake.On(kReferenceType, kStatus, FailingFirst(1, kInvalidClass, ByteBuilder().I32(7).Bytes()));
+    fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Status,
+            FailingFirst(1, JDWPError::INVALID_CLASS, ByteBuilder().I32(7).Bytes()));
     JReferenceType* type = nullptr;
-    EXPECT_EQ(probe.GetRefTypeByID(JTypeTag::CLASS, Id(kUnitID), &type), kInvalidClass);
+    EXPECT_EQ(probe.GetRefTypeByID(JTypeTag::CLASS, Id(kUnitID), &type), JDWPError::INVALID_CLASS);
     EXPECT_EQ(type, nullptr);
     JType* found = nullptr;
     EXPECT_FALSE(probe.FindTypeByID(Id(kUnitID), &found));
     EXPECT_FALSE(probe.FindTypeBySignature(L"L$Ruvano/Package/APP/PKG;", &found));
 
     EXPECT_NE(Unit(), nullptr);
-    EXPECT_EQ(Count(kReferenceType, kSignature), 2u);
-    EXPECT_EQ(Count(kReferenceType, kStatus), 2u);
+    EXPECT_EQ(Count(JReferenceType::CmdSet, JReferenceType::Cmd_Signature), 2u);
+    EXPECT_EQ(Count(JReferenceType::CmdSet, JReferenceType::Cmd_Status), 2u);
 
     // A reply too short for its signature.
-    fake.On(kReferenceType, kSignature,
+    fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Signature,
             [](const RecordedCommand&) { return Answer::Ok(ByteBuilder().I32(40)); });
     EXPECT_EQ(probe.GetRefTypeByID(JTypeTag::ARRAY, Id(kArrayID), &type), JDWPError::INTERNAL);
     EXPECT_FALSE(probe.FindTypeByID(Id(kArrayID), &found));
@@ -122,25 +122,26 @@ TEST_F(ReferenceTypeTest, HostThreadsRacingForOneTypeGetOneMirror) {
     EXPECT_EQ(std::set<JReferenceType*>(seen.begin(), seen.end()).size(), 1u);
     EXPECT_NE(seen[0], nullptr);
     EXPECT_EQ(Unit(), seen[0]);
-    EXPECT_GE(Count(kReferenceType, kSignature), 1u);
+    EXPECT_GE(Count(JReferenceType::CmdSet, JReferenceType::Cmd_Signature), 1u);
 }
 
 TEST_F(ReferenceTypeTest, TypeBySignatureAsksTheDebuggeeEveryTime) {
     JType* type = nullptr;
     ASSERT_EQ(probe.GetTypeBySignature(L"Ljava/lang/String;", &type), JResult::SUCCESS);
     EXPECT_NE(dynamic_cast<JClassType*>(type), nullptr);
-    EXPECT_EQ(ByteReader(LastData(kVirtualMachine, kClassesBySignature)).String(), kString);
+    EXPECT_EQ(ByteReader(LastData(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassesBySignature)).String(),
+              kString);
     JType* again = nullptr;
     ASSERT_EQ(probe.GetTypeBySignature(L"Ljava/lang/String;", &again), JResult::SUCCESS);
     EXPECT_EQ(again, type);
-    EXPECT_EQ(Count(kVirtualMachine, kClassesBySignature), 2u);
-    EXPECT_EQ(Count(kReferenceType, kSignature), 1u);
+    EXPECT_EQ(Count(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassesBySignature), 2u);
+    EXPECT_EQ(Count(JReferenceType::CmdSet, JReferenceType::Cmd_Signature), 1u);
 
     EXPECT_EQ(probe.GetTypeBySignature(L"LNoSuchClass;", &type), JDWPError::ILLEGAL_ARGUMENT);
     EXPECT_EQ(type, nullptr);
     // An empty signature cannot be sent.
     EXPECT_EQ(probe.GetTypeBySignature(L"", &type), JDWPError::INTERNAL);
-    EXPECT_EQ(Count(kVirtualMachine, kClassesBySignature), 3u);
+    EXPECT_EQ(Count(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassesBySignature), 3u);
 }
 
 // --- Lazy facts: one command the first time, none after; a failed fetch is asked again ---
@@ -155,17 +156,18 @@ struct LazyFact {
     std::function<int32_t(JReferenceType*)> ask;
 };
 
-TEST(LazyFacts, EveryLazyFactCostsOneCommand) {
+TEST(LazyFacts, EveryLazyFactIsFetchedOnce) {
     const LazyFact facts[] = {
-        {"Modifiers", kReferenceType, kModifiers, ByteBuilder().I32(0x11).Bytes(), JTypeTag::CLASS, kUnitID,
+        {"Modifiers", JReferenceType::CmdSet, JReferenceType::Cmd_Modifiers, ByteBuilder().I32(0x11).Bytes(),
+         JTypeTag::CLASS, kUnitID,
          [](JReferenceType* type) {
              int32_t modifiers = -1;
              const int32_t result = type->Modifiers(&modifiers);
              EXPECT_EQ(modifiers, result == JResult::SUCCESS ? 0x11 : 0);
              return result;
          }},
-        {"SourceName", kReferenceType, kSourceFile, ByteBuilder().String("pkg.zpl").Bytes(), JTypeTag::CLASS,
-         kUnitID,
+        {"SourceName", JReferenceType::CmdSet, JReferenceType::Cmd_SourceFile,
+         ByteBuilder().String("pkg.zpl").Bytes(), JTypeTag::CLASS, kUnitID,
          [](JReferenceType* type) {
              wchar_t* name = nullptr;
              const int32_t result = type->SourceName(&name);
@@ -177,7 +179,7 @@ TEST(LazyFacts, EveryLazyFactCostsOneCommand) {
              std::free(name);
              return result;
          }},
-        {"Fields", kReferenceType, kFields,
+        {"Fields", JReferenceType::CmdSet, JReferenceType::Cmd_Fields,
          ByteBuilder().I32(1).FieldID(5).String("TOTAL").String("Ljava/lang/String;").I32(1).Bytes(),
          JTypeTag::CLASS, kUnitID,
          [](JReferenceType* type) {
@@ -191,16 +193,17 @@ TEST(LazyFacts, EveryLazyFactCostsOneCommand) {
              delete fields;
              return result;
          }},
-        {"FieldByName", kReferenceType, kFields,
+        {"FieldByName", JReferenceType::CmdSet, JReferenceType::Cmd_Fields,
          ByteBuilder().I32(1).FieldID(5).String("TOTAL").String("Ljava/lang/String;").I32(1).Bytes(),
          JTypeTag::CLASS, kUnitID,
          [](JReferenceType* type) {
              JField* field = nullptr;
              const int32_t result = type->FieldByName(L"TOTAL", &field);
              // The fields' failure is answered as no such field.
-             return result == JDWPError::INVALID_FIELDID ? int32_t{kAbsentInformation} : result;
+             return result == JDWPError::INVALID_FIELDID ? int32_t{JDWPError::ABSENT_INFORMATION} : result;
          }},
-        {"Fields empty", kReferenceType, kFields, ByteBuilder().I32(0).Bytes(), JTypeTag::CLASS, kUnitID,
+        {"Fields empty", JReferenceType::CmdSet, JReferenceType::Cmd_Fields, ByteBuilder().I32(0).Bytes(),
+         JTypeTag::CLASS, kUnitID,
          [](JReferenceType* type) {
              JFieldList* fields = nullptr;
              const int32_t result = type->Fields(&fields);
@@ -210,8 +213,8 @@ TEST(LazyFacts, EveryLazyFactCostsOneCommand) {
              delete fields;
              return result;
          }},
-        {"SuperClass", kClassType, kSuperclass, ByteBuilder().RefTypeID(kSuperID).Bytes(), JTypeTag::CLASS,
-         kUnitID,
+        {"SuperClass", JClassType::CmdSet, JClassType::Cmd_SuperClass,
+         ByteBuilder().RefTypeID(kSuperID).Bytes(), JTypeTag::CLASS, kUnitID,
          [](JReferenceType* type) {
              JClassType* superclass = nullptr;
              const int32_t result = dynamic_cast<JClassType*>(type)->SuperClass(&superclass);
@@ -222,7 +225,7 @@ TEST(LazyFacts, EveryLazyFactCostsOneCommand) {
              }
              return result;
          }},
-        {"ElementSignature", kVirtualMachine, kClassesBySignature,
+        {"ElementSignature", JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassesBySignature,
          ByteBuilder().I32(1).U8(JTypeTag::CLASS).RefTypeID(kStringID).I32(7).Bytes(), JTypeTag::ARRAY,
          kArrayID,
          [](JReferenceType* type) {
@@ -244,11 +247,12 @@ TEST(LazyFacts, EveryLazyFactCostsOneCommand) {
                                  {kSuperID, JTypeTag::CLASS, kSuper},
                                  {kArrayID, JTypeTag::ARRAY, kArray},
                                  {kStringID, JTypeTag::CLASS, kString}});
-        fresh.fake.On(fact.commandSet, fact.command, FailingFirst(1, kAbsentInformation, fact.reply));
+        fresh.fake.On(fact.commandSet, fact.command,
+                      FailingFirst(1, JDWPError::ABSENT_INFORMATION, fact.reply));
         MirrorProbe own(fresh.vm);
         JReferenceType* type = nullptr;
         ASSERT_EQ(own.GetRefTypeByID(fact.tag, Id(fact.id), &type), JResult::SUCCESS);
-        EXPECT_EQ(fact.ask(type), kAbsentInformation);
+        EXPECT_EQ(fact.ask(type), JDWPError::ABSENT_INFORMATION);
         EXPECT_EQ(fresh.fake.CountOf(fact.commandSet, fact.command), 1u);
         EXPECT_EQ(fact.ask(type), JResult::SUCCESS);
         EXPECT_EQ(fresh.fake.CountOf(fact.commandSet, fact.command), 2u);
@@ -263,11 +267,13 @@ TEST_F(ReferenceTypeTest, StatusIsAskedEveryTime) {
     EXPECT_EQ(unit->Status(&status), JResult::SUCCESS);
     EXPECT_EQ(status, 7);
     EXPECT_EQ(unit->Status(&status), JResult::SUCCESS);
-    EXPECT_EQ(Count(kReferenceType, kStatus), 3u);
-    fake.On(kReferenceType, kStatus, [](const RecordedCommand&) { return Answer::Error(kInvalidClass); });
-    EXPECT_EQ(unit->Status(&status), kInvalidClass);
+    EXPECT_EQ(Count(JReferenceType::CmdSet, JReferenceType::Cmd_Status), 3u);
+    fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Status,
+            [](const RecordedCommand&) { return Answer::Error(JDWPError::INVALID_CLASS); });
+    EXPECT_EQ(unit->Status(&status), JDWPError::INVALID_CLASS);
     EXPECT_EQ(status, JClassStatus::CLASS_STATUS_ERROR);
-    fake.On(kReferenceType, kStatus, [](const RecordedCommand&) { return Answer::Ok(); });
+    fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Status,
+            [](const RecordedCommand&) { return Answer::Ok(); });
     EXPECT_EQ(unit->Status(&status), JDWPError::INTERNAL);
     EXPECT_EQ(status, JClassStatus::CLASS_STATUS_ERROR);
 }
@@ -285,7 +291,7 @@ TEST_F(ReferenceTypeTest, AccessTestsAnswerWhetherTheirBitIsSet) {
     for (size_t i = 0; i < std::size(cases); ++i)
         types.push_back({0x200 + i, JTypeTag::CLASS, "L$Ruvano/Procedure/APP/P" + std::to_string(i) + ";"});
     AnswerTypes(fake, types);
-    fake.On(kReferenceType, kModifiers, [cases](const RecordedCommand& command) {
+    fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Modifiers, [cases](const RecordedCommand& command) {
         const uint64_t id = ByteReader(command.data).RefTypeID().value_or(0);
         return Answer::Ok(ByteBuilder().I32(cases[id - 0x200].bits));
     });
@@ -301,17 +307,18 @@ TEST_F(ReferenceTypeTest, AccessTestsAnswerWhetherTheirBitIsSet) {
         EXPECT_EQ(isPrivate, cases[i].isPrivate);
         EXPECT_EQ(isProtected, cases[i].isProtected);
     }
-    EXPECT_EQ(Count(kReferenceType, kModifiers), std::size(cases));
+    EXPECT_EQ(Count(JReferenceType::CmdSet, JReferenceType::Cmd_Modifiers), std::size(cases));
 }
 
 TEST_F(ReferenceTypeTest, AFailedAccessTestLeavesItsAnswerAlone) {
-    fake.On(kReferenceType, kModifiers, [](const RecordedCommand&) { return Answer::Error(kInvalidClass); });
+    fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Modifiers,
+            [](const RecordedCommand&) { return Answer::Error(JDWPError::INVALID_CLASS); });
     JClassType* unit = Unit();
     bool answer = true;
-    EXPECT_EQ(unit->IsPublic(&answer), kInvalidClass);
+    EXPECT_EQ(unit->IsPublic(&answer), JDWPError::INVALID_CLASS);
     EXPECT_TRUE(answer);
     answer = false;
-    EXPECT_EQ(unit->IsPrivate(&answer), kInvalidClass);
+    EXPECT_EQ(unit->IsPrivate(&answer), JDWPError::INVALID_CLASS);
     EXPECT_FALSE(answer);
 }
 
@@ -335,7 +342,7 @@ TEST_F(ReferenceTypeTest, FieldsAreReadInOrderAndFoundByNameAndID) {
     JField* total = (*fields)[0];
     EXPECT_EQ(Text(total->m_name), L"Total");
     EXPECT_EQ(Text(total->m_signature), L"Ljava/lang/String;");
-    EXPECT_EQ(ByteReader(std::vector<uint8_t>(total->FieldID(), total->FieldID() + 8)).FieldID(), 0x51u);
+    EXPECT_EQ(IdNumber(total->FieldID()), 0x51u);
     int32_t modifiers = 0;
     bool isStatic = false, isPublic = false, isFinal = true;
     EXPECT_EQ(total->Modifiers(&modifiers), JResult::SUCCESS);
@@ -364,7 +371,7 @@ TEST_F(ReferenceTypeTest, FieldsAreReadInOrderAndFoundByNameAndID) {
     EXPECT_EQ(field, total);
     EXPECT_EQ(unit->FieldByName(L"TOTALS", false, &field), JDWPError::INVALID_FIELDID);
     EXPECT_EQ(unit->FieldByName(L"Tota", false, &field), JDWPError::INVALID_FIELDID);
-    EXPECT_EQ(Count(kReferenceType, kFields), 1u);
+    EXPECT_EQ(Count(JReferenceType::CmdSet, JReferenceType::Cmd_Fields), 1u);
 }
 
 TEST_F(ReferenceTypeTest, AFieldsReplyCutShortKeepsNothingAndIsAskedAgain) {
@@ -372,7 +379,7 @@ TEST_F(ReferenceTypeTest, AFieldsReplyCutShortKeepsNothingAndIsAskedAgain) {
     ByteBuilder cut = ByteBuilder().I32(2).Raw(first.Bytes()).FieldID(0x52).String("B").I32(30);
     ByteBuilder whole =
         ByteBuilder().I32(2).Raw(first.Bytes()).FieldID(0x52).String("B").String("LB;").I32(0);
-    fake.On(kReferenceType, kFields, FirstThen(cut.Bytes(), whole.Bytes()));
+    fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Fields, FirstThen(cut.Bytes(), whole.Bytes()));
     JClassType* unit = Unit();
     JFieldList* fields = nullptr;
     EXPECT_EQ(unit->Fields(&fields), JDWPError::INTERNAL);
@@ -380,13 +387,13 @@ TEST_F(ReferenceTypeTest, AFieldsReplyCutShortKeepsNothingAndIsAskedAgain) {
     JField* field = nullptr;
     EXPECT_EQ(unit->FieldByName(L"B", &field), JResult::SUCCESS);
     EXPECT_EQ(Text(field->m_signature), L"LB;");
-    EXPECT_EQ(Count(kReferenceType, kFields), 2u);
+    EXPECT_EQ(Count(JReferenceType::CmdSet, JReferenceType::Cmd_Fields), 2u);
 }
 
 // --- Nested types, class object ---
 
 TEST_F(ReferenceTypeTest, NestedTypesResolveToRegisteredMirrors) {
-    fake.On(kReferenceType, kNestedTypes, [](const RecordedCommand&) {
+    fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_NestedTypes, [](const RecordedCommand&) {
         return Answer::Ok(ByteBuilder()
                               .I32(2)
                               .U8(JTypeTag::CLASS)
@@ -404,8 +411,8 @@ TEST_F(ReferenceTypeTest, NestedTypesResolveToRegisteredMirrors) {
     // Asked anew, but the mirrors are the registered ones.
     ASSERT_EQ(unit->NestedTypes(&nested), JResult::SUCCESS);
     delete nested;
-    EXPECT_EQ(Count(kReferenceType, kNestedTypes), 2u);
-    EXPECT_EQ(Count(kReferenceType, kSignature), 3u);
+    EXPECT_EQ(Count(JReferenceType::CmdSet, JReferenceType::Cmd_NestedTypes), 2u);
+    EXPECT_EQ(Count(JReferenceType::CmdSet, JReferenceType::Cmd_Signature), 3u);
 }
 
 TEST_F(ReferenceTypeTest, NestedTypesFailWhole) {
@@ -425,13 +432,14 @@ TEST_F(ReferenceTypeTest, NestedTypesFailWhole) {
              .U8(JTypeTag::INTERFACE)
              .RefTypeID(9)
              .Bytes(),
-         kInvalidClass},
-        {"unknown class", ByteBuilder().I32(1).U8(JTypeTag::CLASS).RefTypeID(0x999).Bytes(), kInvalidClass},
+         JDWPError::INVALID_CLASS},
+        {"unknown class", ByteBuilder().I32(1).U8(JTypeTag::CLASS).RefTypeID(0x999).Bytes(),
+         JDWPError::INVALID_CLASS},
     };
     JClassType* unit = Unit();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fake.On(kReferenceType, kNestedTypes,
+        fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_NestedTypes,
                 [body = c.reply](const RecordedCommand&) { return Answer::Ok(body); });
         JReferenceTypeList stale;
         JReferenceTypeList* nested = &stale;
@@ -441,18 +449,18 @@ TEST_F(ReferenceTypeTest, NestedTypesFailWhole) {
 }
 
 TEST_F(ReferenceTypeTest, ClassObjectIsANewReferenceForTheCaller) {
-    fake.On(kReferenceType, kClassObject,
+    fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_ClassObject,
             [](const RecordedCommand&) { return Answer::Ok(ByteBuilder().ObjectID(0xC1A55)); });
     JClassType* unit = Unit();
     JClassObjectReference* object = nullptr;
     ASSERT_EQ(unit->ClassObject(&object), JResult::SUCCESS);
     EXPECT_EQ(object->Tag(), JTag::CLASS_OBJECT);
     EXPECT_EQ(object->ValueKind(), JTypeEnum::REFERENCE);
-    EXPECT_EQ(ByteReader(std::vector<uint8_t>(object->ObjectID(), object->ObjectID() + 8)).ObjectID(),
-              0xC1A55u);
-    EXPECT_EQ(ByteReader(LastData(kReferenceType, kClassObject)).RefTypeID(), kUnitID);
+    EXPECT_EQ(IdNumber(object->ObjectID()), 0xC1A55u);
+    EXPECT_EQ(ByteReader(LastData(JReferenceType::CmdSet, JReferenceType::Cmd_ClassObject)).RefTypeID(),
+              kUnitID);
     object->Dispose();
-    fake.On(kReferenceType, kClassObject,
+    fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_ClassObject,
             [](const RecordedCommand&) { return Answer::Ok(ByteBuilder().I32(1)); });
     EXPECT_EQ(unit->ClassObject(&object), JDWPError::INTERNAL);
     EXPECT_EQ(object, nullptr);
@@ -484,12 +492,8 @@ class StaticValuesTest : public ReferenceTypeTest {
     void TearDown() override { delete fields; }
 
     void AnswerValues(const ByteBuilder& reply) {
-        fake.On(kReferenceType, kGetValues,
+        fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_GetValues,
                 [body = reply.Bytes()](const RecordedCommand&) { return Answer::Ok(body); });
-    }
-    static void DisposeAll(JValueList* values) {
-        for (JValue* value : *values) value->Dispose();
-        delete values;
     }
 
     JClassType* unit = nullptr;
@@ -517,11 +521,11 @@ TEST_F(StaticValuesTest, OneValuePerFieldInFieldOrder) {
         EXPECT_EQ((*values)[i]->Tag(), tags[i]);
         EXPECT_FALSE((*values)[i]->IsZemlo());
         const uint8_t* id = (*values)[i]->ObjectID();
-        EXPECT_EQ(ByteReader(std::vector<uint8_t>(id, id + 8)).ObjectID(), 0x1001u + i);
+        EXPECT_EQ(IdNumber(id), 0x1001u + i);
     }
     DisposeAll(values);
 
-    ByteReader sent(LastData(kReferenceType, kGetValues));
+    ByteReader sent(LastData(JReferenceType::CmdSet, JReferenceType::Cmd_GetValues));
     EXPECT_EQ(sent.RefTypeID(), kUnitID);
     EXPECT_EQ(sent.I32(), 3);
     EXPECT_EQ(sent.FieldID(), 0x61u);
@@ -529,7 +533,7 @@ TEST_F(StaticValuesTest, OneValuePerFieldInFieldOrder) {
     EXPECT_EQ(sent.FieldID(), 0x63u);
     EXPECT_TRUE(sent.AtEnd());
     // The kinds come from the declared signatures: no type is looked up in the debuggee.
-    EXPECT_EQ(Count(kVirtualMachine, kClassesBySignature), 0u);
+    EXPECT_EQ(Count(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassesBySignature), 0u);
 }
 
 TEST_F(StaticValuesTest, RepliesThatEndTheWalk) {
@@ -572,7 +576,7 @@ TEST_F(StaticValuesTest, RepliesThatEndTheWalk) {
 
 // A declared type the debuggee has not loaded (or an interface) costs no other value.
 TEST_F(StaticValuesTest, AFieldWhoseTypeIsNotLoadedIsReadAllTheSame) {
-    fake.On(kVirtualMachine, kClassesBySignature,
+    fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassesBySignature,
             [](const RecordedCommand&) { return Answer::Ok(ByteBuilder().I32(0)); });
     AnswerValues(ByteBuilder().I32(1).U8(JTag::STRING).ObjectID(1));
     JValueList* values = nullptr;
@@ -580,7 +584,7 @@ TEST_F(StaticValuesTest, AFieldWhoseTypeIsNotLoadedIsReadAllTheSame) {
     ASSERT_EQ(values->size(), 1u);
     EXPECT_NE(dynamic_cast<JStringReference*>((*values)[0]), nullptr);
     DisposeAll(values);
-    EXPECT_EQ(Count(kVirtualMachine, kClassesBySignature), 0u);
+    EXPECT_EQ(Count(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassesBySignature), 0u);
 }
 
 TEST_F(StaticValuesTest, GetValueHandsOutTheOneValue) {
@@ -589,7 +593,7 @@ TEST_F(StaticValuesTest, GetValueHandsOutTheOneValue) {
     ASSERT_EQ(unit->GetValue((*fields)[1], &value), JResult::SUCCESS);
     EXPECT_EQ(value->Tag(), JTag::OBJECT);
     value->Dispose();
-    ByteReader sent(LastData(kReferenceType, kGetValues));
+    ByteReader sent(LastData(JReferenceType::CmdSet, JReferenceType::Cmd_GetValues));
     EXPECT_EQ(sent.RefTypeID(), kUnitID);
     EXPECT_EQ(sent.I32(), 1);
     EXPECT_EQ(sent.FieldID(), 0x62u);
@@ -599,35 +603,37 @@ TEST_F(StaticValuesTest, GetValueHandsOutTheOneValue) {
     EXPECT_EQ(unit->GetValue((*fields)[1], &value), JDWPError::INTERNAL);
     EXPECT_EQ(value, nullptr);
 
-    const size_t sentBefore = Count(kReferenceType, kGetValues);
+    const size_t sentBefore = Count(JReferenceType::CmdSet, JReferenceType::Cmd_GetValues);
     EXPECT_EQ(unit->GetValue(nullptr, &value), JDWPError::ILLEGAL_ARGUMENT);
     JValueList* values = nullptr;
     EXPECT_EQ(unit->GetValues(nullptr, &values), JDWPError::ILLEGAL_ARGUMENT);
-    EXPECT_EQ(Count(kReferenceType, kGetValues), sentBefore);
+    EXPECT_EQ(Count(JReferenceType::CmdSet, JReferenceType::Cmd_GetValues), sentBefore);
 }
 
 TEST_F(StaticValuesTest, SetValueSendsTheFieldAndTheUntaggedObjectID) {
-    fake.On(kClassType, kSetValues, [](const RecordedCommand&) { return Answer::Ok(); });
+    fake.On(JClassType::CmdSet, JClassType::Cmd_SetValues,
+            [](const RecordedCommand&) { return Answer::Ok(); });
     JValue* value = nullptr;
     ASSERT_EQ(probe.CreateObjectValue(JTag::OBJECT, JTypeEnum::REFERENCE, Id(0xABC), &value),
               JResult::SUCCESS);
     EXPECT_EQ(unit->SetValue((*fields)[1], value), JResult::SUCCESS);
-    ByteReader sent(LastData(kClassType, kSetValues));
+    ByteReader sent(LastData(JClassType::CmdSet, JClassType::Cmd_SetValues));
     EXPECT_EQ(sent.RefTypeID(), kUnitID);
     EXPECT_EQ(sent.I32(), 1);
     EXPECT_EQ(sent.FieldID(), 0x62u);
     EXPECT_EQ(sent.ObjectID(), 0xABCu);
     EXPECT_TRUE(sent.AtEnd());
-    fake.On(kClassType, kSetValues, [](const RecordedCommand&) { return Answer::Error(34); });
-    EXPECT_EQ(unit->SetValue((*fields)[1], value), 34);
+    fake.On(JClassType::CmdSet, JClassType::Cmd_SetValues,
+            [](const RecordedCommand&) { return Answer::Error(JDWPError::TYPE_MISMATCH); });
+    EXPECT_EQ(unit->SetValue((*fields)[1], value), JDWPError::TYPE_MISMATCH);
     EXPECT_EQ(unit->SetValue(nullptr, value), JDWPError::ILLEGAL_ARGUMENT);
     value->Dispose();
 }
 
 // --- Class and array types ---
 
-TEST_F(ReferenceTypeTest, SuperClassIsAskedOnceAndLookedUpEveryTime) {
-    fake.On(kClassType, kSuperclass,
+TEST_F(ReferenceTypeTest, SuperClassIsFetchedOnceAndLookedUpEveryTime) {
+    fake.On(JClassType::CmdSet, JClassType::Cmd_SuperClass,
             [](const RecordedCommand&) { return Answer::Ok(ByteBuilder().RefTypeID(kSuperID)); });
     JClassType* unit = Unit();
     JClassType* superclass = nullptr;
@@ -636,12 +642,12 @@ TEST_F(ReferenceTypeTest, SuperClassIsAskedOnceAndLookedUpEveryTime) {
     JClassType* again = nullptr;
     ASSERT_EQ(unit->SuperClass(&again), JResult::SUCCESS);
     EXPECT_EQ(again, superclass);
-    EXPECT_EQ(Count(kClassType, kSuperclass), 1u);
-    EXPECT_EQ(ByteReader(LastData(kClassType, kSuperclass)).RefTypeID(), kUnitID);
+    EXPECT_EQ(Count(JClassType::CmdSet, JClassType::Cmd_SuperClass), 1u);
+    EXPECT_EQ(ByteReader(LastData(JClassType::CmdSet, JClassType::Cmd_SuperClass)).RefTypeID(), kUnitID);
 
     // A superclass ID that names an array type is no superclass.
     JClassType* other = dynamic_cast<JClassType*>(TypeOf(JTypeTag::CLASS, kStringID));
-    fake.On(kClassType, kSuperclass,
+    fake.On(JClassType::CmdSet, JClassType::Cmd_SuperClass,
             [](const RecordedCommand&) { return Answer::Ok(ByteBuilder().RefTypeID(kArrayID)); });
     TypeOf(JTypeTag::ARRAY, kArrayID);
     EXPECT_EQ(other->SuperClass(&superclass), JDWPError::INVALID_CLASS);
@@ -662,8 +668,9 @@ TEST_F(ReferenceTypeTest, ArrayTypesKnowTheirElementType) {
     ASSERT_EQ(array->ElementSignature(&signature), JResult::SUCCESS);
     EXPECT_EQ(Text(signature), L"Ljava/lang/String;");
     std::free(signature);
-    EXPECT_EQ(Count(kVirtualMachine, kClassesBySignature), 1u);
-    EXPECT_EQ(ByteReader(LastData(kVirtualMachine, kClassesBySignature)).String(), kString);
+    EXPECT_EQ(Count(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassesBySignature), 1u);
+    EXPECT_EQ(ByteReader(LastData(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassesBySignature)).String(),
+              kString);
 
     // A type mirrored as an array whose signature is no array signature.
     JReferenceType* odd = nullptr;
@@ -671,7 +678,7 @@ TEST_F(ReferenceTypeTest, ArrayTypesKnowTheirElementType) {
               JResult::SUCCESS);
     EXPECT_EQ(dynamic_cast<JArrayType*>(odd)->ElementSignature(&signature), JDWPError::INTERNAL);
     EXPECT_EQ(signature, nullptr);
-    EXPECT_EQ(Count(kVirtualMachine, kClassesBySignature), 1u);
+    EXPECT_EQ(Count(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassesBySignature), 1u);
 }
 
 }  // namespace

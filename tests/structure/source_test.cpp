@@ -5,17 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/structure/fake_types.h"
-#include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/fake_types.h"
+#include "tests/support/mirror_probe.h"
 #include "zjdwp/source.h"
 #include "zjdwp/types.h"
 
 namespace zjdwp::test {
 namespace {
-
-constexpr uint8_t kSourceSet = 128;
-constexpr uint8_t kSourceCode = 3;
 constexpr uint64_t kUnitID = 0x0102030405060708;
 const std::string kUnit = "L$Ruvano/PackageBody/APP/PKG_A;";
 const std::string kSource = "PACKAGE BODY pkg_a IS\n  -- caf\xC3\xA9\nEND;\n";
@@ -34,10 +31,10 @@ class SourceTest : public ::testing::Test {
     }
 
     void Answer(const ByteBuilder& reply) {
-        fake.On(kSourceSet, kSourceCode,
+        fake.On(JKivExtension::CmdSet, JKivExtension::Cmd_SourceCode,
                 [body = reply.Bytes()](const RecordedCommand&) { return Answer::Ok(body); });
     }
-    size_t Sent() const { return fake.CountOf(kSourceSet, kSourceCode); }
+    size_t Sent() const { return fake.CountOf(JKivExtension::CmdSet, JKivExtension::Cmd_SourceCode); }
     // The source text as the host gets it; "<null>" for none.
     std::wstring SourceOf(int32_t expectedResult) {
         wchar_t* text = nullptr;
@@ -90,7 +87,7 @@ TEST_F(SourceTest, AFailedFetchIsAnsweredAndAskedAgain) {
         int32_t result;
     };
     const Case cases[] = {
-        {"refused", true, {}, kNotImplemented},
+        {"refused", true, {}, JDWPError::NOT_IMPLEMENTED},
         {"empty reply", false, {}, JDWPError::INTERNAL},
         {"cut in the ID", false, {0, 1, 2, 3}, JDWPError::INTERNAL},
         {"no source after the first text", false, ByteBuilder().U8(0).RefTypeID(kUnitID).String("x").Bytes(),
@@ -107,8 +104,8 @@ TEST_F(SourceTest, AFailedFetchIsAnsweredAndAskedAgain) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(probe.GetRefTypeByID(JTypeTag::CLASS, Id(0x900 + i), &unit), JResult::SUCCESS);
         if (c.refused) {
-            fake.On(kSourceSet, kSourceCode,
-                    [](const RecordedCommand&) { return Answer::Error(kNotImplemented); });
+            fake.On(JKivExtension::CmdSet, JKivExtension::Cmd_SourceCode,
+                    [](const RecordedCommand&) { return Answer::Error(JDWPError::NOT_IMPLEMENTED); });
         } else {
             Answer(ByteBuilder().Raw(c.reply));
         }
@@ -124,7 +121,7 @@ TEST_F(SourceTest, AFailedFetchIsAnsweredAndAskedAgain) {
 }
 
 TEST_F(SourceTest, ALostConnectionIsNoUnitWithoutSource) {
-    fake.On(kSourceSet, kSourceCode, [this](const RecordedCommand&) {
+    fake.On(JKivExtension::CmdSet, JKivExtension::Cmd_SourceCode, [this](const RecordedCommand&) {
         fake.Close();
         return Answer::None();
     });

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/structure/mirror_probe.h"
+#include "tests/support/mirror_probe.h"
 #include "tests/support/offline_vm.h"
 #include "zjdwp/type_enum.h"
 #include "zjdwp/types.h"

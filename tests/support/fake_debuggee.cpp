@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
+
+#include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {
 namespace {
 
 const std::string kHandshake = "JDWP-Handshake";
-constexpr int16_t kInternal = 113;
 
 int32_t PacketLength(const std::vector<uint8_t>& data) {
     return static_cast<int32_t>(kPacketHeaderSize + data.size());
@@ -195,7 +197,7 @@ void FakeDebuggee::Respond(const RecordedCommand& command) {
         const auto found = m_handlers.find({command.commandSet, command.command});
         handler = found != m_handlers.end() ? found->second : m_default;
     }
-    Answer answer = Answer::Error(kNotImplemented);
+    Answer answer = Answer::Error(JDWPError::NOT_IMPLEMENTED);
     if (handler) {
         // A throwing handler would end the whole test program from this thread; make it a failure instead.
         try {
@@ -203,11 +205,11 @@ void FakeDebuggee::Respond(const RecordedCommand& command) {
         } catch (const std::exception& e) {
             ADD_FAILURE() << "handler for " << int(command.commandSet) << "/" << int(command.command)
                           << " threw: " << e.what();
-            answer = Answer::Error(kInternal);
+            answer = Answer::Error(JDWPError::INTERNAL);
         } catch (...) {
             ADD_FAILURE() << "handler for " << int(command.commandSet) << "/" << int(command.command)
                           << " threw";
-            answer = Answer::Error(kInternal);
+            answer = Answer::Error(JDWPError::INTERNAL);
         }
     }
     if (answer.reply) SendReply(command.id, answer.error, answer.data);
@@ -239,7 +241,7 @@ void FakeDebuggee::MarkEnded(bool byPeer) {
     m_changed.notify_all();
 }
 
-bool FakeDebuggee::WaitHandshake(std::chrono::milliseconds bound) {
+bool FakeDebuggee::WaitForHandshake(std::chrono::milliseconds bound) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait_for(lock, bound, [&] { return !m_started || m_handshaken || m_ended; });
     return m_handshaken;
@@ -256,8 +258,7 @@ void FakeDebuggee::SetDefault(Handler handler) {
 }
 
 void FakeDebuggee::AnswerStartup(StartupInfo info) {
-    constexpr uint8_t kVirtualMachine = 1;
-    On(kVirtualMachine, 7, [this](const RecordedCommand&) {
+    On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_IDSizes, [this](const RecordedCommand&) {
         IdSizes sizes;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -270,7 +271,7 @@ void FakeDebuggee::AnswerStartup(StartupInfo info) {
                               .I32(sizes.refType)
                               .I32(sizes.frame));
     });
-    On(kVirtualMachine, 1, [info](const RecordedCommand&) {
+    On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Version, [info](const RecordedCommand&) {
         return Answer::Ok(ByteBuilder()
                               .String(info.description)
                               .I32(info.jdwpMajor)
@@ -278,7 +279,7 @@ void FakeDebuggee::AnswerStartup(StartupInfo info) {
                               .String(info.vmVersion)
                               .String(info.vmName));
     });
-    On(kVirtualMachine, 12, [info](const RecordedCommand&) {
+    On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Capabilities, [info](const RecordedCommand&) {
         ByteBuilder body;
         for (bool capability : info.capabilities) body.Bool(capability);
         return Answer::Ok(body);
@@ -297,7 +298,8 @@ bool FakeDebuggee::SendEvent(const ByteBuilder& body) {
         id = m_nextEventId--;
     }
     std::lock_guard<std::mutex> lock(m_writeMutex);
-    return WriteLocked(EncodeCommand(id, kEventCommandSet, kCompositeEventCommand, body.Bytes()), m_chunks);
+    return WriteLocked(EncodeCommand(id, JEventSet::CmdSet, JEventSet::Cmd_Composite, body.Bytes()),
+                       m_chunks);
 }
 
 bool FakeDebuggee::SendRaw(const std::vector<uint8_t>& bytes) {
@@ -359,12 +361,23 @@ std::vector<RecordedCommand> FakeDebuggee::Commands() const {
     return m_commands;
 }
 
-size_t FakeDebuggee::CountOf(uint8_t commandSet, uint8_t command) const {
+std::vector<RecordedCommand> FakeDebuggee::CommandsOf(uint8_t commandSet, uint8_t command) const {
+    std::vector<RecordedCommand> found;
     std::lock_guard<std::mutex> lock(m_mutex);
-    return static_cast<size_t>(
-        std::count_if(m_commands.begin(), m_commands.end(), [&](const RecordedCommand& c) {
-            return c.flags == 0 && c.commandSet == commandSet && c.command == command;
-        }));
+    std::copy_if(m_commands.begin(), m_commands.end(), std::back_inserter(found),
+                 [&](const RecordedCommand& c) {
+                     return c.flags == 0 && c.commandSet == commandSet && c.command == command;
+                 });
+    return found;
+}
+
+std::vector<uint8_t> FakeDebuggee::LastDataOf(uint8_t commandSet, uint8_t command) const {
+    const std::vector<RecordedCommand> found = CommandsOf(commandSet, command);
+    return found.empty() ? std::vector<uint8_t>() : found.back().data;
+}
+
+size_t FakeDebuggee::CountOf(uint8_t commandSet, uint8_t command) const {
+    return CommandsOf(commandSet, command).size();
 }
 
 std::vector<uint8_t> FakeDebuggee::ReceivedRaw() const {

@@ -21,11 +21,9 @@
 
 namespace zjdwp::test {
 
+// The framing, which the fake does itself; the numbers of commands and errors are the protocol table's.
 constexpr size_t kPacketHeaderSize = 11;
 constexpr uint8_t kReplyFlag = 0x80;
-constexpr uint8_t kEventCommandSet = 64;
-constexpr uint8_t kCompositeEventCommand = 100;
-constexpr int16_t kNotImplemented = 99;
 
 // One packet the library sent, as it crossed the wire. The library sends only commands; a packet with a
 // nonzero flags byte is recorded as it came (bytes 9 and 10 then hold an error code) and not answered.
@@ -94,7 +92,7 @@ class FakeDebuggee {
     uint16_t Listen(Options options = {});
     // True once the library's handshake text matched and the fake has sent its answer (the configured one,
     // right or wrong); false at once when the connection ended before that, or when the bound passes.
-    bool WaitHandshake(std::chrono::milliseconds bound = std::chrono::seconds(10));
+    bool WaitForHandshake(std::chrono::milliseconds bound = std::chrono::seconds(10));
 
     // Answers to (command set, command); handlers run on the fake's reader thread and may call the Send
     // functions and Close. Unhandled commands get error 99 (NOT_IMPLEMENTED) unless SetDefault says
@@ -128,6 +126,9 @@ class FakeDebuggee {
     bool WaitForClosedByPeer(std::chrono::milliseconds bound = std::chrono::seconds(10));
 
     std::vector<RecordedCommand> Commands() const;  // every packet received, in order
+    // The commands of that command set and command, in order; the data of the last of them (none: empty).
+    std::vector<RecordedCommand> CommandsOf(uint8_t commandSet, uint8_t command) const;
+    std::vector<uint8_t> LastDataOf(uint8_t commandSet, uint8_t command) const;
     size_t CountOf(uint8_t commandSet, uint8_t command) const;
     std::vector<uint8_t> ReceivedRaw() const;  // every byte received after the handshake
 

@@ -12,6 +12,7 @@
 
 #include "platform/socket.h"
 #include "tests/support/byte_builder.h"
+#include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {
 namespace {
@@ -131,22 +132,23 @@ class Listener {
 TEST(FakeDebuggee, AnswersCommandsAndRecordsThemAsTheyCame) {
     Listener library;
     FakeDebuggee fake;
-    fake.On(1, 1, [](const RecordedCommand& command) {
+    fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Version, [](const RecordedCommand& command) {
         return Answer::Ok(ByteBuilder().String("echo").Raw(command.data));
     });
-    fake.On(11, 1, [](const RecordedCommand&) { return Answer::None(); });
+    fake.On(JThreadReference::CmdSet, JThreadReference::Cmd_Name,
+            [](const RecordedCommand&) { return Answer::None(); });
     fake.Start(library.Port());
     ASSERT_TRUE(library.Accept());
     EXPECT_EQ(library.Handshake(), "JDWP-Handshake");
-    ASSERT_TRUE(fake.WaitHandshake());
+    ASSERT_TRUE(fake.WaitForHandshake());
 
-    const Bytes answered = {0, 0, 0, 14, 0, 0, 0, 5, 0, 1, 1, 0xAA, 0xBB, 0xCC};
-    const Bytes unanswered = {0, 0, 0, 11, 0, 0, 0, 6, 0, 11, 1};
-    const Bytes unhandled = {0, 0, 0, 11, 0, 0, 0, 7, 0, 9, 9};
+    const Bytes answered = {0, 0, 0, 14, 0, 0, 0, 5, 0, 1, 1, 0xAA, 0xBB, 0xCC};  // VirtualMachine.Version
+    const Bytes unanswered = {0, 0, 0, 11, 0, 0, 0, 6, 0, 11, 1};                 // ThreadReference.Name
+    const Bytes unhandled = {0, 0, 0, 11, 0, 0, 0, 7, 0, 9, 9};          // ObjectReference.IsCollected
     ASSERT_TRUE(library.Send(Join({answered, unanswered, unhandled})));  // one write, three packets
     EXPECT_EQ(library.ReadPacket(),
               (Bytes{0, 0, 0, 22, 0, 0, 0, 5, 0x80, 0, 0, 0, 0, 0, 4, 'e', 'c', 'h', 'o', 0xAA, 0xBB, 0xCC}));
-    // Nothing for id 6: the next bytes are the answer to id 7.
+    // Nothing for id 6: the next bytes are the answer to id 7, NOT_IMPLEMENTED.
     EXPECT_EQ(library.ReadPacket(), (Bytes{0, 0, 0, 11, 0, 0, 0, 7, 0x80, 0, 99}));
 
     ASSERT_TRUE(fake.SendReply(6, -2, {1}));
@@ -162,14 +164,19 @@ TEST(FakeDebuggee, AnswersCommandsAndRecordsThemAsTheyCame) {
     EXPECT_EQ(commands[0].length, 14);
     EXPECT_EQ(commands[0].id, 5);
     EXPECT_EQ(commands[0].flags, 0);
-    EXPECT_EQ(commands[0].commandSet, 1);
-    EXPECT_EQ(commands[0].command, 1);
+    EXPECT_EQ(commands[0].commandSet, JVirtualMachine::CmdSet);
+    EXPECT_EQ(commands[0].command, JVirtualMachine::Cmd_Version);
     EXPECT_EQ(commands[0].data, (Bytes{0xAA, 0xBB, 0xCC}));
     EXPECT_EQ(commands[1].id, 6);
     EXPECT_TRUE(commands[1].data.empty());
-    EXPECT_EQ(commands[2].commandSet, 9);
-    EXPECT_EQ(fake.CountOf(11, 1), 1u);
-    EXPECT_EQ(fake.CountOf(1, 7), 0u);
+    EXPECT_EQ(commands[2].commandSet, JObjectReference::CmdSet);
+    EXPECT_EQ(fake.CountOf(JThreadReference::CmdSet, JThreadReference::Cmd_Name), 1u);
+    EXPECT_EQ(fake.CountOf(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_IDSizes), 0u);
+    EXPECT_EQ(fake.LastDataOf(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Version),
+              (Bytes{0xAA, 0xBB, 0xCC}));
+    EXPECT_TRUE(fake.LastDataOf(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_IDSizes).empty());
+    ASSERT_EQ(fake.CommandsOf(JObjectReference::CmdSet, JObjectReference::Cmd_IsCollected).size(), 1u);
+    EXPECT_EQ(fake.CommandsOf(JObjectReference::CmdSet, JObjectReference::Cmd_IsCollected)[0].id, 7);
     EXPECT_EQ(fake.ReceivedRaw(), Join({answered, unanswered, unhandled}));
 
     library.Disconnect();
@@ -209,7 +216,8 @@ TEST(FakeDebuggee, KeepsPacketsWholeUnderAnyCut) {
         SCOPED_TRACE(::testing::PrintToString(cut));
         Listener library;
         FakeDebuggee fake;
-        fake.On(2, 3, [](const RecordedCommand& command) { return Answer::Ok(command.data); });
+        fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Modifiers,
+                [](const RecordedCommand& command) { return Answer::Ok(command.data); });
         Options options;
         options.handshakeChunks = cut;
         fake.SetChunks(cut);
@@ -222,7 +230,7 @@ TEST(FakeDebuggee, KeepsPacketsWholeUnderAnyCut) {
         ASSERT_TRUE(library.Send(Join({first, second}), cut));
         EXPECT_EQ(library.ReadPacket(), (Bytes{0, 0, 0, 19, 0, 0, 1, 0, 0x80, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}));
         EXPECT_EQ(library.ReadPacket(), (Bytes{0, 0, 0, 12, 0, 0, 1, 1, 0x80, 0, 0, 9}));
-        ASSERT_TRUE(fake.WaitForCommand(2, 3, 2));
+        ASSERT_TRUE(fake.WaitForCommand(JReferenceType::CmdSet, JReferenceType::Cmd_Modifiers, 2));
         const std::vector<RecordedCommand> commands = fake.Commands();
         ASSERT_EQ(commands.size(), 2u);
         EXPECT_EQ(commands[0].data, (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
@@ -254,7 +262,7 @@ TEST(FakeDebuggee, HandshakeRefusals) {
         fake.Start(library.Port(), c.options);
         ASSERT_TRUE(library.Accept());
         EXPECT_EQ(library.Handshake(c.libraryText), c.answer);
-        EXPECT_EQ(fake.WaitHandshake(), c.handshaken);
+        EXPECT_EQ(fake.WaitForHandshake(), c.handshaken);
         if (c.handshaken) {
             library.Disconnect();
             EXPECT_TRUE(fake.WaitForClosedByPeer());
@@ -269,7 +277,7 @@ TEST(FakeDebuggee, HandshakeRefusals) {
 TEST(FakeDebuggee, EndsCleanlyAtAnyPoint) {
     {
         FakeDebuggee idle;
-        EXPECT_FALSE(idle.WaitHandshake());
+        EXPECT_FALSE(idle.WaitForHandshake());
         EXPECT_FALSE(idle.SendEvent(ByteBuilder()));
     }
     {
@@ -290,7 +298,7 @@ TEST(FakeDebuggee, EndsCleanlyAtAnyPoint) {
         ASSERT_TRUE(platform::BoundName(bound, &host, &deadPort));
         FakeDebuggee refused;
         refused.Start(deadPort);
-        EXPECT_FALSE(refused.WaitHandshake());
+        EXPECT_FALSE(refused.WaitForHandshake());
         EXPECT_FALSE(refused.WaitForClosedByPeer());
         platform::Close(bound);
     }

@@ -18,7 +18,7 @@ TEST_P(NullZemloValue, AnswersWithoutAskingTheDebuggee) {
     for (uint8_t kind :
          {JTypeEnum::NUMBER, JTypeEnum::VARCHAR2, JTypeEnum::DATE, JTypeEnum::TIMESTAMP, JTypeEnum::CLOB}) {
         SCOPED_TRACE(int{kind});
-        ValuePtr<> value = Make(kind, 0);
+        ZemloValuePtr value = Make(kind, 0);
         ASSERT_NE(value, nullptr);
         wchar_t* text = reinterpret_cast<wchar_t*>(1);
         EXPECT_EQ(value->GetValue(&text), JResult::VALUE_NOT_INITIALIZED);
@@ -34,8 +34,8 @@ TEST_P(NullZemloValue, AnswersWithoutAskingTheDebuggee) {
     for (uint8_t tag : {JTag::OBJECT, JTag::STRING, JTag::ARRAY}) {
         SCOPED_TRACE(int{tag});
         JValue* made = nullptr;
-        ASSERT_EQ(probe.CreateObjectValue(tag, JTypeEnum::REFERENCE, Wire(0).bytes, &made), JResult::SUCCESS);
-        ValuePtr<JValue> reference(made);
+        ASSERT_EQ(probe.CreateObjectValue(tag, JTypeEnum::REFERENCE, Kept(0), &made), JResult::SUCCESS);
+        ValuePtr reference(made);
         JType* type = reinterpret_cast<JType*>(1);
         EXPECT_EQ(reference->Type(&type), JDWPError::INVALID_OBJECT);
         EXPECT_EQ(type, nullptr);

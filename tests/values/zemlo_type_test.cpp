@@ -14,9 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "tests/structure/fake_types.h"
-#include "tests/structure/mirror_probe.h"
 #include "tests/support/connected_vm.h"
+#include "tests/support/fake_types.h"
+#include "tests/support/host_objects.h"
+#include "tests/support/mirror_probe.h"
 #include "zjdwp/type_components.h"
 #include "zjdwp/zemlo_types.h"
 
@@ -34,18 +35,19 @@ class ZemloProbe : public MirrorProbe {
 class PseudoClasses {
   public:
     explicit PseudoClasses(FakeDebuggee& fake) {
-        fake.On(kReferenceType, kFields, [state = m_state](const RecordedCommand& command) {
-            const auto id = ByteReader(command.data).RefTypeID();
-            std::lock_guard<std::mutex> lock(state->mutex);
-            const auto found = id ? state->fields.find(*id) : state->fields.end();
-            if (found == state->fields.end()) return Answer::Error(kInvalidClass);
-            ByteBuilder body;
-            body.I32(static_cast<int32_t>(found->second.size()));
-            uint64_t fieldID = *id * 16;
-            for (const std::string& name : found->second)
-                body.FieldID(++fieldID).String(name).String("I").I32(0);
-            return Answer::Ok(body);
-        });
+        fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Fields,
+                [state = m_state](const RecordedCommand& command) {
+                    const auto id = ByteReader(command.data).RefTypeID();
+                    std::lock_guard<std::mutex> lock(state->mutex);
+                    const auto found = id ? state->fields.find(*id) : state->fields.end();
+                    if (found == state->fields.end()) return Answer::Error(JDWPError::INVALID_CLASS);
+                    ByteBuilder body;
+                    body.I32(static_cast<int32_t>(found->second.size()));
+                    uint64_t fieldID = *id * 16;
+                    for (const std::string& name : found->second)
+                        body.FieldID(++fieldID).String(name).String("I").I32(0);
+                    return Answer::Ok(body);
+                });
     }
     void Set(uint64_t id, std::vector<std::string> names) {
         std::lock_guard<std::mutex> lock(m_state->mutex);
@@ -146,10 +148,6 @@ const std::vector<KindCase>& Kinds() {
     return kinds;
 }
 
-std::wstring Wide(const std::string& text) {
-    return std::wstring(text.begin(), text.end());
-}
-
 std::vector<std::string> Without(std::vector<std::string> names, const std::string& name) {
     names.erase(std::remove(names.begin(), names.end(), name), names.end());
     return names;
@@ -168,7 +166,7 @@ class ZemloTypeTest : public ::testing::Test {
         JType* found = nullptr;
         return probe.FindTypeByID(Id(id), &found);
     }
-    size_t Fields() const { return fake.CountOf(kReferenceType, kFields); }
+    size_t Fields() const { return fake.CountOf(JReferenceType::CmdSet, JReferenceType::Cmd_Fields); }
 
     ConnectedVM connected;
     FakeDebuggee& fake = connected.fake;
@@ -282,9 +280,11 @@ TEST_F(ZemloTypeTest, APseudoClassLackingAFieldMakesNoMirror) {
 // --- The field list exchange ---
 
 TEST_F(ZemloTypeTest, TheFieldsExchangesFailureComesBackUnchanged) {
-    fake.On(kReferenceType, kFields, FailingFirst(1, kAbsentInformation, ByteBuilder().I32(0).Bytes()));
+    fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Fields,
+            FailingFirst(1, JDWPError::ABSENT_INFORMATION, ByteBuilder().I32(0).Bytes()));
     JType* type = reinterpret_cast<JType*>(1);
-    EXPECT_EQ(probe.GetTypeByID(JTypeEnum::DATE, JTypeTag::CLASS, Id(0x3000), &type), kAbsentInformation);
+    EXPECT_EQ(probe.GetTypeByID(JTypeEnum::DATE, JTypeTag::CLASS, Id(0x3000), &type),
+              JDWPError::ABSENT_INFORMATION);
     EXPECT_EQ(type, nullptr);
     EXPECT_EQ(probe.GetTypeByID(JTypeEnum::DATE, JTypeTag::CLASS, Id(0x3000), &type), JDWPError::INTERNAL);
     EXPECT_FALSE(Registered(0x3000));
@@ -298,10 +298,12 @@ TEST_F(ZemloTypeTest, AFieldListCutShortLeavesNothingBehind) {
     const char* names[] = {"_value", "_canBeNull", "_precision", "_scale"};
     for (uint64_t i = 0; i < 4; ++i) whole.FieldID(i + 1).String(names[i]).String("I").I32(0);
     auto next = std::make_shared<std::atomic<size_t>>(0);
-    fake.On(kReferenceType, kFields, [next, bytes = whole.Bytes()](const RecordedCommand&) {
-        const size_t length = std::min(next->fetch_add(1), bytes.size());
-        return Answer::Ok(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(length)));
-    });
+    fake.On(
+        JReferenceType::CmdSet, JReferenceType::Cmd_Fields,
+        [next, bytes = whole.Bytes()](const RecordedCommand&) {
+            const size_t length = std::min(next->fetch_add(1), bytes.size());
+            return Answer::Ok(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(length)));
+        });
     for (size_t length = 0; length < whole.Size(); ++length) {
         SCOPED_TRACE(length);
         JZemloType* type = nullptr;

@@ -13,24 +13,15 @@
 #include <utility>
 #include <vector>
 
-#include "tests/structure/mirror_probe.h"
 #include "tests/support/byte_builder.h"
 #include "tests/support/connected_vm.h"
 #include "tests/support/fake_debuggee.h"
+#include "tests/support/host_objects.h"
+#include "tests/support/kept_id.h"
+#include "tests/support/mirror_probe.h"
 #include "zjdwp/zemlo_values.h"
 
 namespace zjdwp::test {
-
-constexpr uint8_t kVirtualMachineSet = 1;
-constexpr uint8_t kCreateString = 11;
-constexpr uint8_t kReferenceTypeSet = 2;
-constexpr uint8_t kFieldsCommand = 4;
-constexpr uint8_t kObjectReferenceSet = 9;
-constexpr uint8_t kReferenceTypeCommand = 1;
-constexpr uint8_t kGetValuesCommand = 2;
-constexpr uint8_t kSetValuesCommand = 3;
-constexpr uint8_t kStringReferenceSet = 10;
-constexpr uint8_t kValueCommand = 1;
 
 // The fields of each kind's pseudo-class besides "_value" and "_canBeNull".
 inline std::vector<std::string> AttributeFieldsOf(uint8_t kind) {
@@ -77,7 +68,7 @@ inline FieldReply Tagged(uint8_t tag, const ByteBuilder& value) {
     return FieldReply{0, bytes};
 }
 inline FieldReply IntReply(int32_t value) {
-    return Tagged('I', ByteBuilder().I32(value));
+    return Tagged(JTag::INT, ByteBuilder().I32(value));
 }
 inline FieldReply FailedReply(int16_t error) {
     return FieldReply{error, {}};
@@ -85,9 +76,6 @@ inline FieldReply FailedReply(int16_t error) {
 
 class PseudoObjects {
   public:
-    static constexpr int16_t kInvalidObject = 20;
-    static constexpr int16_t kInvalidFieldID = 25;
-
     explicit PseudoObjects(FakeDebuggee& fake, IdSizes sizes = {}) : m_state(std::make_shared<State>()) {
         m_state->sizes = sizes;
         Answer(fake);
@@ -111,8 +99,9 @@ class PseudoObjects {
         const uint64_t string = ++m_state->nextString;
         m_state->strings[string] = text;
         m_state->replies[{object, FieldID(kind, "_value")}] = {
-            Tagged('s', ByteBuilder(m_state->sizes).ObjectID(string))};
-        m_state->replies[{object, FieldID(kind, "_canBeNull")}] = {Tagged('Z', ByteBuilder().U8(1))};
+            Tagged(JTag::STRING, ByteBuilder(m_state->sizes).ObjectID(string))};
+        m_state->replies[{object, FieldID(kind, "_canBeNull")}] = {
+            Tagged(JTag::BOOLEAN, ByteBuilder().U8(1))};
         return object;
     }
 
@@ -125,7 +114,7 @@ class PseudoObjects {
     void Reply(uint64_t object, const std::string& field, FieldReply reply) {
         Reply(object, field, std::vector<FieldReply>{reply});
     }
-    void SetNull(uint64_t object, uint8_t tag = 'L') {
+    void SetNull(uint64_t object, uint8_t tag = JTag::OBJECT) {
         Reply(object, "_value", Tagged(tag, ByteBuilder(m_state->sizes).ObjectID(0)));
     }
     // Every later exchange of this command answers with the error.
@@ -166,16 +155,18 @@ class PseudoObjects {
 
     void Answer(FakeDebuggee& fake) {
         const std::shared_ptr<State> state = m_state;
-        fake.On(kObjectReferenceSet, kReferenceTypeCommand, [state](const RecordedCommand& command) {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            const auto object = ByteReader(command.data, state->sizes).ObjectID();
-            const auto found = object ? state->classes.find(*object) : state->classes.end();
-            if (found == state->classes.end()) return Answer::Error(kInvalidObject);
-            return Answer::Ok(ByteBuilder(state->sizes).U8(1).RefTypeID(ClassOf(found->second)));
-        });
-        fake.On(kReferenceTypeSet, kFieldsCommand, [state](const RecordedCommand& command) {
+        fake.On(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType,
+                [state](const RecordedCommand& command) {
+                    std::lock_guard<std::mutex> lock(state->mutex);
+                    const auto object = ByteReader(command.data, state->sizes).ObjectID();
+                    const auto found = object ? state->classes.find(*object) : state->classes.end();
+                    if (found == state->classes.end()) return Answer::Error(JDWPError::INVALID_OBJECT);
+                    return Answer::Ok(
+                        ByteBuilder(state->sizes).U8(JTypeTag::CLASS).RefTypeID(ClassOf(found->second)));
+                });
+        fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Fields, [state](const RecordedCommand& command) {
             const auto id = ByteReader(command.data, state->sizes).RefTypeID();
-            if (!id || *id < ClassOf(1) || *id > ClassOf(26)) return Answer::Error(21);
+            if (!id || *id < ClassOf(1) || *id > ClassOf(26)) return Answer::Error(JDWPError::INVALID_CLASS);
             const uint8_t kind = static_cast<uint8_t>(*id - ClassOf(0));
             const std::vector<std::string> names = FieldsOf(kind);
             ByteBuilder body(state->sizes);
@@ -188,51 +179,55 @@ class PseudoObjects {
             }
             return Answer::Ok(body);
         });
-        fake.On(kObjectReferenceSet, kGetValuesCommand, [state](const RecordedCommand& command) {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            ByteReader in(command.data, state->sizes);
-            const auto object = in.ObjectID();
-            const auto count = in.I32();
-            const auto field = in.FieldID();
-            if (!object || !count || !field) return Answer::Error(113);
-            const auto found = state->replies.find({*object, *field});
-            if (found == state->replies.end()) return Answer::Error(kInvalidFieldID);
-            const FieldReply reply = found->second.front();
-            if (found->second.size() > 1) found->second.pop_front();
-            if (reply.error) return Answer::Error(reply.error);
-            ByteBuilder body(state->sizes);
-            body.I32(1).Raw(reply.bytes);
-            return Answer::Ok(body);
-        });
-        fake.On(kObjectReferenceSet, kSetValuesCommand, [state](const RecordedCommand& command) {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            if (state->setValuesError) return Answer::Error(state->setValuesError);
-            ByteReader in(command.data, state->sizes);
-            const auto object = in.ObjectID();
-            const auto count = in.I32();
-            const auto field = in.FieldID();
-            const auto value = in.ObjectID();
-            if (!object || !count || !field || !value) return Answer::Error(113);
-            // A JVM tags a null reference as an object.
-            state->replies[{*object, *field}] = {
-                Tagged(*value ? 's' : 'L', ByteBuilder(state->sizes).ObjectID(*value))};
-            return Answer::Ok();
-        });
-        fake.On(kStringReferenceSet, kValueCommand, [state](const RecordedCommand& command) {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            const auto id = ByteReader(command.data, state->sizes).ObjectID();
-            const auto found = id ? state->strings.find(*id) : state->strings.end();
-            if (found == state->strings.end()) return Answer::Error(kInvalidObject);
-            return Answer::Ok(ByteBuilder().String(found->second));
-        });
-        fake.On(kVirtualMachineSet, kCreateString, [state](const RecordedCommand& command) {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            const auto text = ByteReader(command.data, state->sizes).String();
-            if (!text) return Answer::Error(113);
-            const uint64_t id = ++state->nextString;
-            state->strings[id] = *text;
-            return Answer::Ok(ByteBuilder(state->sizes).ObjectID(id));
-        });
+        fake.On(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues,
+                [state](const RecordedCommand& command) {
+                    std::lock_guard<std::mutex> lock(state->mutex);
+                    ByteReader in(command.data, state->sizes);
+                    const auto object = in.ObjectID();
+                    const auto count = in.I32();
+                    const auto field = in.FieldID();
+                    if (!object || !count || !field) return Answer::Error(JDWPError::INTERNAL);
+                    const auto found = state->replies.find({*object, *field});
+                    if (found == state->replies.end()) return Answer::Error(JDWPError::INVALID_FIELDID);
+                    const FieldReply reply = found->second.front();
+                    if (found->second.size() > 1) found->second.pop_front();
+                    if (reply.error) return Answer::Error(reply.error);
+                    ByteBuilder body(state->sizes);
+                    body.I32(1).Raw(reply.bytes);
+                    return Answer::Ok(body);
+                });
+        fake.On(JObjectReference::CmdSet, JObjectReference::Cmd_SetValues,
+                [state](const RecordedCommand& command) {
+                    std::lock_guard<std::mutex> lock(state->mutex);
+                    if (state->setValuesError) return Answer::Error(state->setValuesError);
+                    ByteReader in(command.data, state->sizes);
+                    const auto object = in.ObjectID();
+                    const auto count = in.I32();
+                    const auto field = in.FieldID();
+                    const auto value = in.ObjectID();
+                    if (!object || !count || !field || !value) return Answer::Error(JDWPError::INTERNAL);
+                    // A JVM tags a null reference as an object.
+                    state->replies[{*object, *field}] = {Tagged(*value ? JTag::STRING : JTag::OBJECT,
+                                                                ByteBuilder(state->sizes).ObjectID(*value))};
+                    return Answer::Ok();
+                });
+        fake.On(JStringReference::CmdSet, JStringReference::Cmd_Value,
+                [state](const RecordedCommand& command) {
+                    std::lock_guard<std::mutex> lock(state->mutex);
+                    const auto id = ByteReader(command.data, state->sizes).ObjectID();
+                    const auto found = id ? state->strings.find(*id) : state->strings.end();
+                    if (found == state->strings.end()) return Answer::Error(JDWPError::INVALID_OBJECT);
+                    return Answer::Ok(ByteBuilder().String(found->second));
+                });
+        fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_CreateString,
+                [state](const RecordedCommand& command) {
+                    std::lock_guard<std::mutex> lock(state->mutex);
+                    const auto text = ByteReader(command.data, state->sizes).String();
+                    if (!text) return Answer::Error(JDWPError::INTERNAL);
+                    const uint64_t id = ++state->nextString;
+                    state->strings[id] = *text;
+                    return Answer::Ok(ByteBuilder(state->sizes).ObjectID(id));
+                });
     }
 
     std::shared_ptr<State> m_state;
@@ -250,28 +245,6 @@ struct DisplayLimit : JZemloValue {
     static int32_t& Chars() { return s_maxValueLen; }
 };
 
-struct DisposeValue {
-    void operator()(JValue* value) const { value->Dispose(); }
-};
-template <class T = JZemloValue>
-using ValuePtr = std::unique_ptr<T, DisposeValue>;
-
-// The text, which is then freed.
-inline std::wstring Take(wchar_t* text) {
-    std::wstring copy = Text(text);
-    std::free(text);
-    return copy;
-}
-
-inline std::wstring Wide(const std::string& ascii) {
-    return std::wstring(ascii.begin(), ascii.end());
-}
-// For messages: the ASCII of a text.
-inline std::string Narrow(const wchar_t* text) {
-    const std::wstring wide = Text(text);
-    return std::string(wide.begin(), wide.end());
-}
-
 // A connected virtual machine whose debuggee holds pseudo-objects; a value of the kind is made for one of
 // them.
 class ZemloValueTest : public ::testing::Test {
@@ -280,31 +253,21 @@ class ZemloValueTest : public ::testing::Test {
         : connected(sizes), objects(connected.fake, sizes), sizes(sizes) {}
     void SetUp() override { ASSERT_NE(connected.vm, nullptr); }
 
-    // The object ID as the library keeps it: its leading bytes are the announced width's.
-    struct WireID {
-        uint8_t bytes[8] = {};
-    };
-    WireID Wire(uint64_t object) const {
-        WireID id;
-        for (int i = sizes.object - 1; i >= 0; --i, object >>= 8) id.bytes[i] = static_cast<uint8_t>(object);
-        return id;
-    }
+    // The object ID as the library keeps it, at the announced width.
+    Id Kept(uint64_t object) const { return Id(object, sizes.object); }
 
     template <class T = JZemloValue>
-    ValuePtr<T> Make(uint8_t kind, uint64_t object) {
+    Disposed<T> Make(uint8_t kind, uint64_t object) {
         JValue* made = nullptr;
-        EXPECT_EQ(probe.CreateZemloValue(kind, Wire(object).bytes, &made), JResult::SUCCESS);
+        EXPECT_EQ(probe.CreateZemloValue(kind, Kept(object), &made), JResult::SUCCESS);
         T* value = dynamic_cast<T*>(made);
         EXPECT_NE(value, nullptr) << int{kind};
         if (!value && made) made->Dispose();
-        return ValuePtr<T>(value);
+        return Disposed<T>(value);
     }
 
     std::vector<RecordedCommand> Sent(uint8_t commandSet, uint8_t command) const {
-        std::vector<RecordedCommand> found;
-        for (const RecordedCommand& sent : fake.Commands())
-            if (sent.commandSet == commandSet && sent.command == command) found.push_back(sent);
-        return found;
+        return fake.CommandsOf(commandSet, command);
     }
     // Every command after the start-up exchange.
     size_t SentCount() const { return fake.Commands().size(); }

@@ -21,7 +21,7 @@ TEST_F(ZemloTypeNames, EachKindShowsItsAttributesAsItsOwnRuleSays) {
         std::vector<std::pair<std::string, FieldReply>> attributes;
         const wchar_t* name;
     };
-    const FieldReply unread = FailedReply(PseudoObjects::kInvalidFieldID);
+    const FieldReply unread = FailedReply(JDWPError::INVALID_FIELDID);
     const Case cases[] = {
         {JTypeEnum::VARCHAR2, {{"_maxLength", IntReply(30)}}, L"VARCHAR2(30)"},
         {JTypeEnum::VARCHAR2, {{"_maxLength", IntReply(0)}}, L"VARCHAR2"},
@@ -76,8 +76,8 @@ TEST_F(ZemloTypeNames, EachKindShowsItsAttributesAsItsOwnRuleSays) {
         SCOPED_TRACE(std::to_string(c.kind) + " " + Narrow(c.name));
         const uint64_t object = objects.Add(c.kind);
         for (const auto& [field, reply] : c.attributes) objects.Reply(object, field, reply);
-        ValuePtr<> value = Make(c.kind, object);
-        const size_t asked = Sent(kObjectReferenceSet, kGetValuesCommand).size();
+        ZemloValuePtr value = Make(c.kind, object);
+        const size_t asked = Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size();
         wchar_t* first = nullptr;
         ASSERT_EQ(value->ValueTypeName(&first), JResult::SUCCESS);
         wchar_t* second = nullptr;
@@ -94,24 +94,26 @@ TEST_F(ZemloTypeNames, EachKindShowsItsAttributesAsItsOwnRuleSays) {
                            c.kind != JTypeEnum::ROWID && c.kind != JTypeEnum::UROWID &&
                            c.kind != JTypeEnum::MLSLABEL;
         const size_t read = shows ? c.attributes.size() + failed : 0;
-        EXPECT_EQ(Sent(kObjectReferenceSet, kGetValuesCommand).size(), asked + read);
+        EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size(), asked + read);
     }
 }
 
-TEST_F(ZemloTypeNames, TheTypeIsAskedForOnceForEveryCall) {
+TEST_F(ZemloTypeNames, TheTypeIsFetchedOnceForEveryCall) {
     const uint64_t object = objects.Add(JTypeEnum::DATE);
-    ValuePtr<> value = Make(JTypeEnum::DATE, object);
+    ZemloValuePtr value = Make(JTypeEnum::DATE, object);
     for (int i = 0; i < 3; ++i) {
         wchar_t* name = nullptr;
         ASSERT_EQ(value->ValueTypeName(&name), JResult::SUCCESS);
         EXPECT_EQ(Take(name), L"DATE");
     }
-    EXPECT_EQ(Sent(kObjectReferenceSet, kReferenceTypeCommand).size(), 1u);
-    EXPECT_EQ(ByteReader(Sent(kObjectReferenceSet, kReferenceTypeCommand)[0].data).ObjectID(), object);
-    EXPECT_EQ(Sent(kReferenceTypeSet, kFieldsCommand).size(), 1u);
-    EXPECT_EQ(ByteReader(Sent(kReferenceTypeSet, kFieldsCommand)[0].data).RefTypeID(),
+    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType).size(), 1u);
+    EXPECT_EQ(
+        ByteReader(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType)[0].data).ObjectID(),
+        object);
+    EXPECT_EQ(Sent(JReferenceType::CmdSet, JReferenceType::Cmd_Fields).size(), 1u);
+    EXPECT_EQ(ByteReader(Sent(JReferenceType::CmdSet, JReferenceType::Cmd_Fields)[0].data).RefTypeID(),
               PseudoObjects::ClassOf(JTypeEnum::DATE));
-    EXPECT_EQ(Sent(kObjectReferenceSet, kGetValuesCommand).size(), 0u);
+    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size(), 0u);
 }
 
 // --- Attributes ---
@@ -169,7 +171,7 @@ const std::vector<AttributeCase>& Attributes() {
 
 class ZemloAttributes : public ZemloValueTest {};
 
-TEST_F(ZemloAttributes, EachAccessorReadsItsFieldOnceAndThenNothing) {
+TEST_F(ZemloAttributes, EachAccessorFetchesItsFieldOnce) {
     int32_t figure = 1000;
     for (const AttributeCase& c : Attributes()) {
         SCOPED_TRACE(c.what);
@@ -177,12 +179,13 @@ TEST_F(ZemloAttributes, EachAccessorReadsItsFieldOnceAndThenNothing) {
         // Every attribute field of the kind answers, each with its own figure.
         for (const std::string& field : AttributeFieldsOf(c.kind))
             objects.Reply(object, field, IntReply(field == c.field ? figure : -7));
-        ValuePtr<> value = Make(c.kind, object);
-        const size_t before = Sent(kObjectReferenceSet, kGetValuesCommand).size();
+        ZemloValuePtr value = Make(c.kind, object);
+        const size_t before = Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size();
         int32_t read = 0;
         ASSERT_EQ(c.read(value.get(), &read), JResult::SUCCESS);
         EXPECT_EQ(read, figure);
-        const std::vector<RecordedCommand> asked = Sent(kObjectReferenceSet, kGetValuesCommand);
+        const std::vector<RecordedCommand> asked =
+            Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues);
         ASSERT_EQ(asked.size(), before + 1);
         ByteReader in(asked.back().data);
         EXPECT_EQ(in.ObjectID(), object);
@@ -193,7 +196,7 @@ TEST_F(ZemloAttributes, EachAccessorReadsItsFieldOnceAndThenNothing) {
         read = 0;
         ASSERT_EQ(c.read(value.get(), &read), JResult::SUCCESS);
         EXPECT_EQ(read, figure);
-        EXPECT_EQ(Sent(kObjectReferenceSet, kGetValuesCommand).size(), before + 1);
+        EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size(), before + 1);
         ++figure;
     }
 }
@@ -209,22 +212,22 @@ TEST_F(ZemloAttributes, AFailedReadLeavesTheAttributeUnreadAndTheNextCallAsksAga
         {"tagged Z", Tagged('Z', ByteBuilder().U8(1).Raw({0, 0, 0})), JDWPError::INTERNAL},
         {"ends after the count", FieldReply{0, {}}, JDWPError::INTERNAL},
         {"ends in the value", FieldReply{0, {'I', 0, 0}}, JDWPError::INTERNAL},
-        {"the debuggee's error", FailedReply(PseudoObjects::kInvalidObject), PseudoObjects::kInvalidObject},
+        {"the debuggee's error", FailedReply(JDWPError::INVALID_OBJECT), JDWPError::INVALID_OBJECT},
     };
     for (const AttributeCase& c : Attributes()) {
         for (const Failure& f : failures) {
             SCOPED_TRACE(std::string(c.what) + ", " + f.what);
             const uint64_t object = objects.Add(c.kind);
             objects.Reply(object, c.field, {f.reply, IntReply(42)});
-            ValuePtr<> value = Make(c.kind, object);
-            const size_t before = Sent(kObjectReferenceSet, kGetValuesCommand).size();
+            ZemloValuePtr value = Make(c.kind, object);
+            const size_t before = Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size();
             int32_t read = 5;
             EXPECT_EQ(c.read(value.get(), &read), f.result);
             EXPECT_EQ(read, 5);
             EXPECT_EQ(c.read(value.get(), &read), JResult::SUCCESS);
             EXPECT_EQ(read, 42);
             EXPECT_EQ(c.read(value.get(), &read), JResult::SUCCESS);
-            EXPECT_EQ(Sent(kObjectReferenceSet, kGetValuesCommand).size(), before + 2);
+            EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size(), before + 2);
         }
     }
 }
@@ -232,7 +235,7 @@ TEST_F(ZemloAttributes, AFailedReadLeavesTheAttributeUnreadAndTheNextCallAsksAga
 TEST_F(ZemloAttributes, ALengthReadForItsAccessorServesTheTypeNameToo) {
     const uint64_t object = objects.Add(JTypeEnum::CHAR);
     objects.Reply(object, "_length", IntReply(12));
-    ValuePtr<JZemloChar> value = Make<JZemloChar>(JTypeEnum::CHAR, object);
+    Disposed<JZemloChar> value = Make<JZemloChar>(JTypeEnum::CHAR, object);
     int32_t length = 0;
     ASSERT_EQ(value->Length(&length), JResult::SUCCESS);
     ASSERT_EQ(value->Length(&length), JResult::SUCCESS);
@@ -240,13 +243,13 @@ TEST_F(ZemloAttributes, ALengthReadForItsAccessorServesTheTypeNameToo) {
     wchar_t* name = nullptr;
     ASSERT_EQ(value->ValueTypeName(&name), JResult::SUCCESS);
     EXPECT_EQ(Take(name), L"CHAR(12)");
-    EXPECT_EQ(Sent(kObjectReferenceSet, kGetValuesCommand).size(), 1u);
+    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size(), 1u);
 }
 
 TEST_F(ZemloAttributes, NothingEnteredIsCheckedAgainstTheAttributes) {
     const uint64_t object = objects.Add(JTypeEnum::VARCHAR2, "old");
     objects.Reply(object, "_maxLength", IntReply(2));
-    ValuePtr<JZemloVarChar2> value = Make<JZemloVarChar2>(JTypeEnum::VARCHAR2, object);
+    Disposed<JZemloVarChar2> value = Make<JZemloVarChar2>(JTypeEnum::VARCHAR2, object);
     int32_t most = 0;
     ASSERT_EQ(value->MaxLength(&most), JResult::SUCCESS);
     ASSERT_EQ(value->SetValue(L"\"longer than two\""), JResult::SUCCESS);

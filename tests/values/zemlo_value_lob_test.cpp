@@ -63,7 +63,7 @@ TEST_F(ZemloLob, EachFactIsTaggedIntAndReadInItsOwnWidth) {
         {kChunkSize, Tagged('J', ByteBuilder().I32(8132)), JDWPError::INTERNAL, 0},
         {kExists, Tagged('I', ByteBuilder().U8(1)), JResult::SUCCESS, 1},
         {kExists, Tagged('Z', ByteBuilder().U8(1)), JDWPError::INTERNAL, 0},
-        {kIsOpen, FailedReply(PseudoObjects::kInvalidObject), PseudoObjects::kInvalidObject, 0},
+        {kIsOpen, FailedReply(JDWPError::INVALID_OBJECT), JDWPError::INVALID_OBJECT, 0},
     };
     for (const Case& c : cases) {
         // _exists only on a BFILE, _isTemp and _chunkSize only on the others.
@@ -80,11 +80,12 @@ TEST_F(ZemloLob, EachFactIsTaggedIntAndReadInItsOwnWidth) {
             // The answer, then a good one: what fails is asked for again, what succeeds never.
             objects.Reply(object, c.fact.field,
                           {c.reply, Tagged('I', ByteBuilder().Raw({0, 0, 0, 0, 0, 0, 0, 9}))});
-            ValuePtr<JZemloLob> lob = Make<JZemloLob>(kind, object);
-            const size_t before = Sent(kObjectReferenceSet, kGetValuesCommand).size();
+            Disposed<JZemloLob> lob = Make<JZemloLob>(kind, object);
+            const size_t before = Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size();
             int64_t read = 77;
             ASSERT_EQ(c.fact.read(lob.get(), &read), c.result);
-            const std::vector<RecordedCommand> asked = Sent(kObjectReferenceSet, kGetValuesCommand);
+            const std::vector<RecordedCommand> asked =
+                Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues);
             ASSERT_EQ(asked.size(), before + 1);
             ByteReader in(asked.back().data);
             EXPECT_EQ(in.ObjectID(), object);
@@ -95,12 +96,12 @@ TEST_F(ZemloLob, EachFactIsTaggedIntAndReadInItsOwnWidth) {
                 EXPECT_EQ(read, c.value);
                 EXPECT_EQ(c.fact.read(lob.get(), &read), JResult::SUCCESS);
                 EXPECT_EQ(read, c.value);
-                EXPECT_EQ(Sent(kObjectReferenceSet, kGetValuesCommand).size(), before + 1);
+                EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size(), before + 1);
             } else {
                 // The caller's variable is left alone.
                 EXPECT_EQ(read, c.fact.untouched);
                 EXPECT_EQ(c.fact.read(lob.get(), &read), JResult::SUCCESS);
-                EXPECT_EQ(Sent(kObjectReferenceSet, kGetValuesCommand).size(), before + 2);
+                EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size(), before + 2);
             }
         }
     }
@@ -120,7 +121,7 @@ TEST_F(ZemloLob, FactsAKindDoesNotCarryAreRefusedWithoutSending) {
     for (const Case& c : cases) {
         for (const FactCase* fact : c.refused) {
             SCOPED_TRACE(std::string(fact->name) + " of kind " + std::to_string(c.kind));
-            ValuePtr<JZemloLob> lob = Make<JZemloLob>(c.kind, objects.Add(c.kind));
+            Disposed<JZemloLob> lob = Make<JZemloLob>(c.kind, objects.Add(c.kind));
             const size_t before = SentCount();
             int64_t read = 77;
             EXPECT_EQ(fact->read(lob.get(), &read), JDWPError::INVALID_FIELDID);
@@ -134,10 +135,10 @@ TEST_F(ZemloLob, FactsAKindDoesNotCarryAreRefusedWithoutSending) {
 TEST_F(ZemloLob, ALengthNotYetReadStaysUnknown) {
     const uint64_t object = objects.Add(JTypeEnum::CLOB);
     objects.Reply(object, "_length",
-                  {FailedReply(PseudoObjects::kInvalidObject), Tagged('I', ByteBuilder().I32(1))});
-    ValuePtr<JZemloClob> lob = Make<JZemloClob>(JTypeEnum::CLOB, object);
+                  {FailedReply(JDWPError::INVALID_OBJECT), Tagged('I', ByteBuilder().I32(1))});
+    Disposed<JZemloClob> lob = Make<JZemloClob>(JTypeEnum::CLOB, object);
     int64_t length = 5;
-    EXPECT_EQ(lob->Length(&length), PseudoObjects::kInvalidObject);
+    EXPECT_EQ(lob->Length(&length), JDWPError::INVALID_OBJECT);
     EXPECT_EQ(lob->Length(&length), JDWPError::INTERNAL);  // four bytes where eight belong
     EXPECT_EQ(length, 5);
 }
@@ -146,15 +147,15 @@ TEST_F(ZemloLob, AValueWhoseObjectIsOfAnotherKindFindsNoSuchField) {
     // The registry's mirror of the object's class decides which fields there are: a BLOB value whose object
     // is a BFILE has no "_isTemp" to read.
     const uint64_t object = objects.Add(JTypeEnum::BFILE);
-    ValuePtr<JZemloLob> file = Make<JZemloLob>(JTypeEnum::BFILE, object);
+    Disposed<JZemloLob> file = Make<JZemloLob>(JTypeEnum::BFILE, object);
     wchar_t* name = nullptr;
     ASSERT_EQ(file->ValueTypeName(&name), JResult::SUCCESS);
     EXPECT_EQ(Take(name), L"BFILE");
-    ValuePtr<JZemloLob> blob = Make<JZemloLob>(JTypeEnum::BLOB, object);
+    Disposed<JZemloLob> blob = Make<JZemloLob>(JTypeEnum::BLOB, object);
     bool temp = true;
     EXPECT_EQ(blob->IsTemp(&temp), JDWPError::INVALID_FIELDID);
     EXPECT_TRUE(temp);
-    EXPECT_EQ(Sent(kObjectReferenceSet, kGetValuesCommand).size(), 0u);
+    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size(), 0u);
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST_F(ZemloValueText, TextKindsAreQuotedAndCutTheOthersShownAsTheyAre) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(kind) + " " + c.what);
             const uint64_t object = objects.Add(kind, c.text);
-            ValuePtr<> value = Make(kind, object);
+            ZemloValuePtr value = Make(kind, object);
             ASSERT_NE(value, nullptr);
             wchar_t* text = nullptr;
             ASSERT_EQ(value->GetValue(&text), JResult::SUCCESS);
@@ -111,20 +111,20 @@ TEST_F(ZemloValueText, TextKindsAreQuotedAndCutTheOthersShownAsTheyAre) {
         }
     }
     // What crossed the wire for the last one: the pseudo-object's "_value", then that string's text.
-    const RecordedCommand get = Sent(kObjectReferenceSet, kGetValuesCommand).back();
+    const RecordedCommand get = Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).back();
     ByteReader in(get.data);
     const uint64_t object = *in.ObjectID();
     EXPECT_EQ(in.I32(), 1);
     EXPECT_EQ(in.FieldID(), PseudoObjects::FieldID(26, "_value"));
     EXPECT_TRUE(in.AtEnd());
-    const RecordedCommand value = Sent(kStringReferenceSet, kValueCommand).back();
+    const RecordedCommand value = Sent(JStringReference::CmdSet, JStringReference::Cmd_Value).back();
     EXPECT_EQ(value.id, get.id + 1);
     EXPECT_EQ(ByteReader(value.data).ObjectID(), 0x9000u + (object - 0x5000));
 }
 
 TEST_F(ZemloValueText, TheCutIsReadAtEveryUseAndTheTextAfresh) {
     const uint64_t object = objects.Add(JTypeEnum::VARCHAR2, "abcdefgh");
-    ValuePtr<> value = Make(JTypeEnum::VARCHAR2, object);
+    ZemloValuePtr value = Make(JTypeEnum::VARCHAR2, object);
     const int32_t saved = DisplayLimit::Chars();
     const std::pair<int32_t, std::wstring> limits[] = {
         {5, L"\"abcde\""}, {0, L"\"\""}, {-1, L"\"\""}, {8, L"\"abcdefgh\""}, {1000, L"\"abcdefgh\""}};
@@ -136,10 +136,10 @@ TEST_F(ZemloValueText, TheCutIsReadAtEveryUseAndTheTextAfresh) {
     }
     DisplayLimit::Chars() = saved;
     // The type and its fields once; the text on every call.
-    EXPECT_EQ(Sent(kObjectReferenceSet, kReferenceTypeCommand).size(), 1u);
-    EXPECT_EQ(Sent(kReferenceTypeSet, kFieldsCommand).size(), 1u);
-    EXPECT_EQ(Sent(kObjectReferenceSet, kGetValuesCommand).size(), 5u);
-    EXPECT_EQ(Sent(kStringReferenceSet, kValueCommand).size(), 5u);
+    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType).size(), 1u);
+    EXPECT_EQ(Sent(JReferenceType::CmdSet, JReferenceType::Cmd_Fields).size(), 1u);
+    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size(), 5u);
+    EXPECT_EQ(Sent(JStringReference::CmdSet, JStringReference::Cmd_Value).size(), 5u);
 }
 
 TEST_F(ZemloValueText, ANullValueIsNotInitialisedWhateverItsTag) {
@@ -148,12 +148,12 @@ TEST_F(ZemloValueText, ANullValueIsNotInitialisedWhateverItsTag) {
             SCOPED_TRACE(std::to_string(kind) + " " + static_cast<char>(tag));
             const uint64_t object = objects.Add(kind);
             objects.SetNull(object, tag);
-            ValuePtr<> value = Make(kind, object);
-            const size_t strings = Sent(kStringReferenceSet, kValueCommand).size();
+            ZemloValuePtr value = Make(kind, object);
+            const size_t strings = Sent(JStringReference::CmdSet, JStringReference::Cmd_Value).size();
             wchar_t* text = reinterpret_cast<wchar_t*>(1);
             EXPECT_EQ(value->GetValue(&text), JResult::VALUE_NOT_INITIALIZED);
             EXPECT_EQ(text, nullptr);
-            EXPECT_EQ(Sent(kStringReferenceSet, kValueCommand).size(), strings);
+            EXPECT_EQ(Sent(JStringReference::CmdSet, JStringReference::Cmd_Value).size(), strings);
         }
     }
 }
@@ -169,18 +169,18 @@ TEST_F(ZemloValueText, ABrokenValueReplyIsInternal) {
         {"an array", Tagged('[', ByteBuilder().ObjectID(0x77)), JDWPError::INTERNAL},
         {"cut in the ID", Tagged('s', ByteBuilder().I32(0x77)), JDWPError::INTERNAL},
         {"ends after the count", FieldReply{0, {}}, JDWPError::INTERNAL},
-        {"the debuggee's error", FailedReply(PseudoObjects::kInvalidObject), PseudoObjects::kInvalidObject},
+        {"the debuggee's error", FailedReply(JDWPError::INVALID_OBJECT), JDWPError::INVALID_OBJECT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const uint64_t object = objects.Add(JTypeEnum::VARCHAR2);
         objects.Reply(object, "_value", c.reply);
-        ValuePtr<> value = Make(JTypeEnum::VARCHAR2, object);
+        ZemloValuePtr value = Make(JTypeEnum::VARCHAR2, object);
         wchar_t* text = reinterpret_cast<wchar_t*>(1);
         EXPECT_EQ(value->GetValue(&text), c.result);
         EXPECT_EQ(text, nullptr);
     }
-    EXPECT_EQ(Sent(kStringReferenceSet, kValueCommand).size(), 0u);
+    EXPECT_EQ(Sent(JStringReference::CmdSet, JStringReference::Cmd_Value).size(), 0u);
 }
 
 // --- Editing ---
@@ -219,20 +219,22 @@ TEST_F(ZemloValueEditing, TheEnteredTextBecomesANewStringInValue) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.kind) + " " + Narrow(c.entered));
         const uint64_t object = objects.Add(c.kind, "old");
-        ValuePtr<> value = Make(c.kind, object);
-        const size_t creates = Sent(kVirtualMachineSet, kCreateString).size();
-        const size_t sets = Sent(kObjectReferenceSet, kSetValuesCommand).size();
+        ZemloValuePtr value = Make(c.kind, object);
+        const size_t creates = Sent(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_CreateString).size();
+        const size_t sets = Sent(JObjectReference::CmdSet, JObjectReference::Cmd_SetValues).size();
         EXPECT_EQ(value->SetValue(c.entered), c.result);
         if (!c.stored) {
-            EXPECT_EQ(Sent(kVirtualMachineSet, kCreateString).size(), creates);
-            EXPECT_EQ(Sent(kObjectReferenceSet, kSetValuesCommand).size(), sets);
+            EXPECT_EQ(Sent(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_CreateString).size(), creates);
+            EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_SetValues).size(), sets);
             EXPECT_EQ(objects.ValueText(object), "old");
             continue;
         }
-        const std::vector<RecordedCommand> created = Sent(kVirtualMachineSet, kCreateString);
+        const std::vector<RecordedCommand> created =
+            Sent(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_CreateString);
         ASSERT_EQ(created.size(), creates + 1);
         EXPECT_EQ(ByteReader(created.back().data).String(), c.stored);
-        const std::vector<RecordedCommand> set = Sent(kObjectReferenceSet, kSetValuesCommand);
+        const std::vector<RecordedCommand> set =
+            Sent(JObjectReference::CmdSet, JObjectReference::Cmd_SetValues);
         ASSERT_EQ(set.size(), sets + 1);
         ByteReader in(set.back().data);
         EXPECT_EQ(in.ObjectID(), object);
@@ -255,11 +257,11 @@ TEST_F(ZemloValueEditing, NullInAnyCaseStoresTheNullObjectWhereItMayBeNull) {
         for (uint8_t kind : {JTypeEnum::VARCHAR2, JTypeEnum::NUMBER, JTypeEnum::BLOB}) {
             SCOPED_TRACE(std::to_string(kind) + " " + Narrow(entered));
             const uint64_t object = objects.Add(kind, "old");
-            ValuePtr<> value = Make(kind, object);
-            const size_t creates = Sent(kVirtualMachineSet, kCreateString).size();
+            ZemloValuePtr value = Make(kind, object);
+            const size_t creates = Sent(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_CreateString).size();
             ASSERT_EQ(value->SetValue(entered), JResult::SUCCESS);
-            EXPECT_EQ(Sent(kVirtualMachineSet, kCreateString).size(), creates);
-            ByteReader in(Sent(kObjectReferenceSet, kSetValuesCommand).back().data);
+            EXPECT_EQ(Sent(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_CreateString).size(), creates);
+            ByteReader in(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_SetValues).back().data);
             EXPECT_EQ(in.ObjectID(), object);
             EXPECT_EQ(in.I32(), 1);
             EXPECT_EQ(in.FieldID(), PseudoObjects::FieldID(kind, "_value"));
@@ -275,29 +277,29 @@ TEST_F(ZemloValueEditing, NullInAnyCaseStoresTheNullObjectWhereItMayBeNull) {
 TEST_F(ZemloValueEditing, NullWhereTheValueMayNotBeNullSendsNothing) {
     const uint64_t object = objects.Add(JTypeEnum::VARCHAR2, "old");
     objects.Reply(object, "_canBeNull", Tagged('Z', ByteBuilder().U8(0)));
-    ValuePtr<> value = Make(JTypeEnum::VARCHAR2, object);
+    ZemloValuePtr value = Make(JTypeEnum::VARCHAR2, object);
     EXPECT_EQ(value->SetValue(L"NULL"), JDWPError::INVALID_STRING);
     EXPECT_EQ(value->SetValue(L"null"), JDWPError::INVALID_STRING);
-    EXPECT_EQ(Sent(kObjectReferenceSet, kSetValuesCommand).size(), 0u);
-    EXPECT_EQ(Sent(kVirtualMachineSet, kCreateString).size(), 0u);
+    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_SetValues).size(), 0u);
+    EXPECT_EQ(Sent(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_CreateString).size(), 0u);
     // "_canBeNull" was read once.
-    EXPECT_EQ(Sent(kObjectReferenceSet, kGetValuesCommand).size(), 1u);
+    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size(), 1u);
     EXPECT_EQ(objects.ValueText(object), "old");
 }
 
 TEST_F(ZemloValueEditing, TheDebuggeesAnswerToSetValuesIsTheResult) {
     const uint64_t object = objects.Add(JTypeEnum::KIVINTEGER, "1");
-    ValuePtr<> value = Make(JTypeEnum::KIVINTEGER, object);
-    objects.FailSetValues(PseudoObjects::kInvalidFieldID);
-    EXPECT_EQ(value->SetValue(L"2"), PseudoObjects::kInvalidFieldID);
-    EXPECT_EQ(value->SetValue(L"NULL"), PseudoObjects::kInvalidFieldID);
+    ZemloValuePtr value = Make(JTypeEnum::KIVINTEGER, object);
+    objects.FailSetValues(JDWPError::INVALID_FIELDID);
+    EXPECT_EQ(value->SetValue(L"2"), JDWPError::INVALID_FIELDID);
+    EXPECT_EQ(value->SetValue(L"NULL"), JDWPError::INVALID_FIELDID);
     EXPECT_EQ(value->SetValue(nullptr), JDWPError::INVALID_STRING);
-    EXPECT_EQ(Sent(kObjectReferenceSet, kSetValuesCommand).size(), 2u);
+    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_SetValues).size(), 2u);
 }
 
 // --- Can be null ---
 
-TEST_F(ZemloValueTest, CanBeNullIsAskedOnceAndAFailedReadAsksAgain) {
+TEST_F(ZemloValueTest, CanBeNullIsFetchedOnceAndAFailedReadAsksAgain) {
     struct Case {
         const char* what;
         std::vector<FieldReply> replies;
@@ -315,8 +317,8 @@ TEST_F(ZemloValueTest, CanBeNullIsAskedOnceAndAFailedReadAsksAgain) {
          true,
          2},
         {"cut short, then an error, then Z",
-         {FieldReply{0, {'Z'}}, FailedReply(PseudoObjects::kInvalidObject), Tagged('Z', ByteBuilder().U8(0))},
-         {JDWPError::INTERNAL, PseudoObjects::kInvalidObject, 0},
+         {FieldReply{0, {'Z'}}, FailedReply(JDWPError::INVALID_OBJECT), Tagged('Z', ByteBuilder().U8(0))},
+         {JDWPError::INTERNAL, JDWPError::INVALID_OBJECT, 0},
          false,
          3},
     };
@@ -324,14 +326,15 @@ TEST_F(ZemloValueTest, CanBeNullIsAskedOnceAndAFailedReadAsksAgain) {
         SCOPED_TRACE(c.what);
         const uint64_t object = objects.Add(JTypeEnum::DATE);
         objects.Reply(object, "_canBeNull", c.replies);
-        ValuePtr<> value = Make(JTypeEnum::DATE, object);
-        const size_t before = Sent(kObjectReferenceSet, kGetValuesCommand).size();
+        ZemloValuePtr value = Make(JTypeEnum::DATE, object);
+        const size_t before = Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size();
         for (int32_t result : c.results) {
             bool canBeNull = !c.answer;
             EXPECT_EQ(value->CanBeNull(&canBeNull), result);
             EXPECT_EQ(canBeNull, result == 0 ? c.answer : !c.answer);
         }
-        const std::vector<RecordedCommand> asked = Sent(kObjectReferenceSet, kGetValuesCommand);
+        const std::vector<RecordedCommand> asked =
+            Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues);
         EXPECT_EQ(asked.size(), before + c.exchanges);
         ByteReader in(asked.back().data);
         EXPECT_EQ(in.ObjectID(), object);
@@ -349,7 +352,7 @@ TEST_F(ZemloValueTest, AnObjectWhoseClassIsNoBuiltInKindIsATypeMismatch) {
     ASSERT_EQ(probe.GetRefTypeByID(JTypeTag::CLASS, Id(PseudoObjects::ClassOf(JTypeEnum::NUMBER)),
                                    NewText(JZemloNumberType::ZemloSignature), JClassStatus::PREPARED, &plain),
               JResult::SUCCESS);
-    ValuePtr<JZemloNumber> value = Make<JZemloNumber>(JTypeEnum::NUMBER, object);
+    Disposed<JZemloNumber> value = Make<JZemloNumber>(JTypeEnum::NUMBER, object);
     wchar_t* text = reinterpret_cast<wchar_t*>(1);
     EXPECT_EQ(value->GetValue(&text), JDWPError::TYPE_MISMATCH);
     EXPECT_EQ(text, nullptr);
@@ -363,21 +366,21 @@ TEST_F(ZemloValueTest, AnObjectWhoseClassIsNoBuiltInKindIsATypeMismatch) {
     EXPECT_EQ(value->Precision(&precision), JDWPError::TYPE_MISMATCH);
     EXPECT_EQ(precision, 7);
     // Only the object's class was asked for.
-    EXPECT_EQ(Sent(kObjectReferenceSet, kReferenceTypeCommand).size(), 1u);
-    EXPECT_EQ(Sent(kReferenceTypeSet, kFieldsCommand).size(), 0u);
-    EXPECT_EQ(Sent(kObjectReferenceSet, kGetValuesCommand).size(), 0u);
+    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType).size(), 1u);
+    EXPECT_EQ(Sent(JReferenceType::CmdSet, JReferenceType::Cmd_Fields).size(), 0u);
+    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues).size(), 0u);
 }
 
 TEST_F(ZemloValueTest, AClassThatCannotBeHadIsTheDebuggeesAnswer) {
-    ValuePtr<> value = Make(JTypeEnum::VARCHAR2, 0x4444);  // no such object
+    ZemloValuePtr value = Make(JTypeEnum::VARCHAR2, 0x4444);  // no such object
     wchar_t* text = reinterpret_cast<wchar_t*>(1);
-    EXPECT_EQ(value->GetValue(&text), PseudoObjects::kInvalidObject);
+    EXPECT_EQ(value->GetValue(&text), JDWPError::INVALID_OBJECT);
     EXPECT_EQ(text, nullptr);
-    EXPECT_EQ(value->SetValue(L"\"x\""), PseudoObjects::kInvalidObject);
-    EXPECT_EQ(value->ValueTypeName(&text), PseudoObjects::kInvalidObject);
+    EXPECT_EQ(value->SetValue(L"\"x\""), JDWPError::INVALID_OBJECT);
+    EXPECT_EQ(value->ValueTypeName(&text), JDWPError::INVALID_OBJECT);
     // Each call asks again: nothing was kept.
-    EXPECT_EQ(Sent(kObjectReferenceSet, kReferenceTypeCommand).size(), 3u);
-    EXPECT_EQ(Sent(kVirtualMachineSet, kCreateString).size(), 0u);
+    EXPECT_EQ(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType).size(), 3u);
+    EXPECT_EQ(Sent(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_CreateString).size(), 0u);
 }
 
 // --- Narrow object IDs ---
@@ -389,9 +392,9 @@ class ZemloValueNarrowIDs : public ZemloValueTest {
 
 TEST_F(ZemloValueNarrowIDs, TheNullObjectIsOfTheAnnouncedWidth) {
     const uint64_t object = objects.Add(JTypeEnum::VARCHAR2, "old");
-    ValuePtr<> value = Make(JTypeEnum::VARCHAR2, object);
+    ZemloValuePtr value = Make(JTypeEnum::VARCHAR2, object);
     ASSERT_EQ(value->SetValue(L"NULL"), JResult::SUCCESS);
-    ByteReader in(Sent(kObjectReferenceSet, kSetValuesCommand).back().data, sizes);
+    ByteReader in(Sent(JObjectReference::CmdSet, JObjectReference::Cmd_SetValues).back().data, sizes);
     EXPECT_EQ(in.ObjectID(), object);
     EXPECT_EQ(in.I32(), 1);
     EXPECT_EQ(in.FieldID(), PseudoObjects::FieldID(JTypeEnum::VARCHAR2, "_value"));

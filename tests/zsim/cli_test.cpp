@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/socket.h"
 #include "tools/zsim/cli.h"
 #include "tools/zsim/command_line.h"
 
@@ -102,16 +103,26 @@ TEST(Command, HelpDescribesEveryOption) {
     EXPECT_EQ(Zsim({"--run", "-h"}).out, HelpText());
 }
 
-TEST(Command, ServingADebuggerSaysItIsNotBuiltYet) {
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--connect", "127.0.0.1:8000"},
-          std::vector<std::string>{"--listen", "0", "--suspend", "n"}}) {
-        const Ran ran = Zsim(arguments);
-        EXPECT_EQ(ran.code, 3);
-        EXPECT_EQ(ran.err,
-                  "zsim: this build cannot serve a debugger yet (--connect, --listen); run the program alone "
-                  "with --run\n");
-    }
+// A connection that cannot be made ends zsim at once with one sentence and exit code 3.
+TEST(Command, ADebuggerThatCannotBeReachedIsOneSentence) {
+    const Ran connect = Zsim({"--connect", "300.1.2.3:8000"});
+    EXPECT_EQ(connect.code, 3);
+    EXPECT_EQ(connect.err,
+              "zsim: cannot connect to 300.1.2.3:8000: the address is not a numeric IPv4 or IPv6 address\n");
+
+    // A port another socket holds.
+    zjdwp::platform::SocketAddress address;
+    ASSERT_TRUE(zjdwp::platform::ResolveNumeric("127.0.0.1", 0, &address));
+    const zjdwp::platform::SocketHandle holder = zjdwp::platform::OpenStreamSocket(address.family);
+    ASSERT_TRUE(zjdwp::platform::Bind(holder, address) && zjdwp::platform::Listen(holder, 1));
+    std::string host;
+    uint16_t port = 0;
+    ASSERT_TRUE(zjdwp::platform::BoundName(holder, &host, &port));
+    const Ran listen = Zsim({"--listen", std::to_string(port)});
+    zjdwp::platform::Close(holder);
+    EXPECT_EQ(listen.code, 3);
+    EXPECT_EQ(listen.err, "zsim: cannot listen on 127.0.0.1:" + std::to_string(port) +
+                              ": the address is in use or not this machine's\n");
 }
 
 struct BadLine {

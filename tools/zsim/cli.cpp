@@ -8,6 +8,7 @@
 #include "tools/zsim/interpreter.h"
 #include "tools/zsim/observer.h"
 #include "tools/zsim/program.h"
+#include "tools/zsim/uncaught.h"
 
 namespace zsim {
 namespace {
@@ -26,23 +27,6 @@ bool ReadModelFile(const std::string& path, std::string* bytes) {
         bytes->append(chunk, static_cast<size_t>(in.gcount()));
     }
     return !in.bad();
-}
-
-// "session 2 ended by the uncaught exception APP.SHOP.OUT_OF_STOCK at shop.zem:18 in APP.SHOP.BOOK: only 1
-// left"
-std::string UncaughtSentence(const Program& program, const Session& session) {
-    const RaisedException& raised = *session.Uncaught();
-    std::string sentence =
-        session.Name() + " ended by the uncaught exception " + raised.declaration->qualifiedName;
-    if (raised.method) {
-        const Unit& unit = raised.method->Owner();
-        const int32_t line = raised.method->LineOf(raised.codeIndex);
-        sentence += " at " + program.FileName() + ":" + std::to_string(unit.FirstFileLine() + line - 1) +
-                    " in " + unit.DisplayName();
-        if (unit.Kind() == UnitKind::PackageBody) sentence += "." + raised.method->Name();
-    }
-    if (!raised.message.empty()) sentence += ": " + raised.message;
-    return sentence;
 }
 
 }  // namespace

@@ -129,8 +129,12 @@ std::string HelpText() {
            "\n"
            "Options:\n"
            "  --run                    run the program with no debugger; print what it prints\n"
-           "  --connect ADDRESS:PORT   connect to a debugger listening there, as the server's agent does\n"
-           "  --listen [ADDRESS:]PORT  wait there for a debugger to attach (port 0: any free port)\n"
+           "  --connect ADDRESS:PORT   connect to a debugger listening there, as the server's agent does "
+           "(tried\n"
+           "                           for 10 s)\n"
+           "  --listen [ADDRESS:]PORT  wait there for a debugger to attach (no address: 127.0.0.1; port 0: "
+           "any\n"
+           "                           free port, printed as \"zsim: listening on ADDRESS:PORT\")\n"
            "  --model FILE             the model file of the program's units (default: the built-in demo,\n"
            "                           a shop that books orders with tax)\n"
            "  --sessions N             run the program in N sessions at once, 1 to 64 (default 1)\n"
@@ -141,8 +145,12 @@ std::string HelpText() {
            "\n"
            "Exit code: 0 when the program ends cleanly; 1 for a model that does not load or a session ended "
            "by\n"
-           "an uncaught exception; 2 for a command line that makes no sense; 3 when serving a debugger "
-           "fails.\n";
+           "an uncaught exception; 2 for a command line that makes no sense; 3 when no debugger can be "
+           "reached.\n"
+           "Under a debugger zsim serves until the program ends, the debugger disposes (the program then "
+           "runs "
+           "on\n"
+           "alone) or exits it (zsim exits with the code it gives), or the connection breaks.\n";
 }
 
 }  // namespace zsim

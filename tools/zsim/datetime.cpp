@@ -60,7 +60,7 @@ bool ReadClock(std::string_view text, size_t* at, int64_t* secondsOfDay, int64_t
 }
 
 std::string Clock(int64_t secondsOfDay) {
-    char buffer[16];
+    char buffer[32];  // room for any int the compiler can see
     std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", static_cast<int>(secondsOfDay / 3600),
                   static_cast<int>(secondsOfDay / 60 % 60), static_cast<int>(secondsOfDay % 60));
     return buffer;

@@ -8,6 +8,9 @@
 #include <cwchar>
 #include <string>
 
+#include "tests/support/host_objects.h"
+// The IDs its operations take.
+#include "tests/support/kept_id.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/types.h"
 #include "zjdwp/virtual_machine.h"
@@ -53,18 +56,5 @@ class CountedType : public JType {
   private:
     std::atomic<int>* m_destroyed;
 };
-
-// An 8-byte ID whose last bytes hold n big-endian.
-struct Id {
-    explicit Id(uint64_t n) {
-        for (int i = 7; i >= 0; --i, n >>= 8) bytes[i] = static_cast<uint8_t>(n & 0xFF);
-    }
-    uint8_t bytes[8];
-    operator const uint8_t*() const { return bytes; }
-};
-
-inline std::wstring Text(const wchar_t* text) {
-    return text ? std::wstring(text) : std::wstring(L"<null>");
-}
 
 }  // namespace zjdwp::test

@@ -10,25 +10,9 @@
 
 #include "tests/support/byte_builder.h"
 #include "tests/support/fake_debuggee.h"
+#include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {
-
-constexpr uint8_t kVirtualMachine = 1;
-constexpr uint8_t kClassesBySignature = 2;
-constexpr uint8_t kReferenceType = 2;
-constexpr uint8_t kSignature = 1;
-constexpr uint8_t kModifiers = 3;
-constexpr uint8_t kFields = 4;
-constexpr uint8_t kGetValues = 6;
-constexpr uint8_t kSourceFile = 7;
-constexpr uint8_t kNestedTypes = 8;
-constexpr uint8_t kStatus = 9;
-constexpr uint8_t kClassObject = 11;
-constexpr uint8_t kClassType = 3;
-constexpr uint8_t kSuperclass = 1;
-constexpr uint8_t kSetValues = 2;
-constexpr int16_t kInvalidClass = 21;
-constexpr int16_t kAbsentInformation = 101;
 
 struct FakeType {
     uint64_t id;
@@ -45,24 +29,29 @@ inline void AnswerTypes(FakeDebuggee& fake, const std::vector<FakeType>& types) 
             if (id && type.id == *id) return &type;
         return nullptr;
     };
-    fake.On(kReferenceType, kSignature, [types, find](const RecordedCommand& command) {
-        const FakeType* type = find(command);
-        return type ? Answer::Ok(ByteBuilder().String(type->signature)) : Answer::Error(kInvalidClass);
-    });
-    fake.On(kReferenceType, kStatus, [types, find](const RecordedCommand& command) {
-        const FakeType* type = find(command);
-        return type ? Answer::Ok(ByteBuilder().I32(type->status)) : Answer::Error(kInvalidClass);
-    });
-    fake.On(kVirtualMachine, kClassesBySignature, [types](const RecordedCommand& command) {
-        const auto signature = ByteReader(command.data).String();
-        std::vector<const FakeType*> found;
-        for (const FakeType& type : types)
-            if (signature && type.signature == *signature) found.push_back(&type);
-        ByteBuilder body;
-        body.I32(static_cast<int32_t>(found.size()));
-        for (const FakeType* type : found) body.U8(type->tag).RefTypeID(type->id).I32(type->status);
-        return Answer::Ok(body);
-    });
+    fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Signature,
+            [types, find](const RecordedCommand& command) {
+                const FakeType* type = find(command);
+                return type ? Answer::Ok(ByteBuilder().String(type->signature))
+                            : Answer::Error(JDWPError::INVALID_CLASS);
+            });
+    fake.On(JReferenceType::CmdSet, JReferenceType::Cmd_Status,
+            [types, find](const RecordedCommand& command) {
+                const FakeType* type = find(command);
+                return type ? Answer::Ok(ByteBuilder().I32(type->status))
+                            : Answer::Error(JDWPError::INVALID_CLASS);
+            });
+    fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_ClassesBySignature,
+            [types](const RecordedCommand& command) {
+                const auto signature = ByteReader(command.data).String();
+                std::vector<const FakeType*> found;
+                for (const FakeType& type : types)
+                    if (signature && type.signature == *signature) found.push_back(&type);
+                ByteBuilder body;
+                body.I32(static_cast<int32_t>(found.size()));
+                for (const FakeType* type : found) body.U8(type->tag).RefTypeID(type->id).I32(type->status);
+                return Answer::Ok(body);
+            });
 }
 
 // Fails the first `failures` commands with the error, then answers with the body.

@@ -12,14 +12,9 @@
 
 #include "tests/support/byte_builder.h"
 #include "tests/support/fake_debuggee.h"
+#include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {
-
-constexpr uint8_t kMethods = 5;
-constexpr uint8_t kMethodSet = 6;
-constexpr uint8_t kLineTable = 1;
-constexpr uint8_t kVariableTable = 2;
-constexpr int16_t kInvalidMethodID = 23;
 
 struct FakeMethod {
     uint64_t id;
@@ -72,12 +67,12 @@ inline ByteBuilder VariableTableReply(int32_t argumentCount, const std::vector<V
 // one gets INVALID_METHODID.
 inline void AnswerByMethod(FakeDebuggee& fake, uint8_t command,
                            std::map<uint64_t, FakeDebuggee::Handler> handlers) {
-    fake.On(kMethodSet, command, [handlers](const RecordedCommand& recorded) {
+    fake.On(JMethod::CmdSet, command, [handlers](const RecordedCommand& recorded) {
         ByteReader in(recorded.data);
         in.RefTypeID();
         const auto id = in.MethodID();
         const auto found = id ? handlers.find(*id) : handlers.end();
-        return found == handlers.end() ? Answer::Error(kInvalidMethodID) : found->second(recorded);
+        return found == handlers.end() ? Answer::Error(JDWPError::INVALID_METHODID) : found->second(recorded);
     });
 }
 
@@ -101,8 +96,7 @@ inline FakeDebuggee::Handler EveryPrefixThenWhole(const ByteBuilder& body) {
 // The command data of every Method command of that kind, in order, as (type ID, method ID).
 inline std::vector<std::pair<uint64_t, uint64_t>> MethodCommands(const FakeDebuggee& fake, uint8_t command) {
     std::vector<std::pair<uint64_t, uint64_t>> sent;
-    for (const RecordedCommand& recorded : fake.Commands()) {
-        if (recorded.commandSet != kMethodSet || recorded.command != command) continue;
+    for (const RecordedCommand& recorded : fake.CommandsOf(JMethod::CmdSet, command)) {
         ByteReader in(recorded.data);
         const auto type = in.RefTypeID();
         const auto method = in.MethodID();

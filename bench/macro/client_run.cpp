@@ -1,0 +1,76 @@
+#include "bench/macro/client_run.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+
+#include "platform/process.h"
+
+namespace bench {
+
+namespace {
+
+namespace platform = zjdwp::platform;
+
+constexpr auto kClientLimit = std::chrono::minutes(20);
+
+std::vector<std::string> ClientArgv(const Options& options, const std::string& client,
+                                    const std::vector<std::string>& tail) {
+    std::vector<std::string> argv;
+    if (client == "zjdwp") argv = {options.zjdwpClient};
+    if (client == "floor") argv = {options.floorClient};
+    if (client == "JDI")
+        argv = {options.java, "-Djava.library.path=" + options.jdiLibrary, "-cp", options.jdiClasses,
+                "BenchJdi"};
+    argv.insert(argv.end(), tail.begin(), tail.end());
+    return argv;
+}
+
+}  // namespace
+
+RunResult RunClient(const Options& options, const std::string& client, uint16_t port, const std::string& work,
+                    int64_t warmup, int64_t count, int32_t line) {
+    RunResult result;
+    const std::string out = options.out + "/client";
+    for (const char* file : {".windows", ".report", ".display"}) std::remove((out + file).c_str());
+    const std::vector<std::string> tail = {
+        std::to_string(port), work, std::to_string(warmup), std::to_string(count), std::to_string(line), out};
+    std::string error;
+    auto process = platform::Process::Start(ClientArgv(options, client, tail), &error);
+    if (!process) {
+        std::fprintf(stderr, "cannot start the %s client: %s\n", client.c_str(), error.c_str());
+        return result;
+    }
+    const auto status = process->WaitFor(kClientLimit);
+    if (!status || status->signalled || status->code != 0) {
+        std::fprintf(stderr, "the %s client failed the %s workload\n", client.c_str(), work.c_str());
+        return result;
+    }
+    std::ifstream windows(out + ".windows");
+    for (Window window; windows >> window.start >> window.end;) result.windows.push_back(window);
+    std::ifstream report(out + ".report");
+    std::string key;
+    for (int64_t value = 0; report >> key >> value;) result.report[key] = value;
+    std::ifstream display(out + ".display");
+    for (std::string line; std::getline(display, line);) result.display.push_back(line);
+    result.ok = true;
+    return result;
+}
+
+bool ProbeMachine(const Options& options, std::map<std::string, int64_t>* figures) {
+    const std::string out = options.out + "/machine.txt";
+    std::remove(out.c_str());
+    auto process = platform::Process::Start({options.probe, out});
+    const auto status = process ? process->WaitFor(kClientLimit) : std::nullopt;
+    if (!status || status->signalled || status->code != 0) {
+        std::fprintf(stderr, "the machine probe failed\n");
+        return false;
+    }
+    std::ifstream in(out);
+    std::string key;
+    for (int64_t value = 0; in >> key >> value;) (*figures)[key] = value;
+    return figures->count("loopback_ns") && figures->count("wakeup_ns");
+}
+
+}  // namespace bench

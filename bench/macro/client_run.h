@@ -1,0 +1,30 @@
+// A client program's run of a workload, and what it left for the runner; the machine probe's run.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/macro/measure.h"
+#include "bench/macro/workloads.h"
+
+namespace bench {
+
+struct RunResult {
+    bool ok = false;
+    std::vector<Window> windows;
+    std::map<std::string, int64_t> report;
+    std::vector<std::string> display;
+};
+
+// Runs `client` ("zjdwp", "JDI" or "floor") on `work` against the debuggee at `port`; not ok when it could
+// not start, failed or overran its limit.
+RunResult RunClient(const Options& options, const std::string& client, uint16_t port, const std::string& work,
+                    int64_t warmup, int64_t count, int32_t line);
+
+// The machine's state now, as zjdwp_bench_machine measures it: "loopback_ns" and "wakeup_ns". False when the
+// probe failed.
+bool ProbeMachine(const Options& options, std::map<std::string, int64_t>* figures);
+
+}  // namespace bench

@@ -1,0 +1,45 @@
+#include "bench/macro/workloads.h"
+
+#include <algorithm>
+
+namespace bench {
+
+std::string Thousands(int64_t value) {
+    std::string digits = std::to_string(value);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
+    return digits;
+}
+
+std::vector<Workload> Workloads(const Options& options) {
+    const std::string units = Thousands(kUnits / options.scale);
+    const std::string largeUnits = Thousands(kLargeUnits / options.scale);
+    return {
+        {"roundtrip", "roundtrip", "round trip (ObjectReference.GetValues of one field)", 100000, 20000, 1000,
+         8, false, true, "µs", 1e3},
+        {"stoprefresh", "stoprefresh", "stop refresh (frames, 6 Zemlo values as text, type names)", 2000, 500,
+         100, 8, false, true, "µs", 1e3},
+        {"eventcycle", "eventcycle", "event cycle (breakpoint hit taken and resumed)", 10000, 2000, 200, 8,
+         false, true, "µs", 1e3},
+        {"bulk", "bulk", "bulk, " + units + " units (AllClasses, then disconnect)", 10, 2, 2, 2, false, false,
+         "ms", 1e6},
+        {"bulk100k", "bulk", "bulk, " + largeUnits + " units (AllClasses, then disconnect)", 5, 1, 1, 2, true,
+         false, "ms", 1e6},
+        {"concurrency", "concurrency", "concurrency (8 round trips in flight)", 100000, 20000, 800, 8, false,
+         true, "µs", 1e3},
+    };
+}
+
+int64_t Scaled(const Options& options, const Workload& workload) {
+    return std::max<int64_t>(workload.count / options.scale, workload.least);
+}
+
+int64_t ScaledWarmup(const Options& options, const Workload& workload) {
+    return std::max<int64_t>(workload.warmup / options.scale, 1);
+}
+
+const std::vector<std::string>& Clients() {
+    static const std::vector<std::string> clients = {"zjdwp", "JDI", "floor"};
+    return clients;
+}
+
+}  // namespace bench

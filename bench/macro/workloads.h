@@ -1,0 +1,45 @@
+// The runner's settings and its workloads: what the clients are asked to do, how many times, warmed up how
+// many times, and against which debuggee.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+constexpr int64_t kUnits = 20000;        // of the debuggee of the stop and the first listing
+constexpr int64_t kLargeUnits = 100000;  // of the debuggee that is only listed
+
+struct Options {
+    std::string java, fixture, jdiClasses, jdiLibrary, zjdwpClient, floorClient, probe, source, out;
+    int rounds = 5;
+    int scale = 1;  // divides every workload's size and the units, for a quick look
+};
+
+struct Workload {
+    std::string name;  // of the tables and files
+    std::string work;  // what the clients are asked to do
+    std::string title;
+    int64_t count;   // timed operations (bulk: listings, each on a connection of its own)
+    int64_t warmup;  // untimed operations before them, every client alike
+    int64_t check;   // timed operations of the packet check
+    int64_t least;   // the fewest timed operations when sizes are divided
+    bool large;      // against the debuggee with the most units
+    bool compareBetween;
+    std::string unit;  // of the table's figures
+    double divisor;    // nanoseconds per unit
+};
+
+// "20,000".
+std::string Thousands(int64_t value);
+
+std::vector<Workload> Workloads(const Options& options);
+// The timed operations of a round, and the untimed ones before them, with the sizes divided.
+int64_t Scaled(const Options& options, const Workload& workload);
+int64_t ScaledWarmup(const Options& options, const Workload& workload);
+
+// The clients, in the order of the tables.
+const std::vector<std::string>& Clients();
+
+}  // namespace bench

@@ -1,0 +1,68 @@
+// The replies that commands wait for, by packet id, and the one role of reading the connection. Each waiting
+// command has a slot of its own, on its own stack: a reply wakes only the thread that waits for it. While no
+// other thread reads the connection, a waiting command reads it itself, so that its reply reaches it straight
+// from the socket; the receiver thread reads only what no waiting command is there to read.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "core/packet.h"
+
+namespace zjdwp {
+
+class ReplyTable {
+  public:
+    // Where a command's reply lands; it lives as long as the command waits.
+    struct Slot {
+        std::condition_variable filled;
+        std::unique_ptr<JDWPMessage> reply;
+        // Cleared once the connection can be read no more: the waiter then only waits.
+        bool reads = true;
+    };
+    // Reads at least one packet off the connection, filing replies and queueing events; false once the
+    // connection has ended and nothing more can be read.
+    using Reader = std::function<bool()>;
+
+    // Announces the reply a command is about to wait for, before its packet goes out: only an expected reply
+    // is filed, so a peer cannot answer a command before it is sent, nor fill the table with replies nobody
+    // waits for. An id expected already keeps its first slot.
+    void Expect(int32_t id, Slot* slot);
+    // Takes the expectation back (the packet never went out).
+    void Withdraw(int32_t id);
+    // Files a reply that is expected and wakes its one waiter; any other reply is dropped.
+    void File(std::unique_ptr<JDWPMessage> reply);
+    // Waits for the slot's reply: its error code with the reply, or VM_DEAD once `connected` has dropped and
+    // WakeAll been called (the expectation is then withdrawn). A reply filed before the loss is still handed
+    // out. While nobody else reads, the waiting thread reads with `read` (when it is given one).
+    int32_t Wait(int32_t id, Slot* slot, const std::atomic<bool>& connected,
+                 std::unique_ptr<JDWPMessage>* reply, const Reader& read = {});
+    // For the receiver thread: waits until no waiting command reads or could, then holds the reading role
+    // until EndReading.
+    void BeginReading();
+    void EndReading();
+    // Wakes every waiting command, after the connection was marked lost.
+    void WakeAll();
+    // How many replies are expected now.
+    size_t Size();
+
+  private:
+    // A waiting command, other than `leaving`, whose reply is still missing and that can read.
+    Slot* ReaderWaitsLocked(const Slot* leaving) const;
+    // The reading role is free: such a command takes it over, else the receiver.
+    void HandOnLocked(const Slot* leaving);
+
+    std::mutex m_mutex;
+    std::unordered_map<int32_t, Slot*> m_slots;
+    bool m_reading = false;
+    bool m_receiverWaits = false;
+    std::condition_variable m_roleFree;
+};
+
+}  // namespace zjdwp
