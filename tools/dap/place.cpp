@@ -81,11 +81,12 @@ void Edit(JVirtualMachine* vm, const Place& place, const std::string& given) {
         if (IsTextKind(zemlo->ValueKind()) && !IsQuoted(stored) && !EqualsFolded(stored, "NULL"))
             stored = "\"" + stored + "\"";
         const int32_t result = zemlo->SetValue(Wide(stored).c_str());
-        if (result == JDWPError::INVALID_STRING) {
+        if (result == JDWPError::INVALID_STRING || result == JDWPError::ILLEGAL_ARGUMENT) {
+            // The library refuses text that is no value of the kind, the debuggee a value that does not fit.
             wchar_t* name = nullptr;
             const std::string type =
                 zemlo->ValueTypeName(&name) == JResult::SUCCESS ? TakeText(name) : "its kind";
-            throw RequestError(stored + " is no value of " + type);
+            throw RequestError(stored + " is no value of " + type + " (" + ResultText(result) + ")");
         }
         Check(result, "the debuggee did not take " + stored);
         return;

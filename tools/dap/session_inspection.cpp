@@ -23,17 +23,6 @@ std::vector<JField*> PackageFields(JReferenceType& type) {
     return fields;
 }
 
-// Whether the unit has more than one routine of its own (constructors of a JVM class not counted).
-bool HasSeveralRoutines(JReferenceType& type) {
-    JMethodList* methods = nullptr;
-    if (type.Methods(&methods) != JResult::SUCCESS || !methods) return false;
-    BorrowedList<JMethod> held(methods);
-    size_t count = 0;
-    for (JMethod* method : *methods)
-        if (method->m_name && method->m_name[0] != L'<') ++count;
-    return count > 1;
-}
-
 }  // namespace
 
 Unit* Session::UnitAt(JLocation& location) {
@@ -57,7 +46,12 @@ std::string Session::FrameName(JLocation& location, Unit* unit) {
     location.Method(&method);
     const std::string methodName = method ? Utf8(method->m_name) : "";
     if (unit) {
-        if (methodName.empty() || !HasSeveralRoutines(*unit->type)) return unit->displayName;
+        // A unit's own body is named like the unit; any other routine (a package body's procedure, an
+        // initialiser) is named after it.
+        const size_t dot = unit->displayName.rfind('.');
+        const std::string own =
+            dot == std::string::npos ? unit->displayName : unit->displayName.substr(dot + 1);
+        if (methodName.empty() || EqualsFolded(methodName, own)) return unit->displayName;
         return unit->displayName + "." + methodName;
     }
     JReferenceType* type = nullptr;

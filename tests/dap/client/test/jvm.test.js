@@ -61,7 +61,7 @@ describe('zjdwp-dap with a JVM debuggee', function () {
         assert.deepStrictEqual(stopped.body.hitBreakpointIds, [pending.id]);
         const trace = (await dc.stackTraceRequest({ threadId: stopped.body.threadId })).body;
         const [top, caller] = trace.stackFrames;
-        assert.strictEqual(top.name, 'APP.CALC_TOTAL');
+        assert.strictEqual(top.name, 'APP.CALC_TOTAL.execute');
         assert.strictEqual(top.line, 10);
         assert.strictEqual(top.source.path, CALC_TOTAL);
         assert.strictEqual(top.source.name, 'APP.CALC_TOTAL');
@@ -159,7 +159,7 @@ describe('zjdwp-dap with a JVM debuggee', function () {
         const into = await requestAndWait(dc, 'stopped', () => dc.stepInRequest({ threadId }));
         assert.strictEqual(into.body.reason, 'step');
         let top = await topFrame(dc, threadId);
-        assert.deepStrictEqual([top.name, top.line, top.source.path], ['APP.F_TAX', 12, F_TAX]);
+        assert.deepStrictEqual([top.name, top.line, top.source.path], ['APP.F_TAX.compute', 12, F_TAX]);
 
         await requestAndWait(dc, 'stopped', () => dc.stepOutRequest({ threadId }));
         top = await topFrame(dc, threadId);
@@ -189,7 +189,7 @@ describe('zjdwp-dap with a JVM debuggee', function () {
         const uncaught = await requestAndWait(dc, 'stopped', () => dc.continueRequest({ threadId }));
         threadId = uncaught.body.threadId;
         top = await topFrame(dc, threadId);
-        assert.deepStrictEqual([top.name, top.line], ['INNER_BLOCK', 8]);
+        assert.deepStrictEqual([top.name, top.line], ['INNER_BLOCK.raise', 8]);
         info = (await dc.exceptionInfoRequest({ threadId })).body;
         assert.strictEqual(info.breakMode, 'unhandled');
         assert.strictEqual(info.details.typeName, 'java.lang.AssertionError');
@@ -275,7 +275,7 @@ describe('zjdwp-dap with a JVM debuggee', function () {
             await initialized;
             await dc.setBreakpointsRequest({ source: { path: CALC_TOTAL }, breakpoints: [{ line: 10 }] });
             await dc.configurationDoneRequest();
-            assert.strictEqual((await topFrame(dc, (await stopped).body.threadId)).name, 'APP.CALC_TOTAL');
+            assert.strictEqual((await topFrame(dc, (await stopped).body.threadId)).name, 'APP.CALC_TOTAL.execute');
             await dc.disconnectRequest({ terminateDebuggee: false });
             assert.strictEqual(await exited, 0, 'the JVM runs to its end once the debugger is gone');
             await finish(dc, false);
