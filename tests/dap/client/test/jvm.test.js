@@ -6,8 +6,8 @@
 const assert = require('assert');
 const childProcess = require('child_process');
 const {
-    JAVA, childrenOf, finish, fixtureFile, jvmCommand, launchAndStop, requestAndWait, scopesOf, startClient,
-    topFrame,
+    JAVA, JVM_CLASSES, childrenOf, finish, fixtureFile, jvmCommand, killLeftAdapter, launchAndStop, printedPort,
+    requestAndWait, scopesOf, startClient, topFrame,
 } = require('./support');
 
 const CALC_TOTAL = fixtureFile('Ruvano/Procedure/APP/CALC_TOTAL.java');
@@ -23,22 +23,17 @@ function launchJvm(mainClass, settings = {}) {
 function listeningJvm(mainClass) {
     const jvm = childProcess.spawn(JAVA, jvmCommand(mainClass, 'server=y,address=127.0.0.1:0,suspend=y').slice(1));
     const exited = new Promise((resolve) => jvm.on('exit', (code) => resolve(code)));
-    const port = new Promise((resolve, reject) => {
-        let out = '';
-        jvm.stdout.on('data', (data) => {
-            out += data.toString();
-            const found = /Listening for transport dt_socket at address: (\d+)/.exec(out);
-            if (found) resolve(Number(found[1]));
-        });
-        jvm.on('exit', () => reject(new Error(`the JVM ended before it listened: ${out}`)));
-    });
+    const port = printedPort(jvm, 'stdout', /Listening for transport dt_socket at address: (\d+)/);
     return { jvm, exited, port };
 }
 
 describe('zjdwp-dap with a JVM debuggee', function () {
     let dc;
-    afterEach(async function () {
-        if (dc && dc._adapterProcess) dc._adapterProcess.kill('SIGKILL');
+    before(function () {
+        if (!JAVA || !JVM_CLASSES) this.skip();
+    });
+    afterEach(function () {
+        killLeftAdapter(dc);
         dc = null;
     });
 

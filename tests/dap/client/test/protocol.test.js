@@ -5,7 +5,7 @@
 const assert = require('assert');
 const childProcess = require('child_process');
 const { DebugClient } = require('@vscode/debugadapter-testsupport');
-const { ADAPTER, BOUND, finish, startClient } = require('./support');
+const { ADAPTER, BOUND, finish, printedPort, startClient } = require('./support');
 
 function frame(text) {
     return `Content-Length: ${Buffer.byteLength(text, 'utf8')}\r\n\r\n${text}`;
@@ -103,15 +103,7 @@ describe('zjdwp-dap as a protocol peer', function () {
     it('serves one session after another on a TCP port', async function () {
         const adapter = childProcess.spawn(ADAPTER, ['--port', '127.0.0.1:0']);
         try {
-            const port = await new Promise((resolve, reject) => {
-                let err = '';
-                adapter.stderr.on('data', (data) => {
-                    err += data.toString();
-                    const found = /listening on 127\.0\.0\.1:(\d+)/.exec(err);
-                    if (found) resolve(Number(found[1]));
-                });
-                adapter.on('exit', () => reject(new Error(err)));
-            });
+            const port = await printedPort(adapter, 'stderr', /listening on 127\.0\.0\.1:(\d+)/);
             for (let session = 0; session < 2; ++session) {
                 const dc = new DebugClient(ADAPTER, '', 'zemlo');
                 await dc.start(port);

@@ -104,7 +104,26 @@ async function childrenOf(dc, variable) {
     return Object.fromEntries(variables.map((v) => [v.name, v]));
 }
 
+// The port a child process prints on one of its streams, found by the pattern's first group.
+function printedPort(child, stream, pattern) {
+    return new Promise((resolve, reject) => {
+        let text = '';
+        child[stream].on('data', (data) => {
+            text += data.toString();
+            const found = pattern.exec(text);
+            if (found) resolve(Number(found[1]));
+        });
+        child.on('exit', () => reject(new Error(`ended before it printed its port: ${text}`)));
+    });
+}
+
+// Kills an adapter that a failed test left running; each test's own end is finish().
+function killLeftAdapter(dc) {
+    if (dc && dc._adapterProcess) dc._adapterProcess.kill('SIGKILL');
+}
+
 module.exports = {
     ADAPTER, BOUND, JAVA, JVM_CLASSES, JVM_FIXTURE, ZSIM, ZSIM_SERVES,
-    childrenOf, finish, fixtureFile, jvmCommand, launchAndStop, requestAndWait, scopesOf, startClient, topFrame,
+    childrenOf, finish, fixtureFile, jvmCommand, killLeftAdapter, launchAndStop, printedPort, requestAndWait, scopesOf,
+    startClient, topFrame,
 };

@@ -6,7 +6,8 @@ const assert = require('assert');
 const childProcess = require('child_process');
 const path = require('path');
 const {
-    ZSIM, ZSIM_SERVES, childrenOf, finish, launchAndStop, requestAndWait, scopesOf, startClient, topFrame,
+    ZSIM, ZSIM_SERVES, childrenOf, finish, killLeftAdapter, launchAndStop, printedPort, requestAndWait, scopesOf,
+    startClient, topFrame,
 } = require('./support');
 
 // Local files that the rule from file names maps to the demo's units; nothing reads them.
@@ -31,8 +32,8 @@ describe('zjdwp-dap with zsim', function () {
     before(function () {
         if (!ZSIM || !ZSIM_SERVES) this.skip();
     });
-    afterEach(async function () {
-        if (dc && dc._adapterProcess) dc._adapterProcess.kill('SIGKILL');
+    afterEach(function () {
+        killLeftAdapter(dc);
         dc = null;
     });
 
@@ -211,15 +212,7 @@ describe('zjdwp-dap with zsim', function () {
         const zsim = childProcess.spawn(ZSIM, ['--listen', '0']);
         const exited = new Promise((resolve) => zsim.on('exit', (code) => resolve(code)));
         try {
-            const port = await new Promise((resolve, reject) => {
-                let out = '';
-                zsim.stdout.on('data', (data) => {
-                    out += data.toString();
-                    const found = /listening on 127\.0\.0\.1:(\d+)/.exec(out);
-                    if (found) resolve(Number(found[1]));
-                });
-                zsim.on('exit', () => reject(new Error(out)));
-            });
+            const port = await printedPort(zsim, 'stdout', /listening on 127\.0\.0\.1:(\d+)/);
             dc = await startClient();
             await dc.initializeRequest();
             const stopped = dc.waitForEvent('stopped');
