@@ -170,16 +170,20 @@ describe('zjdwp-dap with zsim', function () {
 
     it('pauses a running session and ends the debuggee on terminate', async function () {
         dc = await startClient();
-        const running = dc.waitForEvent('thread');
-        const initialized = dc.waitForEvent('initialized').then(() => dc.configurationDoneRequest());
-        await dc.launch(launchZsim({ model: path.join(MODELS, 'spin.zem') }));
-        await initialized;
-        const threadId = (await running).body.threadId;
+        // Stopped once inside its loop and let go, the session runs there until it is paused.
+        const spin = path.join(UNITS, 'APP.SPIN.zem');
+        const { stopped } = await launchAndStop(dc, launchZsim({ model: path.join(MODELS, 'spin.zem') }),
+            { breakpoints: [{ path: spin, lines: [4] }] });
+        const threadId = stopped.body.threadId;
+        await dc.setBreakpointsRequest({ source: { path: spin }, breakpoints: [] });
+        await dc.continueRequest({ threadId });
         const paused = await requestAndWait(dc, 'stopped', () => dc.pauseRequest({ threadId }));
         assert.deepStrictEqual([paused.body.reason, paused.body.threadId], ['pause', threadId]);
-        assert.strictEqual((await topFrame(dc, threadId)).name, 'APP.SPIN');
-        const turns = (await scopesOf(dc, (await topFrame(dc, threadId)).id)).Locals.variables.TURNS;
+        const top = await topFrame(dc, threadId);
+        assert.strictEqual(top.name, 'APP.SPIN');
+        const turns = (await scopesOf(dc, top.id)).Locals.variables.TURNS;
         assert.strictEqual(turns.type, 'NUMBER(12, 0)');
+        assert.ok(Number(turns.value) >= 1, turns.value);
         const terminated = dc.waitForEvent('terminated');
         await dc.terminateRequest({});
         await terminated;
