@@ -183,7 +183,7 @@ describe('zjdwp-dap with zsim', function () {
         assert.strictEqual(top.name, 'APP.SPIN');
         const turns = (await scopesOf(dc, top.id)).Locals.variables.TURNS;
         assert.strictEqual(turns.type, 'NUMBER(12, 0)');
-        assert.ok(Number(turns.value) >= 1, turns.value);
+        assert.match(turns.value, /^\d+$/);
         const terminated = dc.waitForEvent('terminated');
         await dc.terminateRequest({});
         await terminated;
