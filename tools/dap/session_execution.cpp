@@ -14,7 +14,10 @@ constexpr const wchar_t* kBuiltInClasses = L"$Ruvano.Builtin.*";
 int32_t Session::Release(int64_t threadId) {
     Connection& connection = *m_connection;
     connection.variables.ForgetThread(threadId);
-    return connection.threads->Release(threadId);
+    const int32_t result = connection.threads->Release(threadId);
+    // A debuggee that ended as it resumed (its VM_DEATH came before the reply) has nothing left to resume;
+    // terminated follows.
+    return result == JDWPError::VM_DEAD ? JResult::SUCCESS : result;
 }
 
 void Session::DeleteStep(int64_t threadId) {
