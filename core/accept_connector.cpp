@@ -13,7 +13,8 @@ namespace {
 constexpr size_t kMaxGrowth = size_t{1} << 20;
 }  // namespace
 
-JVMAcceptConnector::JVMAcceptConnector(platform::SocketHandle socket) : m_socket(socket) {}
+JVMAcceptConnector::JVMAcceptConnector(platform::SocketHandle socket)
+    : m_socket(socket), m_arrivals(socket) {}
 
 JVMAcceptConnector::~JVMAcceptConnector() {
     platform::Close(m_socket);
@@ -35,76 +36,89 @@ int32_t JVMAcceptConnector::Send(const JDWPMessage& packet) {
 }
 
 bool JVMAcceptConnector::HasPacketInHand() const {
+    if (m_framing) return static_cast<size_t>(m_framing->DataSize()) - m_framing->data.size() <= m_carryCount;
     if (m_carryCount < static_cast<size_t>(kHeaderSize)) return false;
     // A broken header is in hand too: reading it ends the connection.
     JDWPMessage header;
     return !header.ReadHeader(m_carry) || m_carryCount >= static_cast<size_t>(header.length);
 }
 
-int32_t JVMAcceptConnector::ReadSome(const std::atomic<bool>& connected, uint8_t* into, size_t capacity,
-                                     size_t* got) {
+void JVMAcceptConnector::Consume(size_t count) {
+    std::memmove(m_carry, m_carry + count, m_carryCount - count);
+    m_carryCount -= count;
+}
+
+int32_t JVMAcceptConnector::Frame(JDWPMessage* packet, bool* whole) {
+    *whole = false;
+    if (!m_framing) {
+        if (m_carryCount < static_cast<size_t>(kHeaderSize)) return JResult::SUCCESS;
+        auto next = std::make_unique<JDWPMessage>();
+        if (!next->ReadHeader(m_carry)) return JResult::TRANSPORT_ERROR;
+        Consume(kHeaderSize);
+        m_framing = std::move(next);
+    }
+    std::vector<uint8_t>& data = m_framing->data;
+    const size_t taken = std::min(static_cast<size_t>(m_framing->DataSize()) - data.size(), m_carryCount);
+    data.insert(data.end(), m_carry, m_carry + taken);
+    Consume(taken);
+    if (data.size() < static_cast<size_t>(m_framing->DataSize())) return JResult::SUCCESS;
+    *packet = std::move(*m_framing);
+    m_framing.reset();
+    *whole = true;
+    return JResult::SUCCESS;
+}
+
+int32_t JVMAcceptConnector::ReadMore(const std::atomic<bool>& connected, bool wait, bool* nothingYet) {
     if (!connected.load(std::memory_order_acquire)) return JDWPError::VM_DEAD;
-    const long count = platform::Receive(m_socket, into, capacity);
+    uint8_t* into = m_carry + m_carryCount;
+    size_t room = kReadSize - m_carryCount;
+    std::vector<uint8_t>* body = nullptr;
+    size_t before = 0;
+    if (m_framing) {
+        // Frame took the whole carry: what is missing is longer. A large body goes straight into the packet,
+        // its buffer growing only as far as bytes have come; a tail comes through the carry, with the start
+        // of what follows it.
+        const size_t missing = static_cast<size_t>(m_framing->DataSize()) - m_framing->data.size();
+        if (missing >= kReadSize) {
+            body = &m_framing->data;
+            before = body->size();
+            room = std::min({missing, std::max(before, kReadSize), kMaxGrowth});
+            body->resize(before + room);
+            into = body->data() + before;
+        }
+    }
+    const long count =
+        wait ? platform::Receive(m_socket, into, room) : platform::ReceiveNow(m_socket, into, room);
+    const size_t got = count > 0 ? static_cast<size_t>(count) : 0;
+    if (body) body->resize(before + got);
+    if (count == platform::kNothingYet && nothingYet) {
+        *nothingYet = true;
+        return JResult::SUCCESS;
+    }
     if (count <= 0) return JResult::TRANSPORT_ERROR;
     if (!connected.load(std::memory_order_acquire)) return JDWPError::VM_DEAD;
-    *got = static_cast<size_t>(count);
+    if (!body) m_carryCount += got;
     return JResult::SUCCESS;
 }
 
 int32_t JVMAcceptConnector::Receive(const std::atomic<bool>& connected, JDWPMessage* packet) {
     if (IsClosed()) return JResult::TRANSPORT_ERROR;
-
-    // The header: carried-over bytes first, then reads until 11 bytes are at hand.
-    uint8_t header[kHeaderSize];
-    size_t atHand = std::min(m_carryCount, static_cast<size_t>(kHeaderSize));
-    std::memcpy(header, m_carry, atHand);
-    size_t rest = m_carryCount - atHand;  // carried bytes past the header
-    std::memmove(m_carry, m_carry + atHand, rest);
-    m_carryCount = rest;
-    while (atHand < static_cast<size_t>(kHeaderSize)) {
-        size_t got = 0;
-        if (int32_t result = ReadSome(connected, m_carry, kReadSize, &got)) return result;
-        const size_t used = std::min(got, kHeaderSize - atHand);
-        std::memcpy(header + atHand, m_carry, used);
-        atHand += used;
-        std::memmove(m_carry, m_carry + used, got - used);
-        m_carryCount = got - used;
+    for (;;) {
+        bool whole = false;
+        if (int32_t result = Frame(packet, &whole)) return result;
+        if (whole) return JResult::SUCCESS;
+        if (int32_t result = ReadMore(connected, true, nullptr)) return result;
     }
-    if (!packet->ReadHeader(header)) return JResult::TRANSPORT_ERROR;
-
-    // The data: what was carried over, then as many reads as the packet needs.
-    const size_t dataSize = static_cast<size_t>(packet->DataSize());
-    const size_t carried = std::min(m_carryCount, dataSize);
-    packet->data.assign(m_carry, m_carry + carried);
-    std::memmove(m_carry, m_carry + carried, m_carryCount - carried);
-    m_carryCount -= carried;
-    return ReceiveData(connected, packet, dataSize - carried);
 }
 
-int32_t JVMAcceptConnector::ReceiveData(const std::atomic<bool>& connected, JDWPMessage* packet,
-                                        size_t missing) {
-    std::vector<uint8_t>& data = packet->data;
-    while (missing > 0) {
-        if (missing < kReadSize) {
-            // The tail: read a whole buffer and keep what belongs to the next packet.
-            size_t got = 0;
-            if (int32_t result = ReadSome(connected, m_carry, kReadSize, &got)) return result;
-            const size_t used = std::min(got, missing);
-            data.insert(data.end(), m_carry, m_carry + used);
-            std::memmove(m_carry, m_carry + used, got - used);
-            m_carryCount = got - used;
-            missing -= used;
-            continue;
-        }
-        // A large body goes straight into the packet; the buffer grows only as far as bytes have come.
-        const size_t step = std::min({missing, std::max(data.size(), kReadSize), kMaxGrowth});
-        const size_t before = data.size();
-        data.resize(before + step);
-        size_t got = 0;
-        const int32_t result = ReadSome(connected, data.data() + before, step, &got);
-        data.resize(before + (result == JResult::SUCCESS ? got : 0));
-        if (result) return result;
-        missing -= got;
+int32_t JVMAcceptConnector::ReceiveArrived(const std::atomic<bool>& connected, JDWPMessage* packet,
+                                           bool* whole) {
+    if (IsClosed()) return JResult::TRANSPORT_ERROR;
+    for (;;) {
+        if (int32_t result = Frame(packet, whole)) return result;
+        if (*whole) return JResult::SUCCESS;
+        bool nothingYet = false;
+        if (int32_t result = ReadMore(connected, false, &nothingYet)) return result;
+        if (nothingYet) return JResult::SUCCESS;
     }
-    return JResult::SUCCESS;
 }

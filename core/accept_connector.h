@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "core/packet.h"
 #include "core/ref_counted.h"
@@ -28,25 +29,32 @@ class JVMAcceptConnector : public zjdwp::RefCounted {
     // TRANSPORT_ERROR when the peer closes, the socket fails or the header is broken (a length below 11).
     // The packet's memory grows with the bytes that arrive, not with what its length field claims.
     int32_t Receive(const std::atomic<bool>& connected, JDWPMessage* packet);
+    // The same without waiting: frames what has arrived, and *whole says whether that made a packet. A packet
+    // begun stays in hand for the next call of either.
+    int32_t ReceiveArrived(const std::atomic<bool>& connected, JDWPMessage* packet, bool* whole);
     // Whether bytes of a next packet were received already, and whether they make a whole packet (or a
     // broken header).
-    bool HasBytesInHand() const { return m_carryCount > 0; }
+    bool HasBytesInHand() const { return m_carryCount > 0 || m_framing; }
     bool HasPacketInHand() const;
-    // Waits until the socket has bytes, the peer closed it or it was closed: 1 then, 0 when the limit passed
-    // first, -1 on a socket error.
-    int WaitReadable(std::chrono::milliseconds limit) {
-        return zjdwp::platform::WaitReadable(m_socket, limit);
-    }
+    // Waits for bytes to arrive, for the receiver thread alone: where arrivals are told once it returns once
+    // for each, however long the bytes then stay unread; elsewhere it returns while bytes wait to be read.
+    int WaitArrival(std::chrono::milliseconds limit) { return m_arrivals.Wait(limit); }
+    bool ArrivalsToldOnce() const { return m_arrivals.OncePerArrival(); }
 
   private:
     ~JVMAcceptConnector() override;
 
-    // Reads once into `into`; the byte count, or a failure code as a negative value's stand-in.
-    int32_t ReadSome(const std::atomic<bool>& connected, uint8_t* into, size_t capacity, size_t* got);
-    int32_t ReceiveData(const std::atomic<bool>& connected, JDWPMessage* packet, size_t missing);
+    // Moves what is in hand into the packet being framed; *whole once it is complete, then in *packet.
+    int32_t Frame(JDWPMessage* packet, bool* whole);
+    // Reads once from the socket, into the packet being framed or the carry. Without `wait`, *nothingYet says
+    // that there was nothing to read.
+    int32_t ReadMore(const std::atomic<bool>& connected, bool wait, bool* nothingYet);
+    void Consume(size_t count);
 
     zjdwp::platform::SocketHandle m_socket;
+    zjdwp::platform::ArrivalWatch m_arrivals;
     std::atomic<bool> m_closed{false};
-    uint8_t m_carry[kReadSize];  // bytes received that belong to the next packet
+    std::unique_ptr<JDWPMessage> m_framing;  // header read, data still coming
+    uint8_t m_carry[kReadSize];              // bytes received that belong to no packet begun yet
     size_t m_carryCount = 0;
 };

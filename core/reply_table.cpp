@@ -33,9 +33,19 @@ int32_t ReplyTable::Wait(int32_t id, Slot* slot, const std::atomic<bool>& connec
     while (!slot->reply && connected.load(std::memory_order_acquire)) {
         if (slot->reads && !m_reading) {
             m_reading = true;
+            // What arrived before is there for this thread's own wait on the socket.
+            m_arrived = false;
+            if (m_receiverAwaitsTaker) m_roleFree.notify_one();
             hold.unlock();
-            const bool more = read();
+            bool more = read(true);
             hold.lock();
+            // The receiver left what arrived meanwhile to this thread: nobody else would read it now.
+            while (more && m_arrived) {
+                m_arrived = false;
+                hold.unlock();
+                more = read(false);
+                hold.lock();
+            }
             m_reading = false;
             slot->reads = more;
             HandOnLocked(slot);
@@ -44,9 +54,25 @@ int32_t ReplyTable::Wait(int32_t id, Slot* slot, const std::atomic<bool>& connec
         slot->filled.wait(hold);
     }
     m_slots.erase(id);
+    // One command fewer that might read: the receiver may be waiting for that.
+    if (m_receiverWaits || m_receiverAwaitsTaker) m_roleFree.notify_one();
     if (!slot->reply) return JDWPError::VM_DEAD;
     *reply = std::move(slot->reply);
     return (*reply)->errorCode;
+}
+
+bool ReplyTable::TryBeginReading() {
+    std::unique_lock<std::mutex> hold(m_mutex);
+    // A command about to take the role: wait until it has, or until none will.
+    m_receiverAwaitsTaker = true;
+    m_roleFree.wait(hold, [this] { return m_reading || !ReaderWaitsLocked(nullptr); });
+    m_receiverAwaitsTaker = false;
+    if (m_reading) {
+        m_arrived = true;
+        return false;
+    }
+    m_reading = true;
+    return true;
 }
 
 void ReplyTable::BeginReading() {
@@ -73,7 +99,7 @@ ReplyTable::Slot* ReplyTable::ReaderWaitsLocked(const Slot* leaving) const {
 void ReplyTable::HandOnLocked(const Slot* leaving) {
     if (Slot* reader = ReaderWaitsLocked(leaving))
         reader->filled.notify_one();
-    else if (m_receiverWaits)
+    else if (m_receiverWaits || m_receiverAwaitsTaker)
         m_roleFree.notify_one();
 }
 

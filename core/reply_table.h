@@ -26,9 +26,9 @@ class ReplyTable {
         // Cleared once the connection can be read no more: the waiter then only waits.
         bool reads = true;
     };
-    // Reads at least one packet off the connection, filing replies and queueing events; false once the
-    // connection has ended and nothing more can be read.
-    using Reader = std::function<bool()>;
+    // Reads the connection, filing replies and queueing events: at least one packet when `wait` is true, else
+    // only what has arrived already. False once the connection has ended and nothing more can be read.
+    using Reader = std::function<bool(bool wait)>;
 
     // Announces the reply a command is about to wait for, before its packet goes out: only an expected reply
     // is filed, so a peer cannot answer a command before it is sent, nor fill the table with replies nobody
@@ -43,9 +43,14 @@ class ReplyTable {
     // out. While nobody else reads, the waiting thread reads with `read` (when it is given one).
     int32_t Wait(int32_t id, Slot* slot, const std::atomic<bool>& connected,
                  std::unique_ptr<JDWPMessage>* reply, const Reader& read = {});
-    // For the receiver thread: waits until no waiting command reads or could, then holds the reading role
-    // until EndReading.
+    // For the receiver thread, which is told of each arrival once: takes the reading role when no command
+    // holds it or waits to; otherwise notes that bytes came, so that the command holding it reads them
+    // before it lets go of the role, and answers false.
+    bool TryBeginReading();
+    // For a receiver that is told only of readiness: waits until no waiting command reads or could, then
+    // takes the reading role.
     void BeginReading();
+    // Lets go of the reading role the receiver took.
     void EndReading();
     // Wakes every waiting command, after the connection was marked lost.
     void WakeAll();
@@ -61,7 +66,10 @@ class ReplyTable {
     std::mutex m_mutex;
     std::unordered_map<int32_t, Slot*> m_slots;
     bool m_reading = false;
-    bool m_receiverWaits = false;
+    bool m_receiverWaits = false;        // for the role (BeginReading)
+    bool m_receiverAwaitsTaker = false;  // for a waiting command to take the role (TryBeginReading)
+    // Bytes arrived while a command held the role; it reads them before it lets go.
+    bool m_arrived = false;
     std::condition_variable m_roleFree;
 };
 

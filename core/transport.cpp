@@ -48,21 +48,36 @@ bool DeliverEvent(VMLink& link, std::unique_ptr<JDWPMessage> packet) {
 }
 
 // Reads the connection for as long as it lasts, whenever no waiting command reads it: a reply comes to the
-// command that waits for it straight from the socket, and the receiver wakes for what nobody waits for.
+// command that waits for it straight from the socket, and the receiver wakes for what nobody waits for. An
+// event set it reads while the dispatcher has nothing older it decodes itself: no hand-off.
 void MessageReceiver(std::shared_ptr<VMLink> link, Ref<JVMAcceptConnector> connection,
                      Ref<JMessageQueue> queue) {
     // The wait ends at once when the connection is closed.
     constexpr std::chrono::milliseconds kIdle = std::chrono::hours(24);
+    // Told of each arrival once, the receiver can leave bytes to the command that reads; told only of
+    // readiness, it has to wait until that command is done, or it would wake again and again meanwhile.
+    const bool toldOnce = connection->ArrivalsToldOnce();
     bool more = true;
+    bool readOn = false;  // reading stopped at a set to decode, not at the end of what had arrived
     while (more && queue->Running()) {
-        connection->WaitReadable(kIdle);
-        link->replies.BeginReading();
-        // A waiting command may have read what woke the receiver.
-        while (more && !link->readEnded &&
-               (connection->HasBytesInHand() || connection->WaitReadable(std::chrono::milliseconds(0)) != 0))
-            more = link->ReadPackets();
-        more = more && !link->readEnded;
+        if (!readOn) connection->WaitArrival(kIdle);
+        readOn = false;
+        if (toldOnce && !connection->IsClosed()) {
+            if (!link->replies.TryBeginReading()) continue;
+        } else {
+            link->replies.BeginReading();
+        }
+        std::unique_ptr<JDWPMessage> set;
+        more = !link->readEnded && link->ReadPackets(false, &set);
+        // Decoding begins before the role goes: a packet read after this one is not decoded before it.
+        std::unique_lock<std::recursive_mutex> decoding;
+        if (set) decoding = std::unique_lock<std::recursive_mutex>(link->ownerLock);
         link->replies.EndReading();
+        if (!set) continue;
+        // Decoding may wait for a lock that a command holds while it waits for its reply: that command can
+        // read the connection meanwhile.
+        HandOver(*link, std::move(set));
+        readOn = true;
     }
     link->replies.WakeAll();
 }
@@ -91,7 +106,9 @@ void MessageDispatcher(std::shared_ptr<VMLink> link, Ref<JMessageQueue> queue) {
         std::unique_ptr<JDWPMessage> packet;
         if (queue->Pop(&packet) != JResult::SUCCESS) return;
         if (!queue->Running()) return;
-        if (!DeliverEvent(*link, std::move(packet))) return;
+        const bool delivered = DeliverEvent(*link, std::move(packet));
+        link->queued.fetch_sub(1, std::memory_order_acq_rel);
+        if (!delivered) return;
     }
 }
 
@@ -136,32 +153,65 @@ void Transport::Start(JVirtualMachine* vm) {
     dispatcher = platform::Thread([l = link, q = receiveQueue] { MessageDispatcher(l, q); });
 }
 
-bool VMLink::ReadPackets() {
-    do {
+int32_t VMLink::Queue(std::unique_ptr<JDWPMessage> packet) {
+    queued.fetch_add(1, std::memory_order_acq_rel);
+    const int32_t result = receiveQueue->Push(std::move(packet));
+    if (result != JResult::SUCCESS) queued.fetch_sub(1, std::memory_order_acq_rel);
+    return result;
+}
+
+bool VMLink::Route(int32_t received, std::unique_ptr<JDWPMessage> packet,
+                   std::unique_ptr<JDWPMessage>* decodeHere) {
+    if (received != JResult::SUCCESS) {
+        readEnded = true;
+        // The dispatcher marks the connection lost when it reaches this packet, behind every event read.
+        if (Queue(MakeDisconnectPacket()) != JResult::SUCCESS) Lose();
+        return false;
+    }
+    if (packet->IsReply()) {
+        replies.File(std::move(packet));
+        return true;
+    }
+    if (!packet->IsEventSet()) {
+        // The only command a debuggee sends is an event set; anything else would be taken for events.
+        droppedCommands.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    }
+    if (decodeHere && idSizes.known.load(std::memory_order_acquire) &&
+        queued.load(std::memory_order_acquire) == 0) {
+        *decodeHere = std::move(packet);
+        return true;
+    }
+    if (Queue(std::move(packet)) == JResult::SUCCESS) return true;
+    readEnded = true;
+    Lose();
+    return false;
+}
+
+bool VMLink::ReadPackets(bool wait, std::unique_ptr<JDWPMessage>* decodeHere) {
+    if (wait) {
+        // The packet waited for, then those that came whole with it: nobody is told of bytes in hand again.
+        do {
+            auto packet = std::make_unique<JDWPMessage>();
+            const int32_t received = connection->Receive(connected, packet.get());
+            if (!Route(received, std::move(packet), nullptr)) return false;
+        } while (connection->HasPacketInHand());
+        return true;
+    }
+    // Whatever has arrived, without waiting; a packet begun stays in hand until the rest of it arrives.
+    while (!decodeHere || !*decodeHere) {
         auto packet = std::make_unique<JDWPMessage>();
-        if (connection->Receive(connected, packet.get()) != JResult::SUCCESS) {
-            readEnded = true;
-            // The dispatcher marks the connection lost when it reaches this packet, behind every event read.
-            if (receiveQueue->Push(MakeDisconnectPacket()) != JResult::SUCCESS) Lose();
-            return false;
-        }
-        if (packet->IsReply()) {
-            replies.File(std::move(packet));
-        } else if (!packet->IsEventSet()) {
-            // The only command a debuggee sends is an event set; anything else would be taken for events.
-            droppedCommands.fetch_add(1, std::memory_order_relaxed);
-        } else if (receiveQueue->Push(std::move(packet)) != JResult::SUCCESS) {
-            readEnded = true;
-            Lose();
-            return false;
-        }
-        // What arrived with the packet is read now: the receiver waits on the socket, not on these bytes.
-    } while (connection->HasPacketInHand());
+        bool whole = false;
+        const int32_t received = connection->ReceiveArrived(connected, packet.get(), &whole);
+        if (received == JResult::SUCCESS && !whole) return true;
+        if (!Route(received, std::move(packet), decodeHere)) return false;
+    }
     return true;
 }
 
 int32_t VMLink::AwaitReply(int32_t id, ReplyTable::Slot* slot, std::unique_ptr<JDWPMessage>* reply) {
-    return replies.Wait(id, slot, connected, reply, [this] { return !readEnded && ReadPackets(); });
+    return replies.Wait(id, slot, connected, reply,
+                        [this](bool wait) { return !readEnded && ReadPackets(wait); });
 }
 
 int32_t VMLink::Send(std::unique_ptr<JDWPMessage> packet, bool mayWriteHere) {
@@ -188,10 +238,13 @@ void Transport::AnnounceSizes(const int32_t sizes[5]) {
     known.object = sizes[2];
     known.refType = sizes[3];
     known.frame = sizes[4];
-    known.known.store(true, std::memory_order_release);
     auto marker = std::make_unique<JDWPMessage>(0, kSizesKnownCommandSet, 0);
     marker->local = true;
-    if (receiveQueue) receiveQueue->Push(std::move(marker));
+    // Counted before the sizes show: no set is decoded on the reading thread ahead of those held for them.
+    link->queued.fetch_add(1, std::memory_order_acq_rel);
+    known.known.store(true, std::memory_order_release);
+    if (!receiveQueue || receiveQueue->Push(std::move(marker)) != JResult::SUCCESS)
+        link->queued.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 void Transport::GiveUp() {

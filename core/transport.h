@@ -42,6 +42,9 @@ struct VMLink {
     Ref<JMessageQueue> receiveQueue;
     // Set by the reader that met the connection's end; only the holder of the reading role touches it.
     bool readEnded = false;
+    // Packets on the receive queue that the dispatcher has not finished with. While there are none, the
+    // receiver decodes an event set itself: nothing older can then be decoded after it.
+    std::atomic<int64_t> queued{0};
 
     // The dispatcher hands event packets to the virtual machine only under this lock and only while the
     // owner is set; Dispose clears the owner under it, so no event reaches a destroyed virtual machine.
@@ -69,11 +72,19 @@ struct VMLink {
 
     // Waits for the reply to the command `id`, reading the connection meanwhile while nobody else does.
     int32_t AwaitReply(int32_t id, ReplyTable::Slot* slot, std::unique_ptr<JDWPMessage>* reply);
-    // Reads one packet, and then the whole packets already received with it: files replies with the commands
-    // that wait for them and queues the rest, in order, for the dispatcher. False once the connection ended
-    // (the disconnect event is then queued behind what was read). Only the holder of the reading role calls
-    // it.
-    bool ReadPackets();
+    // Reads the connection: when `wait`, one packet, waiting for it, and those that came whole with it;
+    // otherwise whatever has arrived, without waiting. Files replies with the commands that wait for them and
+    // queues the rest, in order, for the dispatcher. False once the connection ended (the disconnect event is
+    // then queued behind what was read). Only the holder of the reading role calls it.
+    // When `decodeHere` is given, reading stops at an event set that may be decoded on the reading thread, at
+    // once, and hands it over there.
+    bool ReadPackets(bool wait, std::unique_ptr<JDWPMessage>* decodeHere = nullptr);
+    // Files or queues one packet as it came (`received` its result), or keeps an event set in *decodeHere;
+    // false once the connection ended.
+    bool Route(int32_t received, std::unique_ptr<JDWPMessage> packet,
+               std::unique_ptr<JDWPMessage>* decodeHere);
+    // Puts a packet on the receive queue for the dispatcher.
+    int32_t Queue(std::unique_ptr<JDWPMessage> packet);
 
     // Marks the connection lost and wakes every waiting command, a command blocked reading the socket
     // included: the socket is closed, since nothing more is read from it.

@@ -63,4 +63,13 @@ enum class Readiness { Ready, TimedOut, Failed };
 // milliseconds (below 0: no limit); Failed when the wait itself fails.
 Readiness WaitReady(Socket socket, Direction direction, Socket wake, int limit);
 
+// A watch that tells each arrival of bytes on a socket once (an edge), however long the bytes then stay
+// unread, and the wake-up for as long as it is set. kNoSocket where the system cannot tell arrivals: the
+// caller then waits for readiness.
+Socket OpenArrivalWatch(Socket socket, Socket wake);
+// Waits until bytes arrived since the last wait, the peer closed, or the wake-up is set, at most `limit`
+// milliseconds (below 0: no limit).
+Readiness WaitArrival(Socket watch, int limit);
+void CloseArrivalWatch(Socket watch);
+
 }  // namespace zjdwp::platform::native

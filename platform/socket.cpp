@@ -154,10 +154,11 @@ bool ConnectWithin(SocketHandle socket, const SocketAddress& address, std::chron
     return ConnectWaiting(socket, address, WaitLimit(std::max(limit, std::chrono::milliseconds(0))));
 }
 
-int WaitReadable(SocketHandle socket, std::chrono::milliseconds limit) {
-    if (IsShut(socket)) return 1;  // a receive answers at once
-    switch (native::WaitReady(socket->socket, native::Direction::Read, socket->wake,
-                              WaitLimit(std::max(limit, std::chrono::milliseconds(0))))) {
+namespace {
+
+// 1, 0 or -1 for a wait's outcome, as the waits here answer it.
+int Outcome(native::Readiness readiness) {
+    switch (readiness) {
         case native::Readiness::Ready:
             return 1;
         case native::Readiness::TimedOut:
@@ -166,6 +167,32 @@ int WaitReadable(SocketHandle socket, std::chrono::milliseconds limit) {
             break;
     }
     return -1;
+}
+
+}  // namespace
+
+int WaitReadable(SocketHandle socket, std::chrono::milliseconds limit) {
+    if (IsShut(socket)) return 1;  // a receive answers at once
+    return Outcome(native::WaitReady(socket->socket, native::Direction::Read, socket->wake,
+                                     WaitLimit(std::max(limit, std::chrono::milliseconds(0)))));
+}
+
+ArrivalWatch::ArrivalWatch(SocketHandle socket)
+    : m_socket(socket),
+      m_watch(socket == kInvalidSocket
+                  ? kNoNativeSocket
+                  : static_cast<NativeSocket>(native::OpenArrivalWatch(socket->socket, socket->wake))) {}
+
+ArrivalWatch::~ArrivalWatch() {
+    if (OncePerArrival()) native::CloseArrivalWatch(static_cast<native::Socket>(m_watch));
+}
+
+int ArrivalWatch::Wait(std::chrono::milliseconds limit) {
+    if (m_socket == kInvalidSocket) return -1;
+    if (!OncePerArrival()) return WaitReadable(m_socket, limit);
+    if (IsShut(m_socket)) return 1;
+    return Outcome(native::WaitArrival(static_cast<native::Socket>(m_watch),
+                                       WaitLimit(std::max(limit, std::chrono::milliseconds(0)))));
 }
 
 bool SendAll(SocketHandle socket, const void* bytes, size_t count) {
@@ -188,6 +215,22 @@ long Receive(SocketHandle socket, void* buffer, size_t capacity) {
         const long got = native::ReceiveSome(socket->socket, buffer, capacity);
         if (got >= 0) return got;
         if (!Again(socket, native::Direction::Read)) return -1;
+    }
+    return 0;
+}
+
+long ReceiveNow(SocketHandle socket, void* buffer, size_t capacity) {
+    while (!IsShut(socket)) {
+        const long got = native::ReceiveSome(socket->socket, buffer, capacity);
+        if (got >= 0) return got;
+        switch (native::LastFailure()) {
+            case native::Failure::Retry:
+                continue;
+            case native::Failure::WouldBlock:
+                return kNothingYet;
+            case native::Failure::Fatal:
+                return -1;
+        }
     }
     return 0;
 }

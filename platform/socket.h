@@ -63,11 +63,36 @@ bool ConnectWithin(SocketHandle socket, const SocketAddress& address, std::chron
 // passed first, -1 on a socket error.
 int WaitReadable(SocketHandle socket, std::chrono::milliseconds limit);
 
+// Waits for bytes to arrive on one socket. Where the system tells each arrival once, a wait returns once for
+// each arrival however long its bytes stay unread, so that a thread can watch for bytes that another thread
+// reads; elsewhere it returns for as long as bytes wait to be read, as WaitReadable does. Either way it
+// returns at once when the socket is shut down or the peer closed it.
+class ArrivalWatch {
+  public:
+    explicit ArrivalWatch(SocketHandle socket);
+    ~ArrivalWatch();
+    ArrivalWatch(const ArrivalWatch&) = delete;
+    ArrivalWatch& operator=(const ArrivalWatch&) = delete;
+
+    // Whether each arrival is told once.
+    bool OncePerArrival() const { return m_watch != kNoNativeSocket; }
+    // 1 on an arrival (or readiness, see above), the peer closing or a shut-down socket; 0 when the limit
+    // passed first; -1 on an error.
+    int Wait(std::chrono::milliseconds limit);
+
+  private:
+    SocketHandle m_socket;
+    NativeSocket m_watch;
+};
+
 // Writes every byte, however the system splits it; false on a socket error or once shut down.
 bool SendAll(SocketHandle socket, const void* bytes, size_t count);
 // One receive of at most `capacity` bytes: the count read, 0 when the peer closed or the socket was shut
 // down, -1 on a socket error.
 long Receive(SocketHandle socket, void* buffer, size_t capacity);
+// The same without waiting: kNothingYet when no byte is there to read now.
+constexpr long kNothingYet = -2;
+long ReceiveNow(SocketHandle socket, void* buffer, size_t capacity);
 
 // Sets the socket's wake-up, so that every call on it returns at once, now and later, in every thread, and
 // ends both directions so that the peer sees the connection close. The handle stays allocated until Close.

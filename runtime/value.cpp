@@ -17,6 +17,23 @@ bool JValue::IsNullObject() const {
     return std::all_of(m_objectID, m_objectID + sizeof m_objectID, [](uint8_t b) { return b == 0; });
 }
 
+bool JValue::IsNull() const {
+    switch (m_tag) {
+        case JTag::BOOLEAN:
+        case JTag::BYTE:
+        case JTag::CHAR:
+        case JTag::SHORT:
+        case JTag::INT:
+        case JTag::LONG:
+        case JTag::FLOAT:
+        case JTag::DOUBLE:
+        case JTag::TAG_VOID:
+            return false;
+        default:
+            return IsNullObject();
+    }
+}
+
 int32_t JValue::Type(JType** type) {
     *type = nullptr;
     if (IsNullObject()) return JDWPError::INVALID_OBJECT;

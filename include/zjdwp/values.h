@@ -31,6 +31,10 @@ class ZJDWP_API JValue : public JMirror {
     // The null object has none, nor a primitive: INVALID_OBJECT (20), and nothing is sent.
     int32_t Type(JType** type);
 
+    // Whether the value is the null object: a value of an object tag (a Zemlo value too) whose object ID
+    // is 0. A primitive is never null. Nothing is asked of the debuggee.
+    bool IsNull() const;
+
     uint8_t Tag() const { return m_tag; }
     uint8_t ValueKind() const { return m_valueKind; }
     bool IsZemlo() const { return m_isZemlo; }

@@ -3,6 +3,7 @@
 
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <cerrno>
@@ -116,6 +117,37 @@ Readiness WaitReady(Socket socket, Direction direction, Socket wake, int limit) 
         if (ready == 0) return Readiness::TimedOut;
         if (errno != EINTR) return Readiness::Failed;
     }
+}
+
+Socket OpenArrivalWatch(Socket socket, Socket wake) {
+    const int watch = ::epoll_create1(EPOLL_CLOEXEC);
+    if (watch < 0) return kNoSocket;
+    epoll_event arrivals{};
+    arrivals.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
+    arrivals.data.fd = socket;
+    epoll_event woken{};
+    woken.events = EPOLLIN;  // level: a set wake-up ends every wait
+    woken.data.fd = wake;
+    if (::epoll_ctl(watch, EPOLL_CTL_ADD, socket, &arrivals) != 0 ||
+        ::epoll_ctl(watch, EPOLL_CTL_ADD, wake, &woken) != 0) {
+        ::close(watch);
+        return kNoSocket;
+    }
+    return watch;
+}
+
+Readiness WaitArrival(Socket watch, int limit) {
+    epoll_event events[2];
+    for (;;) {
+        const int ready = ::epoll_wait(watch, events, 2, limit < 0 ? -1 : limit);
+        if (ready > 0) return Readiness::Ready;
+        if (ready == 0) return Readiness::TimedOut;
+        if (errno != EINTR) return Readiness::Failed;
+    }
+}
+
+void CloseArrivalWatch(Socket watch) {
+    ::close(watch);
 }
 
 }  // namespace zjdwp::platform::native

@@ -169,4 +169,15 @@ Readiness WaitReady(Socket socket, Direction direction, Socket wake, int limit) 
     return ready > 0 ? Readiness::Ready : ready == 0 ? Readiness::TimedOut : Readiness::Failed;
 }
 
+// Windows Sockets tell readiness only: the receiver waits for it instead.
+Socket OpenArrivalWatch(Socket, Socket) {
+    return kNoSocket;
+}
+
+Readiness WaitArrival(Socket, int) {
+    return Readiness::Failed;
+}
+
+void CloseArrivalWatch(Socket) {}
+
 }  // namespace zjdwp::platform::native

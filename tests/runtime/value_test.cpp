@@ -167,6 +167,27 @@ TEST_F(ValueTest, ATypeThatCouldNotBeHadIsAskedAgain) {
     EXPECT_EQ(Count(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType), asked);
 }
 
+TEST_F(ValueTest, OnlyAnObjectWithIDZeroIsNullAndNothingIsAsked) {
+    struct Case {
+        const char* name;
+        ValuePtr value;
+        bool null;
+    };
+    JPrimitiveValue* zero = nullptr;
+    ASSERT_EQ(JPrimitiveValue::CreateInt(connected.vm, 0, &zero), JResult::SUCCESS);
+    JValue* number = nullptr;
+    ASSERT_EQ(probe.CreateObjectValue(JTag::OBJECT, JTypeEnum::NUMBER, Id(0, kSizes.object), &number),
+              JResult::SUCCESS);
+    Case cases[] = {
+        {"an object", Make(JTag::OBJECT, kObjectID), false}, {"the null object", Make(JTag::OBJECT, 0), true},
+        {"a null string", Make(JTag::STRING, 0), true},      {"a null array", Make(JTag::ARRAY, 0), true},
+        {"a null Zemlo value", ValuePtr(number), true},      {"an int of 0", ValuePtr(zero), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.value->IsNull(), c.null) << c.name;
+    EXPECT_EQ(Count(JObjectReference::CmdSet, JObjectReference::Cmd_ReferenceType), 0u);
+    EXPECT_EQ(Count(JObjectReference::CmdSet, JObjectReference::Cmd_GetValues), 0u);
+}
+
 // --- Field values ---
 
 TEST_F(ValueTest, GetValuesSendsTheFieldsInOrderAndMakesOneValueEach) {

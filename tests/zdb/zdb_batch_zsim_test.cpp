@@ -1,0 +1,121 @@
+// zdb run by a script against zsim, for what only a Zemlo debuggee shows: units' source text at every stop,
+// package variables watched from their initialisation on, a Zemlo exception caught by its name, the large
+// objects, and the debuggee's own refusal of a value.
+#include <gtest/gtest.h>
+
+#include "platform/process.h"
+#include "tests/support/free_port.h"
+#include "tests/zdb/zdb_driver.h"
+
+namespace zjdwp::test {
+namespace {
+
+// zsim's demo program, waiting on a free port of loopback for zdb to attach.
+std::unique_ptr<platform::Process> ListeningZsim(uint16_t* port, std::string* error) {
+    *port = FreePort();
+    if (*port == 0) {
+        *error = "no free port";
+        return nullptr;
+    }
+    return platform::Process::Start({ZSIM_PROGRAM, "--listen", "127.0.0.1:" + std::to_string(*port)}, error);
+}
+
+TEST(ZdbZsim, WatchesCatchesAndShowsTheSourceOfTheDemoShop) {
+    uint16_t port = 0;
+    std::string error;
+    std::unique_ptr<platform::Process> zsim = ListeningZsim(&port, &error);
+    ASSERT_TRUE(zsim) << error;
+    ZdbRun zdb({"--keep-going", "attach", "127.0.0.1:" + std::to_string(port)},
+               "watch APP.SHOP.stock\n"
+               "catch APP.SHOP.OUT_OF_STOCK\n"
+               "break APP.INVOICE:12\n"
+               "continue\n"
+               "continue\n"
+               "continue\n"
+               "locals\n"
+               "set note = Danke\n"
+               "set price = abc\n"
+               "continue\n"
+               "print stock\n"
+               "source APP.SHOP 7-8\n"
+               "info\n"
+               "kill\n");
+    ASSERT_TRUE(zdb.Started());
+    // One command failed: the debuggee refused a price that is no number.
+    EXPECT_EQ(zdb.Exit(), 1) << zdb.Output();
+    EXPECT_TRUE(InOrder(
+        zdb.Output(),
+        {
+            "Connected to zsim 1.0 (attached to 127.0.0.1 port " + std::to_string(port) + ").",
+            "Watchpoint 1 (watch APP.SHOP.stock (modify)) is pending",
+            "Catchpoint 2: catch APP.SHOP.OUT_OF_STOCK (caught and uncaught).",
+            "Breakpoint 3 (break APP.INVOICE:12) is pending",
+            "Watchpoint 1: APP.SHOP.STOCK changes from NULL to 5\nAPP.SHOP, line 2\n"
+            "   2  var stock: KIV_INTEGER(0, 100)! = 5\n",
+            "Watchpoint 1: APP.SHOP.STOCK changes from 5 to 3\nAPP.SHOP.BOOK, line 8\n"
+            "   8  stock = stock - quantity\n",
+            "Breakpoint 3, APP.INVOICE, line 12\n  12  print LINE(\"  total\", APP.SHOP.last_total)\n",
+            "CUSTOMER VARCHAR2(30) = \"Ada\"\n",
+            "QUANTITY KIV_INTEGER = 2\n",
+            "PRICE NUMBER(10, 2) = 19.99\n",
+            "DUE DATE = 2024-03-30\n",
+            "TERMS BFILE = DOCS/terms.txt\n",
+            "NOTE CLOB = Thank you, Ada.\n",
+            "(zdb) set note = Danke\nNOTE CLOB = Danke\n",
+            "(zdb) set price = abc\nCannot set PRICE to abc: the debuggee answered ILLEGAL_ARGUMENT.",
+            "Catchpoint 2: zemlo.exception.APP.SHOP.OUT_OF_STOCK raised (caught at APP.INVOICE, line "
+            "14)\nAPP.SHOP.BOOK, line 10\n"
+            "  10  raise OUT_OF_STOCK(\"only \" & stock & \" left for \" & customer)\n",
+            "(zdb) print stock\nSTOCK KIV_INTEGER = 3\n",
+            "(zdb) source APP.SHOP 7-8\n       7          try {\n       8              stock = "
+            "stock - quantity\n",
+            "source text   from the debuggee",
+            "The debuggee was ended.",
+        }));
+    const std::optional<platform::ExitStatus> ended = zsim->WaitFor(kZdbBound);
+    ASSERT_TRUE(ended.has_value());
+}
+
+TEST(ZdbZsim, StepsIntoOverAndOutOfUnitsAndWalksTheFrames) {
+    uint16_t port = 0;
+    std::string error;
+    std::unique_ptr<platform::Process> zsim = ListeningZsim(&port, &error);
+    ASSERT_TRUE(zsim) << error;
+    ZdbRun zdb({"attach", "127.0.0.1:" + std::to_string(port)},
+               "tbreak APP.SHOP:13\n"
+               "continue\n"
+               "step\n"
+               "where\n"
+               "up\n"
+               "print NET\n"
+               "down\n"
+               "finish\n"
+               "next\n"
+               "frame 2\n"
+               "set APP.SHOP.tax_rate = 10\n"
+               "continue\n");
+    ASSERT_TRUE(zdb.Started());
+    EXPECT_EQ(zdb.Exit(), 0) << zdb.Output();
+    EXPECT_TRUE(InOrder(zdb.Output(),
+                        {
+                            "Temporary breakpoint 1, APP.SHOP.BOOK, line 13\n",
+                            "(zdb) step\nAPP.TAX_ON, line 2\n   2  return amount * APP.SHOP.tax_rate / 100\n",
+                            "=> #0  APP.TAX_ON, line 2\n   #1  APP.SHOP.BOOK, line 13\n"
+                            "   #2  APP.INVOICE, line 11\n   #3  APP.DAY, line 2\n",
+                            "(zdb) up\n#1  APP.SHOP.BOOK, line 13\n",
+                            "(zdb) print NET\nNET NUMBER(12, 2) = 39.98\n",
+                            "(zdb) down\n#0  APP.TAX_ON, line 2\n",
+                            // zsim ends a step out at the caller's next line.
+                            "(zdb) finish\nAPP.SHOP.BOOK, line 14\n",
+                            "(zdb) next\nAPP.SHOP.BOOK, line 15\n  15  }\n",
+                            "(zdb) frame 2\n#2  APP.DAY, line 2\n",
+                            "APP.SHOP.TAX_RATE NUMBER(4, 2) = 10\n",
+                            "The debuggee's program ended.",
+                        }));
+    const std::optional<platform::ExitStatus> ended = zsim->WaitFor(kZdbBound);
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_EQ(ended->code, 0);
+}
+
+}  // namespace
+}  // namespace zjdwp::test

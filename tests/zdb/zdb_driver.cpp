@@ -1,0 +1,179 @@
+#include "tests/zdb/zdb_driver.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace zjdwp::test {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+// How often a wait looks at the output or the screen again.
+constexpr milliseconds kLookAgain{50};
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs a short program to its end within the bound; whether it exited with 0.
+bool RunToEnd(const std::vector<std::string>& argv) {
+    std::string error;
+    std::unique_ptr<platform::Process> process = platform::Process::Start(argv, &error);
+    if (!process) return false;
+    const std::optional<platform::ExitStatus> status = process->WaitFor(kZdbBound);
+    return status && !status->signalled && status->code == 0;
+}
+
+::testing::AssertionResult Poll(const std::function<std::string()>& read,
+                                const std::function<bool(const std::string&)>& test, const std::string& what,
+                                milliseconds bound) {
+    const auto deadline = steady_clock::now() + bound;
+    std::string seen;
+    for (;;) {
+        seen = read();
+        if (test(seen)) return ::testing::AssertionSuccess();
+        if (steady_clock::now() > deadline) break;
+        std::this_thread::sleep_for(kLookAgain);
+    }
+    return ::testing::AssertionFailure()
+           << "no " << what << " within " << bound.count() << " ms; it showed:\n"
+           << seen;
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder() {
+    char pattern[] = "/tmp/zdb-test-XXXXXX";
+    if (mkdtemp(pattern)) m_path = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+ZdbRun::ZdbRun(const std::vector<std::string>& arguments, const std::string& commands) {
+    WriteFile(m_folder.File("commands"), commands);
+    std::string line = "exec " + Quoted(ZDB_PROGRAM);
+    for (const std::string& argument : arguments) line += " " + Quoted(argument);
+    line += " <" + Quoted(m_folder.File("commands")) + " >" + Quoted(m_folder.File("output")) + " 2>&1";
+    m_process = platform::Process::Start({"sh", "-c", line});
+}
+
+std::string ZdbRun::Output() const {
+    return ReadFile(m_folder.File("output"));
+}
+
+::testing::AssertionResult ZdbRun::WaitForOutput(const std::string& text, milliseconds bound) {
+    return Poll([this] { return Output(); },
+                [&](const std::string& seen) { return seen.find(text) != std::string::npos; },
+                "\"" + text + "\"", bound);
+}
+
+uint16_t ZdbRun::ListeningPort() {
+    static const std::string kSaid = "Listening on 127.0.0.1 port ";
+    if (!WaitForOutput(kSaid)) return 0;
+    const std::string output = Output();
+    const size_t at = output.find(kSaid) + kSaid.size();
+    return static_cast<uint16_t>(std::strtoul(output.c_str() + at, nullptr, 10));
+}
+
+std::optional<int> ZdbRun::Exit(milliseconds bound) {
+    if (!m_process) return std::nullopt;
+    const std::optional<platform::ExitStatus> status = m_process->WaitFor(bound);
+    if (!status) {
+        m_process->Kill();
+        m_process->WaitFor(bound);
+        return std::nullopt;
+    }
+    return status->signalled ? -status->code : status->code;
+}
+
+::testing::AssertionResult InOrder(const std::string& text, const std::vector<std::string>& expected) {
+    size_t from = 0;
+    for (const std::string& line : expected) {
+        const size_t at = text.find(line, from);
+        if (at == std::string::npos) {
+            return ::testing::AssertionFailure() << "no \"" << line << "\" after what came before it in:\n"
+                                                 << text;
+        }
+        from = at + line.size();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TmuxTerminal::TmuxTerminal(const std::string& command, int columns, int rows) {
+    m_socket = m_folder.File("tmux");
+    // The screen stays readable after zdb has ended.
+    m_started = std::string(ZDB_TMUX).size() > 0 &&
+                Tmux({"new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows), "-s",
+                      "zdb", command, ";", "set-option", "-t", "zdb", "remain-on-exit", "on"});
+}
+
+TmuxTerminal::~TmuxTerminal() {
+    if (m_started) Tmux({"kill-server"});
+}
+
+bool TmuxTerminal::Tmux(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {ZDB_TMUX, "-S", m_socket, "-f", "/dev/null"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return RunToEnd(argv);
+}
+
+void TmuxTerminal::Type(const std::string& text) {
+    Tmux({"send-keys", "-t", "zdb", "-l", text});
+}
+
+void TmuxTerminal::Press(const std::string& key) {
+    Tmux({"send-keys", "-t", "zdb", key});
+}
+
+std::string TmuxTerminal::Screen() {
+    const std::string file = m_folder.File("screen");
+    if (!RunToEnd(
+            {"sh", "-c",
+             Quoted(ZDB_TMUX) + " -S " + Quoted(m_socket) + " capture-pane -p -t zdb >" + Quoted(file)}))
+        return "";
+    return ReadFile(file);
+}
+
+::testing::AssertionResult TmuxTerminal::WaitFor(const std::string& text, milliseconds bound) {
+    return WaitUntil([&](const std::string& screen) { return screen.find(text) != std::string::npos; },
+                     "\"" + text + "\" on the screen", bound);
+}
+
+::testing::AssertionResult TmuxTerminal::WaitUntil(const std::function<bool(const std::string&)>& test,
+                                                   const std::string& what, milliseconds bound) {
+    return Poll([this] { return Screen(); }, test, what, bound);
+}
+
+std::string LastLine(const std::string& screen) {
+    std::istringstream lines(screen);
+    std::string line, last;
+    while (std::getline(lines, line)) {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        if (!line.empty()) last = line;
+    }
+    return last;
+}
+
+}  // namespace zjdwp::test

@@ -1,0 +1,152 @@
+// Frames and threads: where, up, down, frame, threads, thread.
+#include <cstdio>
+
+#include "tools/zdb/commands.h"
+#include "tools/zdb/debugger.h"
+#include "tools/zdb/reasons.h"
+#include "tools/zdb/text.h"
+
+namespace zdb {
+namespace {
+
+std::string StatusName(int32_t status) {
+    switch (status) {
+        case JThreadStatus::ZOMBIE:
+            return "ended";
+        case JThreadStatus::RUNNING:
+            return "running";
+        case JThreadStatus::SLEEPING:
+            return "sleeping";
+        case JThreadStatus::MONITOR:
+            return "waiting for a monitor";
+        case JThreadStatus::WAIT:
+            return "waiting";
+        default:
+            return "in an unknown state";
+    }
+}
+
+std::string FrameLine(Session* session, JStackFrame* frame, int index, bool selected) {
+    char head[16];
+    std::snprintf(head, sizeof head, "%s#%-2d ", selected ? "=> " : "   ", index);
+    return head + PlaceOf(session->Vm(), frame->LocationRecord()).Text();
+}
+
+// Selects the frame and shows it with its source line.
+bool ShowFrame(Debugger& zdb, int index) {
+    Stack stack;
+    if (!zdb.CurrentStack(&stack)) return false;
+    if (index < 0 || index >= static_cast<int>(stack.frames->size())) {
+        return zdb.Fail("There is no frame " + std::to_string(index) + ": the frames are 0 to " +
+                        std::to_string(stack.frames->size() - 1) + ".");
+    }
+    Session* session = zdb.Connected();
+    session->SelectFrame(index);
+    JStackFrame* frame = (*stack.frames)[static_cast<size_t>(index)];
+    zdb.Out().Print("#" + std::to_string(index) + "  " +
+                    StopText("", PlaceOf(session->Vm(), frame->LocationRecord()), session->Source()));
+    return true;
+}
+
+bool ReadSteps(Debugger& zdb, const Arguments& arguments, const std::string& name, int* steps) {
+    long value = 1;
+    if (arguments.words.size() > 1 ||
+        (arguments.words.size() == 1 && !ReadCount(arguments.words[0], 100000, &value)))
+        return zdb.Fail(name + " takes a number of frames: " + name + " [N].");
+    *steps = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
+bool RunWhere(Debugger& zdb, const Arguments& arguments) {
+    if (!arguments.words.empty()) return zdb.Fail("where takes nothing after it.");
+    Stack stack;
+    if (!zdb.CurrentStack(&stack)) return false;
+    Session* session = zdb.Connected();
+    for (size_t i = 0; i < stack.frames->size(); ++i)
+        zdb.Out().Print(
+            FrameLine(session, (*stack.frames)[i], static_cast<int>(i), static_cast<int>(i) == stack.index));
+    return true;
+}
+
+bool RunUp(Debugger& zdb, const Arguments& arguments) {
+    int steps = 1;
+    Stack stack;
+    if (!ReadSteps(zdb, arguments, "up", &steps) || !zdb.CurrentStack(&stack)) return false;
+    const int last = static_cast<int>(stack.frames->size()) - 1;
+    if (stack.index == last) return zdb.Fail("Frame " + std::to_string(last) + " is the outermost frame.");
+    return ShowFrame(zdb, std::min(last, stack.index + steps));
+}
+
+bool RunDown(Debugger& zdb, const Arguments& arguments) {
+    int steps = 1;
+    Stack stack;
+    if (!ReadSteps(zdb, arguments, "down", &steps) || !zdb.CurrentStack(&stack)) return false;
+    if (stack.index == 0) return zdb.Fail("Frame 0 is the innermost frame.");
+    return ShowFrame(zdb, std::max(0, stack.index - steps));
+}
+
+bool RunFrame(Debugger& zdb, const Arguments& arguments) {
+    long index = 0;
+    if (arguments.words.empty()) {
+        Session* session = zdb.Stopped();
+        return session && ShowFrame(zdb, session->FrameIndex());
+    }
+    if (arguments.words.size() != 1 || !ReadCount(arguments.words[0], 100000, &index))
+        return zdb.Fail("frame takes a frame's number from where's list: frame N.");
+    return ShowFrame(zdb, static_cast<int>(index));
+}
+
+bool RunThreads(Debugger& zdb, const Arguments& arguments) {
+    if (!arguments.words.empty()) return zdb.Fail("threads takes nothing after it.");
+    Session* session = zdb.Connected();
+    if (!session) return false;
+    JThreadReferenceList* listed = nullptr;
+    if (const int32_t result = session->Vm()->AllThreads(&listed))
+        return zdb.Fail("The debuggee's threads cannot be listed: " + Reason(result) + ".");
+    HeldList<JThreadReference> threads(listed);
+    Held<JThreadReference> current = session->CurrentThread();
+    for (JThreadReference* thread : *threads) {
+        const int number = session->ThreadNumber(thread->ThreadID());
+        wchar_t* name = nullptr;
+        const std::string shown = thread->Name(&name) == JResult::SUCCESS ? TakeText(name) : "?";
+        int32_t status = -1, suspended = 0;
+        thread->Status(&status);
+        thread->SuspendCount(&suspended);
+        std::string state = StatusName(status);
+        if (suspended > 0) {
+            state = "suspended";
+            JStackFrame* top = nullptr;
+            if (thread->TopFrame(&top) == JResult::SUCCESS && top) {
+                Held<JStackFrame> frame(top);
+                state += " at " + PlaceOf(session->Vm(), frame->LocationRecord()).Text();
+            }
+        }
+        const bool isCurrent =
+            current && std::equal(thread->ThreadID(), thread->ThreadID() + 8, current->ThreadID());
+        char head[64];
+        std::snprintf(head, sizeof head, "%c %-3d ", isCurrent ? '*' : ' ', number);
+        zdb.Out().Print(head + Padded(shown, 25) + state);
+    }
+    return true;
+}
+
+bool RunThread(Debugger& zdb, const Arguments& arguments) {
+    Session* session = zdb.Connected();
+    if (!session) return false;
+    long number = 0;
+    if (arguments.words.size() != 1 || !ReadCount(arguments.words[0], 100000, &number))
+        return zdb.Fail("thread takes a thread's number from the threads list: thread N.");
+    ThreadID id{};
+    if (!session->ThreadByNumber(static_cast<int>(number), &id))
+        return zdb.Fail("There is no thread " + std::to_string(number) + " (threads lists them).");
+    session->SelectThread(id);
+    Held<JThreadReference> thread = session->CurrentThread();
+    const std::string where = session->WhereThreadIs(thread.get());
+    zdb.Out().Print("Thread " + std::to_string(number) +
+                    (where.empty() ? " stands in no unit's frame." : ": " + where));
+    return true;
+}
+
+}  // namespace zdb

@@ -1,0 +1,285 @@
+#include "tools/zdb/commands.h"
+
+#include "tools/zdb/text.h"
+
+namespace zdb {
+
+using C = Command::Completes;
+
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> commands = {
+        {"units",
+         {},
+         "units [PATTERN]",
+         "list the units the debuggee has loaded",
+         "Lists the loaded units by display name and kind, those whose names match PATTERN ('*' any run of\n"
+         "characters, '?' one; letter case ignored) when one is given.",
+         C::Units,
+         RunUnits},
+        {"source",
+         {"list", "l"},
+         "source [UNIT [FROM[-TO]]]",
+         "show a unit's source text",
+         "Shows lines of the unit's source text with their numbers: FROM to TO, FROM and the nine after it,\n"
+         "or the whole unit. Without UNIT, the lines around where the current frame stands. '=>' marks the\n"
+         "current line and 'B' the lines with a breakpoint.",
+         C::Units,
+         RunSource},
+        {"break",
+         {"b"},
+         "break UNIT:LINE",
+         "stop whenever a line is reached",
+         "Sets a breakpoint at the unit's line. A unit that is not loaded yet keeps it pending until the\n"
+         "debuggee loads it.",
+         C::UnitLines,
+         RunBreak},
+        {"tbreak",
+         {"tb"},
+         "tbreak UNIT:LINE",
+         "stop once at a line",
+         "Like break, but the breakpoint is deleted when it is first reached.",
+         C::UnitLines,
+         RunTBreak},
+        {"breaks",
+         {},
+         "breaks",
+         "list breakpoints, watchpoints and catchpoints",
+         "Lists every breakpoint, watchpoint and catchpoint with its number, its state and how often it was\n"
+         "hit.",
+         C::Nothing,
+         RunBreaks},
+        {"delete",
+         {"d"},
+         "delete [N]",
+         "delete a breakpoint (every one without N)",
+         "Deletes breakpoint, watchpoint or catchpoint N, or all of them.",
+         C::Nothing,
+         RunDelete},
+        {"disable",
+         {},
+         "disable N",
+         "keep a breakpoint but stop no more at it",
+         "Disables breakpoint, watchpoint or catchpoint N; enable N sets it going again.",
+         C::Nothing,
+         RunDisable},
+        {"enable",
+         {},
+         "enable N",
+         "enable a disabled breakpoint",
+         "Enables breakpoint, watchpoint or catchpoint N.",
+         C::Nothing,
+         RunEnable},
+        {"continue",
+         {"c", "cont"},
+         "continue",
+         "let the debuggee run until it stops",
+         "Resumes the debuggee and waits until it stops again or ends. Ctrl-C suspends it and comes back to\n"
+         "the prompt.",
+         C::Nothing,
+         RunContinue},
+        {"step",
+         {"s"},
+         "step",
+         "run to the next line, into calls",
+         "Runs the current thread to the next line, entering the units it calls; then waits as continue.",
+         C::Nothing,
+         RunStep},
+        {"next",
+         {"n"},
+         "next",
+         "run to the next line, over calls",
+         "Runs the current thread to the next line of this frame, calls run through; then waits as continue.",
+         C::Nothing,
+         RunNext},
+        {"finish",
+         {"fin"},
+         "finish",
+         "run until the current frame returns",
+         "Runs the current thread until the selected routine returns to its caller; then waits as continue.",
+         C::Nothing,
+         RunFinish},
+        {"where",
+         {"bt", "backtrace"},
+         "where",
+         "show the current thread's frames",
+         "Lists the frames of the current thread, the innermost first; '=>' marks the selected one.",
+         C::Nothing,
+         RunWhere},
+        {"up",
+         {},
+         "up [N]",
+         "select the caller's frame",
+         "Selects the frame N (default 1) further from the top.",
+         C::Nothing,
+         RunUp},
+        {"down",
+         {},
+         "down [N]",
+         "select the callee's frame",
+         "Selects the frame N (default 1) nearer the top.",
+         C::Nothing,
+         RunDown},
+        {"frame",
+         {"f"},
+         "frame [N]",
+         "select frame N",
+         "Selects frame N of where's list (0 is the top) and shows it.",
+         C::Nothing,
+         RunFrame},
+        {"locals",
+         {},
+         "locals",
+         "show the arguments and variables of the frame",
+         "Shows every argument and variable in scope in the selected frame, with its type and value.",
+         C::Nothing,
+         RunLocals},
+        {"print",
+         {"p"},
+         "print NAME",
+         "show a variable's value",
+         "Shows a local, an argument, a package variable as UNIT.NAME, or a field of a value as\n"
+         "NAME.FIELD, with its type: total NUMBER(10, 2) = 42.",
+         C::Units,
+         RunPrint},
+        {"set",
+         {},
+         "set NAME = TEXT",
+         "change a variable's value",
+         "Stores TEXT in the variable (a local, an argument, UNIT.NAME or NAME.FIELD) by the text rules of\n"
+         "its kind: CHAR, NCHAR, VARCHAR2, NVARCHAR2 and LONG in double quotes (\"Ada\"), every other kind "
+         "as\n"
+         "it is written (19.99, 2024-02-29, a CLOB's text), NULL for the null value where the variable may\n"
+         "hold it. The debuggee may still refuse a text that is no value of the kind.",
+         C::Units,
+         RunSet},
+        {"watch",
+         {},
+         "watch UNIT.VARIABLE [access|modify|both]",
+         "stop when a package variable is used",
+         "Sets a watchpoint on a package variable: it stops when the variable is written (modify, the\n"
+         "default), read (access) or both, and shows the value before and after.",
+         C::Units,
+         RunWatch},
+        {"catch",
+         {},
+         "catch [caught|uncaught] [EXCEPTION]",
+         "stop when an exception is raised",
+         "Sets a catchpoint: it stops when EXCEPTION (every exception without one) is raised in a unit,\n"
+         "whether a handler catches it or not, or only caught or only uncaught ones.",
+         C::Nothing,
+         RunCatch},
+        {"threads",
+         {},
+         "threads",
+         "list the debuggee's threads",
+         "Lists the debuggee's threads with their numbers and states; '*' marks the current one.",
+         C::Nothing,
+         RunThreads},
+        {"thread",
+         {"t"},
+         "thread N",
+         "make thread N the current one",
+         "Makes thread N of the threads list current and shows where it stands.",
+         C::Nothing,
+         RunThread},
+        {"suspend",
+         {},
+         "suspend",
+         "suspend the whole debuggee",
+         "Suspends every thread of the debuggee without waiting for a breakpoint.",
+         C::Nothing,
+         RunSuspend},
+        {"resume",
+         {},
+         "resume",
+         "let the debuggee run, back to the prompt at once",
+         "Resumes the debuggee like continue but does not wait: its stops are shown above the prompt.",
+         C::Nothing,
+         RunResume},
+        {"info",
+         {},
+         "info",
+         "what the debuggee is: name, versions, capabilities",
+         "Shows the debuggee's name, description and version, its ID sizes, its capabilities and how zdb\n"
+         "reached it.",
+         C::Nothing,
+         RunInfo},
+        {"attach",
+         {},
+         "attach HOST:PORT",
+         "connect to a debuggee that listens",
+         "Detaches from the current debuggee, if any, and attaches to one that listens at HOST:PORT.",
+         C::Nothing,
+         RunAttach},
+        {"listen",
+         {},
+         "listen [ADDRESS:]PORT",
+         "wait for a debuggee to connect",
+         "Detaches from the current debuggee, if any, and waits for one to connect (port 0: any free port).",
+         C::Nothing,
+         RunListen},
+        {"help",
+         {"h", "?"},
+         "help [COMMAND]",
+         "list the commands, or tell more about one",
+         "",
+         C::Commands,
+         RunHelp},
+        {"quit",
+         {"q", "detach"},
+         "quit",
+         "detach and leave: the debuggee runs on",
+         "Deletes zdb's breakpoints, lets the debuggee run on without a debugger and leaves zdb.",
+         C::Nothing,
+         RunQuit},
+        {"kill",
+         {},
+         "kill",
+         "end the debuggee and leave",
+         "Ends the debuggee (exit code 1) and leaves zdb.",
+         C::Nothing,
+         RunKill},
+    };
+    return commands;
+}
+
+const Command* FindCommand(const std::string& name) {
+    for (const Command& command : Commands()) {
+        if (name == command.name) return &command;
+        for (const char* shortForm : command.shortForms)
+            if (name == shortForm) return &command;
+    }
+    return nullptr;
+}
+
+std::string HelpOverview() {
+    std::string text = "Commands (short forms in parentheses):\n";
+    for (const Command& command : Commands()) {
+        std::string usage = command.usage;
+        if (!command.shortForms.empty()) {
+            usage += " (";
+            for (size_t i = 0; i < command.shortForms.size(); ++i)
+                usage += std::string(i ? ", " : "") + command.shortForms[i];
+            usage += ")";
+        }
+        if (usage.size() < 40)
+            usage.resize(40, ' ');
+        else
+            usage += "\n" + std::string(42, ' ');
+        text += "  " + usage + command.summary + "\n";
+    }
+    text += "An empty line does nothing. Ctrl-C at a wait suspends the debuggee; Ctrl-D at the prompt quits.";
+    return text;
+}
+
+std::string HelpFor(const Command& command) {
+    std::string text = std::string(command.usage) + "\n  " + command.summary + ".";
+    if (!command.shortForms.empty()) {
+        text += "\n  Short form" + std::string(command.shortForms.size() > 1 ? "s" : "") + ":";
+        for (const char* shortForm : command.shortForms) text += std::string(" ") + shortForm;
+    }
+    if (*command.details) text += "\n" + std::string(command.details);
+    return text;
+}
+
+}  // namespace zdb

@@ -1,0 +1,230 @@
+#include "tools/zdb/debugger.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include "tools/zdb/commands.h"
+#include "tools/zdb/connect.h"
+#include "tools/zdb/reasons.h"
+#include "tools/zdb/text.h"
+
+namespace zdb {
+namespace {
+
+constexpr int kAllWorked = 0;
+constexpr int kCommandFailed = 1;
+constexpr int kNoDebuggee = 3;
+
+std::string HistoryFile(const Options& options) {
+    if (!options.historyFile.empty()) return options.historyFile;
+    const char* home = std::getenv("HOME");
+    return home && *home ? std::string(home) + "/.zdb_history" : "";
+}
+
+}  // namespace
+
+Debugger::Debugger(const Options& options, std::unique_ptr<std::istream> script) : m_options(options) {
+    Interrupts::Instance();
+    if (script) {
+        std::istream& in = *script;
+        m_console = Console::ForScript(m_inbox, std::move(script), in);
+    } else if (!m_options.batchFile.empty()) {
+        auto file = std::make_unique<std::ifstream>(m_options.batchFile);
+        std::istream& in = *file;
+        if (*file) m_console = Console::ForScript(m_inbox, std::move(file), in);
+    } else if (isatty(STDIN_FILENO)) {
+        m_console = Console::ForTerminal(
+            m_inbox,
+            [this](const std::string& before, const std::string& word) { return Complete(before, word); },
+            HistoryFile(m_options));
+    } else {
+        m_console = Console::ForScript(m_inbox, nullptr, std::cin);
+    }
+}
+
+Debugger::~Debugger() {
+    m_session.reset();
+}
+
+bool Debugger::Fail(const std::string& sentence) {
+    m_console->Error(sentence);
+    return false;
+}
+
+int Debugger::Run() {
+    if (!m_console) {
+        std::cerr << "zdb: cannot read the commands file " << m_options.batchFile << "\n";
+        return kCommandFailed;
+    }
+    if (!Connect(m_options.mode, m_options.endpoint)) return kNoDebuggee;
+    return RunCommands();
+}
+
+int Debugger::RunCommands() {
+    if (!m_console) return kCommandFailed;
+    bool failed = false;
+    while (!m_quit) {
+        const std::optional<std::string> line = m_console->ReadLine(kPrompt);
+        if (!line) break;
+        if (Execute(*line)) continue;
+        failed = true;
+        if (!m_console->Interactive() && !m_options.keepGoing) {
+            m_console->Error("zdb: stopped at the failed command (--keep-going goes on after one).");
+            break;
+        }
+    }
+    if (m_session && !m_session->IsGone()) {
+        m_session->Detach();
+        m_console->Print("Detached; the debuggee runs on.");
+    }
+    m_session.reset();
+    m_console->ShowNotices(m_inbox);
+    return failed && !m_console->Interactive() ? kCommandFailed : kAllWorked;
+}
+
+bool Debugger::Execute(const std::string& line) {
+    m_console->ShowNotices(m_inbox);
+    const std::string trimmed = Trim(line);
+    if (trimmed.empty() || trimmed[0] == '#') return true;
+    const size_t end = trimmed.find_first_of(" \t");
+    const std::string name = trimmed.substr(0, end);
+    const Command* command = FindCommand(name);
+    if (!command) return Fail("There is no command " + name + " (help lists them).");
+    Arguments arguments;
+    arguments.text = end == std::string::npos ? "" : Trim(trimmed.substr(end));
+    arguments.words = Words(arguments.text);
+    return command->run(*this, arguments);
+}
+
+Session* Debugger::Connected() {
+    if (!m_session) {
+        Fail("No debuggee is connected: attach HOST:PORT or listen [ADDRESS:]PORT reaches one.");
+        return nullptr;
+    }
+    if (m_session->IsGone()) {
+        Fail("The debuggee is gone: attach or listen reaches another, quit leaves.");
+        return nullptr;
+    }
+    return m_session.get();
+}
+
+Session* Debugger::Stopped() {
+    Session* session = Connected();
+    if (!session) return nullptr;
+    if (session->CurrentState() != Session::State::Stopped) {
+        Fail("The debuggee is running: wait for a breakpoint, or suspend it first.");
+        return nullptr;
+    }
+    if (!session->HasThread()) {
+        Fail("No thread is current: threads lists them, thread N picks one.");
+        return nullptr;
+    }
+    return session;
+}
+
+bool Debugger::CurrentStack(Stack* stack, bool quiet) {
+    const auto fail = [&](const std::string& sentence) { return quiet ? false : Fail(sentence); };
+    Session* session = m_session.get();
+    if (quiet ? !session || session->CurrentState() != Session::State::Stopped || !session->HasThread()
+              : !(session = Stopped()))
+        return false;
+    stack->thread = session->CurrentThread();
+    JStackFrameList* listed = nullptr;
+    if (const int32_t result = stack->thread->Frames(&listed))
+        return fail("The current thread's frames cannot be had: " + Reason(result) + ".");
+    if (!listed) return fail("The current thread's frames cannot be had: the reply made no sense.");
+    stack->frames.reset(listed);
+    if (stack->frames->empty()) return fail("The current thread has no frames: it stands in no unit.");
+    stack->index = session->FrameIndex();
+    if (stack->index >= static_cast<int>(stack->frames->size())) {
+        stack->index = 0;
+        session->SelectFrame(0);
+    }
+    stack->frame = (*stack->frames)[static_cast<size_t>(stack->index)];
+    return true;
+}
+
+bool Debugger::WaitForStop() {
+    // A Ctrl-C since the command was read counts: the prompt forgot the earlier ones.
+    Interrupts& interrupts = Interrupts::Instance();
+    for (;;) {
+        if (m_console->ShowNotices(m_inbox)) return true;
+        if (!m_session || m_session->IsGone()) return true;
+        const int ready = WaitReadable({m_inbox.WakeDescriptor(), interrupts.Descriptor()}, -1);
+        if (ready != 1 || !interrupts.Take()) continue;
+        m_console->ShowNotices(m_inbox);
+        if (m_session->CurrentState() == Session::State::Stopped) return true;
+        if (const int32_t result = m_session->SuspendAll())
+            return Fail("Cannot suspend the debuggee: " + Reason(result) + ".");
+        std::string where;
+        if (Held<JThreadReference> thread = m_session->CurrentThread())
+            where = m_session->WhereThreadIs(thread.get());
+        m_console->Print("Suspended (Ctrl-C)" + std::string(where.empty() ? "." : ": " + where));
+        return true;
+    }
+}
+
+bool Debugger::Adopt(JVirtualMachine* vm, const std::string& how) {
+    m_session = std::make_unique<Session>(vm, how, m_inbox);
+    std::string error;
+    if (!m_session->Start(&error)) {
+        m_session.reset();
+        return Fail(error);
+    }
+    Greet();
+    return true;
+}
+
+bool Debugger::Connect(Options::Mode mode, const Endpoint& endpoint) {
+    if (m_session && !m_session->IsGone()) {
+        m_session->Detach();
+        m_console->Print("Detached from the earlier debuggee.");
+    }
+    m_session.reset();
+    std::string how, error;
+    JVirtualMachine* vm =
+        mode == Options::Mode::Attach
+            ? AttachTo(endpoint, &how, &error)
+            : ListenFor(
+                  endpoint, [this](const std::string& said, uint16_t) { m_console->Print(said); }, -1, &how,
+                  &error);
+    if (!vm) return Fail(error);
+    return Adopt(vm, how);
+}
+
+void Debugger::Greet() {
+    JVirtualMachine* vm = m_session->Vm();
+    std::string name = Utf8(vm->m_vmName);
+    if (vm->m_vmVersion && *vm->m_vmVersion) name += " " + Utf8(vm->m_vmVersion);
+    m_console->Print("Connected to " + name + " (" + m_session->How() + ").");
+    if (m_session->CurrentState() == Session::State::Stopped)
+        m_console->Print("The debuggee waits at its start: set breakpoints, then continue.");
+    else
+        m_console->Print("The debuggee runs: set breakpoints, or suspend it.");
+}
+
+std::vector<std::string> Debugger::Complete(const std::string& before, const std::string& word) {
+    std::vector<std::string> candidates;
+    const std::vector<std::string> words = Words(before);
+    const auto offer = [&](const std::string& candidate) {
+        if (StartsWith(Lower(candidate), Lower(word))) candidates.push_back(candidate);
+    };
+    if (words.empty()) {
+        for (const Command& command : Commands()) offer(command.name);
+        return candidates;
+    }
+    const Command* command = FindCommand(words[0]);
+    if (!command || words.size() > 1) return candidates;
+    if (command->completes == Command::Completes::Commands) {
+        for (const Command& each : Commands()) offer(each.name);
+    } else if (command->completes != Command::Completes::Nothing && m_session && !m_session->IsGone()) {
+        const bool lines = command->completes == Command::Completes::UnitLines;
+        for (const std::string& name : m_session->LoadedUnits().Names()) offer(lines ? name + ":" : name);
+    }
+    return candidates;
+}
+
+}  // namespace zdb

@@ -1,0 +1,36 @@
+// zdb's command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zdb {
+
+struct Endpoint {
+    std::string address;  // numeric; empty for listen's default (loopback)
+    uint16_t port = 0;
+};
+
+// "ADDRESS:PORT", "[IPv6]:PORT", "localhost:PORT", or with `portOnly` also "PORT"; false for anything else.
+bool ReadEndpoint(const std::string& text, bool portOnly, Endpoint* endpoint);
+
+struct Options {
+    enum class Mode { Help, Listen, Attach, Demo };
+    Mode mode = Mode::Help;
+    Endpoint endpoint;
+    std::string batchFile;  // --batch, -x
+    bool keepGoing = false;
+    std::string historyFile;  // empty: ~/.zdb_history
+    std::string zsim;         // --zsim: the simulated debuggee for --demo
+};
+
+struct CommandLine {
+    Options options;
+    std::string error;  // a sentence for a command line that makes no sense
+};
+
+CommandLine ReadCommandLine(const std::vector<std::string>& arguments);
+std::string HelpText();
+
+}  // namespace zdb
