@@ -113,6 +113,11 @@ void ChildProcess::Pump(int fd, const std::string& category) {
         if (m_output) m_output(category, text);
     }
     ::close(fd);
+    if (category == "stderr") {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_errorClosed = true;
+        m_ended.notify_all();
+    }
 }
 
 void ChildProcess::Reap() {
@@ -150,8 +155,9 @@ void ChildProcess::Kill() {
     if (!m_exitCode) ::kill(m_pid, SIGKILL);
 }
 
-std::string ChildProcess::ErrorTail() {
-    std::lock_guard<std::mutex> hold(m_mutex);
+std::string ChildProcess::ErrorTail(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> hold(m_mutex);
+    m_ended.wait_for(hold, limit, [this] { return m_errorClosed; });
     return m_errorTail;
 }
 

@@ -33,8 +33,9 @@ class ChildProcess {
     std::optional<int> WaitFor(std::chrono::milliseconds limit);
     std::optional<int> ExitCode();
     void Kill();
-    // The last of what it wrote to standard error, for a sentence when it ended too soon.
-    std::string ErrorTail();
+    // The last of what it wrote to standard error, for a sentence when it ended too soon: read to its end,
+    // when the error stream closes within the limit.
+    std::string ErrorTail(std::chrono::milliseconds limit);
 
   private:
     ChildProcess(int pid, int out, int err, OutputHandler output);
@@ -47,6 +48,7 @@ class ChildProcess {
     std::condition_variable m_ended;
     std::optional<int> m_exitCode;
     std::string m_errorTail;
+    bool m_errorClosed = false;
     std::thread m_outReader;
     std::thread m_errReader;
     std::thread m_reaper;

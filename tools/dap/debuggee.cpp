@@ -147,7 +147,7 @@ std::unique_ptr<Debuggee> Debuggee::Launch(const LaunchArguments& arguments,
     JVirtualMachine* vm = AcceptWithin(listener, milliseconds(arguments.timeout), process.get(), &result);
     if (!vm) {
         if (std::optional<int> code = process->WaitFor(milliseconds(500))) {
-            std::string said = Trim(process->ErrorTail());
+            std::string said = Trim(process->ErrorTail(milliseconds(1000)));
             throw RequestError(command[0] + " ended (exit code " + std::to_string(*code) +
                                ") before it connected" + (said.empty() ? "" : ": " + said));
         }

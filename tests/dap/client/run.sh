@@ -7,4 +7,5 @@ if [ ! -d node_modules/@vscode/debugadapter-testsupport ] || [ ! -d node_modules
     echo "the DAP client tests need their node modules: run 'npm ci' in $(pwd) (scripts/test.sh does)"
     exit 77
 fi
-exec node node_modules/mocha/bin/mocha.js --reporter spec
+# --exit: a failed test must not leave the run waiting on a process it started.
+exec node node_modules/mocha/bin/mocha.js --reporter spec --exit

@@ -5,7 +5,7 @@
 const assert = require('assert');
 const childProcess = require('child_process');
 const { DebugClient } = require('@vscode/debugadapter-testsupport');
-const { ADAPTER, BOUND, finish, printedPort, startClient } = require('./support');
+const { ADAPTER, BOUND, finish, killLeftAdapter, printedPort, startClient } = require('./support');
 
 function frame(text) {
     return `Content-Length: ${Buffer.byteLength(text, 'utf8')}\r\n\r\n${text}`;
@@ -37,8 +37,14 @@ function feed(bytes) {
 }
 
 describe('zjdwp-dap as a protocol peer', function () {
+    let dc;
+    afterEach(function () {
+        killLeftAdapter(dc);
+        dc = null;
+    });
+
     it('announces what it supports, and no more', async function () {
-        const dc = await startClient();
+        dc = await startClient();
         const capabilities = (await dc.initializeRequest()).body;
         for (const supported of ['supportsConfigurationDoneRequest', 'supportsHitConditionalBreakpoints',
             'supportsSetVariable', 'supportsEvaluateForHovers', 'supportsExceptionInfoRequest',
@@ -53,7 +59,7 @@ describe('zjdwp-dap as a protocol peer', function () {
     });
 
     it('answers requests it cannot carry out with a sentence', async function () {
-        const dc = await startClient();
+        dc = await startClient();
         await dc.initializeRequest();
         await assert.rejects(dc.customRequest('rewind'), /does not know the request "rewind"/);
         await assert.rejects(dc.threadsRequest().then(() => dc.stackTraceRequest({ threadId: 1 })),
