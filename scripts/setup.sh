@@ -3,7 +3,8 @@
 # Google Benchmark, a JDK (the tests run the library against a real JVM debuggee), clang with its compiler
 # runtime (the fuzz targets), libedit (zdb's line editing) and tmux (zdb's terminal tests), and for the
 # Windows build MinGW-w64 for 32-bit Windows (the -posix thread variant), the GoogleTest sources it builds
-# the tests with, and Wine with its 32-bit part to run them.
+# the tests with, and Wine with its 32-bit part to run them; for the debug adapter nlohmann-json, and Node.js
+# with npm for its tests with a real DAP client.
 set -euo pipefail
 
 need=()
@@ -22,6 +23,9 @@ ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1
 command -v i686-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-i686-posix)
 [ -e /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 command -v wine >/dev/null || need+=(wine)
+[ -e /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
+command -v node >/dev/null || need+=(nodejs)
+command -v npm >/dev/null || need+=(npm)
 # The 32-bit Wine loader comes from the i386 architecture, which dpkg must know before apt can see it.
 if [ ! -e /usr/lib/wine/wine ]; then
     dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386

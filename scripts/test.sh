@@ -6,6 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+# The DAP client tests' node modules, exactly as the lockfile names them.
+(cd tests/dap/client && npm ci --no-audit --no-fund --loglevel=error)
 
 jobs=$(nproc)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1

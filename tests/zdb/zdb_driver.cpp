@@ -147,13 +147,22 @@ void TmuxTerminal::Press(const std::string& key) {
     Tmux({"send-keys", "-t", "zdb", key});
 }
 
-std::string TmuxTerminal::Screen() {
-    const std::string file = m_folder.File("screen");
+std::string TmuxTerminal::Printed(const std::string& command) {
+    const std::string file = m_folder.File("printed");
     if (!RunToEnd(
-            {"sh", "-c",
-             Quoted(ZDB_TMUX) + " -S " + Quoted(m_socket) + " capture-pane -p -t zdb >" + Quoted(file)}))
+            {"sh", "-c", Quoted(ZDB_TMUX) + " -S " + Quoted(m_socket) + " " + command + " >" + Quoted(file)}))
         return "";
     return ReadFile(file);
+}
+
+std::string TmuxTerminal::Screen() {
+    return Printed("capture-pane -p -t zdb");
+}
+
+::testing::AssertionResult TmuxTerminal::WaitForLineTaken(milliseconds bound) {
+    return Poll([this] { return Printed("display-message -p -t zdb '#{cursor_x}'"); },
+                [](const std::string& column) { return column == "0\n"; },
+                "the cursor at the start of a line", bound);
 }
 
 ::testing::AssertionResult TmuxTerminal::WaitFor(const std::string& text, milliseconds bound) {

@@ -75,9 +75,14 @@ class TmuxTerminal {
     ::testing::AssertionResult WaitUntil(const std::function<bool(const std::string&)>& test,
                                          const std::string& what,
                                          std::chrono::milliseconds bound = kZdbBound);
+    // Waits until the program has read the line typed last: the cursor has left it for the start of the
+    // next. A key that interrupts (C-c) drops whatever is still unread, Enter included.
+    ::testing::AssertionResult WaitForLineTaken(std::chrono::milliseconds bound = kZdbBound);
 
   private:
     bool Tmux(const std::vector<std::string>& arguments);
+    // What a tmux command prints.
+    std::string Printed(const std::string& command);
 
     ScratchFolder m_folder;
     std::string m_socket;

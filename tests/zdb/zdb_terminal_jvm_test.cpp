@@ -118,6 +118,7 @@ TEST_F(ZdbTerminal, CtrlCAtAWaitSuspendsTheDebuggeeAndTheSessionGoesOn) {
     m_terminal->Press("C-c");
     ASSERT_TRUE(PromptIsLast());
     Enter("continue");
+    ASSERT_TRUE(m_terminal->WaitForLineTaken());
     m_terminal->Press("C-c");
     ASSERT_TRUE(m_terminal->WaitUntil(
         [](const std::string& screen) { return Count(screen, "Suspended (Ctrl-C)") == 2; },

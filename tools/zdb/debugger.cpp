@@ -169,7 +169,7 @@ bool Debugger::WaitForStop() {
 
 bool Debugger::Adopt(JVirtualMachine* vm, const std::string& how, std::function<void()> catchUp) {
     m_session = std::make_unique<Session>(vm, how, m_inbox);
-    m_session->BeforeTellingTheEnd(std::move(catchUp));
+    m_session->BeforeTelling(std::move(catchUp));
     std::string error;
     if (!m_session->Start(&error)) {
         m_session.reset();

@@ -38,8 +38,8 @@ class Debugger {
     int Run();
     // Runs the commands of the console against a session made already (the demo's).
     int RunCommands();
-    // Takes over a connected virtual machine; false when it cannot start. `catchUp` runs before the
-    // program's end is told (see Session::BeforeTellingTheEnd).
+    // Takes over a connected virtual machine; false when it cannot start. `catchUp` runs before a stop
+    // or the program's end is told (see Session::BeforeTelling).
     bool Adopt(JVirtualMachine* vm, const std::string& how, std::function<void()> catchUp = {});
 
     // --- For the commands ---

@@ -93,9 +93,9 @@ class Session {
     void Gone(const std::string& why);
 
   public:
-    // Run on the event thread before the program's end is told, so that what the debuggee printed before it
-    // ended (the demo's zsim, through a pipe) is shown first.
-    void BeforeTellingTheEnd(std::function<void()> catchUp) { m_catchUp = std::move(catchUp); }
+    // Run on the event thread before a stop or the program's end is told, so that what the debuggee printed
+    // before it (the demo's zsim, through a pipe) is shown first.
+    void BeforeTelling(std::function<void()> catchUp) { m_catchUp = std::move(catchUp); }
 
   private:
     JVirtualMachine* m_vm;

@@ -130,6 +130,7 @@ void Session::HandleSet(HeldEventSet set) {
             m_state = State::Stopped;
         }
     }
+    if (m_catchUp) m_catchUp();
     if (held) {
         SelectThread(stopThread);
         m_inbox.Post(Notice::Kind::Stopped, stopText);

@@ -1,0 +1,43 @@
+// zjdwp-dap: the debug adapter. See HelpText for the command line.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/dap/command_line.h"
+#include "tools/dap/fd_stream.h"
+#include "tools/dap/server.h"
+
+int main(int argc, char** argv) {
+    using namespace zdap;
+    const CommandLine line = ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!line.error.empty()) {
+        std::cerr << "zjdwp-dap: " << line.error << std::endl;
+        return kExitUsage;
+    }
+    if (line.options.mode == Options::Mode::Help) {
+        std::cout << HelpText();
+        return kExitDone;
+    }
+    IgnoreBrokenPipes();
+    if (line.options.mode == Options::Mode::Stdio) {
+        FdStream stdio(0, 1, false);
+        return ServeSession(stdio, stdio, std::cerr) == SessionEnd::FramingLost ? kExitFramingLost
+                                                                                : kExitDone;
+    }
+    std::string error;
+    std::unique_ptr<TcpListener> listener =
+        TcpListener::Listen(line.options.address, line.options.port, &error);
+    if (!listener) {
+        std::cerr << "zjdwp-dap: " << error << std::endl;
+        return kExitCannotListen;
+    }
+    std::cerr << "zjdwp-dap: listening on " << line.options.address << ":" << listener->Port() << std::endl;
+    for (;;) {
+        std::unique_ptr<FdStream> connection = listener->Accept();
+        if (!connection) {
+            std::cerr << "zjdwp-dap: no more connections can be accepted" << std::endl;
+            return kExitCannotListen;
+        }
+        ServeSession(*connection, *connection, std::cerr);
+    }
+}
