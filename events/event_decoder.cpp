@@ -12,11 +12,6 @@
 
 namespace zjdwp {
 
-void EventSetDisposer::operator()(JEventSet* set) const {
-    set->DisposeAllEvents();
-    set->Dispose();
-}
-
 int32_t EventDecoder::Decode(JVirtualMachine* vm, const JDWPMessage& packet, EventSetPtr* set) {
     set->reset();
     return Guarded([&] {

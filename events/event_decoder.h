@@ -9,15 +9,12 @@
 #include "core/packet_reader.h"
 #include "core/type_registry.h"
 #include "zjdwp/events.h"
+#include "zjdwp/owners.h"
 #include "zjdwp/virtual_machine.h"
 
 namespace zjdwp {
 
-// Disposes of a set's events and then of the set.
-struct EventSetDisposer {
-    void operator()(JEventSet* set) const;
-};
-using EventSetPtr = std::unique_ptr<JEventSet, EventSetDisposer>;
+using EventSetPtr = OwnedEventSet;
 
 class EventDecoder {
   public:

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "zjdwp/owners.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {
@@ -45,15 +46,9 @@ inline std::string Narrow(const wchar_t* text) {
 
 // --- Mirrors, values and lists ---
 
-struct Disposer {
-    template <class T>
-    void operator()(T* object) const {
-        object->Dispose();
-    }
-};
 // Anything handed out that the caller disposes of: Disposed<JZemloNumber>, Disposed<JMethod>.
 template <class T>
-using Disposed = std::unique_ptr<T, Disposer>;
+using Disposed = Owned<T>;
 using ValuePtr = Disposed<JValue>;
 using ZemloValuePtr = Disposed<JZemloValue>;
 using ThreadPtr = Disposed<JThreadReference>;
@@ -68,24 +63,10 @@ void DisposeAll(JList<T>* list) {
     for (T* item : *list) item->Dispose();
     delete list;
 }
-struct ListDisposer {
-    template <class T>
-    void operator()(JList<T>* list) const {
-        DisposeAll(list);
-    }
-};
-using ValuesPtr = std::unique_ptr<JValueList, ListDisposer>;
-using FramesPtr = std::unique_ptr<JStackFrameList, ListDisposer>;
-using ThreadsPtr = std::unique_ptr<JThreadReferenceList, ListDisposer>;
-
-// An event set taken off the queue, with its events.
-struct EventSetDisposer {
-    void operator()(JEventSet* set) const {
-        set->DisposeAllEvents();
-        set->Dispose();
-    }
-};
-using EventSetPtr = std::unique_ptr<JEventSet, EventSetDisposer>;
+using ValuesPtr = OwnedList<JValue>;
+using FramesPtr = OwnedList<JStackFrame>;
+using ThreadsPtr = OwnedList<JThreadReference>;
+using EventSetPtr = OwnedEventSet;
 
 // --- What a host reads off them ---
 

@@ -2,6 +2,7 @@
 // result code.
 #pragma once
 
+#include <zjdwp/owners.h>
 #include <zjdwp/zjdwp.h>
 
 #include <cstdint>
@@ -11,39 +12,14 @@
 
 namespace zdap {
 
-// Objects that end with Dispose: values, frames, threads, locations.
-struct Disposer {
-    template <class T>
-    void operator()(T* object) const {
-        object->Dispose();
-    }
-};
+// Objects that end with Dispose (values, frames, threads, locations), event sets with their events, lists.
 template <class T>
-using Owned = std::unique_ptr<T, Disposer>;
-
-// An event set with its events.
-struct EventSetDisposer {
-    void operator()(JEventSet* set) const {
-        set->DisposeAllEvents();
-        set->Dispose();
-    }
-};
-using EventSetPtr = std::unique_ptr<JEventSet, EventSetDisposer>;
-
-// A list whose elements the caller disposes of, then the list.
+using Owned = zjdwp::Owned<T>;
+using EventSetPtr = zjdwp::OwnedEventSet;
 template <class T>
-struct OwnedListDeleter {
-    void operator()(JList<T>* list) const {
-        for (T* item : *list) item->Dispose();
-        delete list;
-    }
-};
+using OwnedList = zjdwp::OwnedList<T>;
 template <class T>
-using OwnedList = std::unique_ptr<JList<T>, OwnedListDeleter<T>>;
-
-// A list of elements that belong to someone else: only the list goes.
-template <class T>
-using BorrowedList = std::unique_ptr<JList<T>>;
+using BorrowedList = zjdwp::BorrowedList<T>;
 
 // The values of a list the caller owns, each in its holder; the list is deleted.
 inline std::vector<Owned<JValue>> TakeValues(JValueList* list) {
