@@ -8,12 +8,31 @@ namespace zjdwp {
 
 void ReplyTable::Expect(int32_t id, Slot* slot) {
     std::lock_guard<std::mutex> hold(m_mutex);
-    m_slots.emplace(id, slot);
+    const bool expected = m_slots.emplace(id, slot).second;
+    // The reply may arrive before the command waits for it: the command keeps the free role from here, so
+    // that the receiver is not woken for bytes the command is about to read.
+    if (expected && !m_reading) {
+        m_reading = true;
+        m_keptFor = slot;
+        m_arrived = false;
+        if (m_receiverWatch) m_receiverWatch(false);
+    }
 }
 
 void ReplyTable::Withdraw(int32_t id) {
     std::lock_guard<std::mutex> hold(m_mutex);
-    m_slots.erase(id);
+    const auto found = m_slots.find(id);
+    if (found == m_slots.end()) return;
+    Slot* slot = found->second;
+    m_slots.erase(found);
+    if (m_keptFor == slot) LetKeptRoleGoLocked(slot);
+}
+
+void ReplyTable::LetKeptRoleGoLocked(const Slot* slot) {
+    m_keptFor = nullptr;
+    m_reading = false;
+    if (m_receiverWatch) m_receiverWatch(true);
+    HandOnLocked(slot);
 }
 
 void ReplyTable::File(std::unique_ptr<JDWPMessage> reply) {
@@ -32,12 +51,23 @@ int32_t ReplyTable::Wait(int32_t id, Slot* slot, const std::atomic<bool>& connec
     reply->reset();
     std::unique_lock<std::mutex> hold(m_mutex);
     slot->reads = static_cast<bool>(read);
+    // The role kept since Expect: this thread reads with it, or lets it go when it cannot read.
+    bool kept = m_keptFor == slot;
+    if (kept && !slot->reads) {
+        LetKeptRoleGoLocked(slot);
+        kept = false;
+    }
     while (!slot->reply && connected.load(std::memory_order_acquire)) {
-        if (slot->reads && !m_reading) {
-            m_reading = true;
-            // What arrived before is there for this thread's own wait on the socket.
-            m_arrived = false;
-            if (m_receiverWatch) m_receiverWatch(false);
+        if (slot->reads && (kept || !m_reading)) {
+            if (kept) {
+                m_keptFor = nullptr;
+                kept = false;
+            } else {
+                m_reading = true;
+                // What arrived before is there for this thread's own wait on the socket.
+                m_arrived = false;
+                if (m_receiverWatch) m_receiverWatch(false);
+            }
             if (m_receiverAwaitsTaker) m_roleFree.notify_one();
             hold.unlock();
             const bool more = read(true);
@@ -49,6 +79,8 @@ int32_t ReplyTable::Wait(int32_t id, Slot* slot, const std::atomic<bool>& connec
         if (slot->reads && m_eventReading) NudgeLocked();
         slot->filled.wait(hold);
     }
+    // The reply came, or the connection went, before this thread read with the role it kept.
+    if (kept) LetKeptRoleGoLocked(slot);
     m_slots.erase(id);
     // One command fewer that might read: the receiver may be waiting for that.
     if (m_receiverWaits || m_receiverAwaitsTaker) m_roleFree.notify_one();

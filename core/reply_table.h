@@ -33,7 +33,8 @@ class ReplyTable {
 
     // Announces the reply a command is about to wait for, before its packet goes out: only an expected reply
     // is filed, so a peer cannot answer a command before it is sent, nor fill the table with replies nobody
-    // waits for. An id expected already keeps its first slot.
+    // waits for. An id expected already keeps its first slot. When nobody reads, the command keeps the
+    // reading role from here until its Wait (or Withdraw).
     void Expect(int32_t id, Slot* slot);
     // Takes the expectation back (the packet never went out).
     void Withdraw(int32_t id);
@@ -87,10 +88,14 @@ class ReplyTable {
     bool ReleaseLocked(std::unique_lock<std::mutex>& hold, const Reader& read, bool more,
                        const Slot* leaving);
     void NudgeLocked();
+    // Lets go of the role that Expect kept for the slot's command and hands it on.
+    void LetKeptRoleGoLocked(const Slot* slot);
 
     std::mutex m_mutex;
     std::unordered_map<int32_t, Slot*> m_slots;
     bool m_reading = false;
+    // The command whose Expect found the role free keeps it until it waits.
+    const Slot* m_keptFor = nullptr;
     bool m_receiverWaits = false;        // for the role (BeginReading)
     bool m_receiverAwaitsTaker = false;  // for a waiting command to take the role (TryBeginReading)
     // Bytes arrived while a command held the role; it reads them before it lets go.
