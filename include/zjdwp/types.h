@@ -238,7 +238,7 @@ class ZJDWP_API JArrayType : public JReferenceType {
     uint8_t m_elementTypeID[8] = {};
 };
 
-// A type of tag INTERFACE: a Zemlo object type's specification (L$Ruvano/Type/APP/ADDRESS_T;), with what
+// A type of tag INTERFACE: a Zemlo object type's declared interface (L$Ruvano/Type/APP/ADDRESS_T;), with what
 // every reference type answers (its display name, modifiers, methods, fields, line tables).
 class ZJDWP_API JInterfaceType : public JReferenceType {
   public:

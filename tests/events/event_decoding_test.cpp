@@ -426,7 +426,7 @@ TEST_F(EventDecodingTest, BuiltInKindsAreQueuedButNotRegistered) {
     EXPECT_NE(First<JClassPrepareEvent>(*set), nullptr);
 }
 
-// An object type's specification is an interface unit: registered with a mirror of its own.
+// An object type's declared interface is an interface unit: registered with a mirror of its own.
 TEST_F(EventDecodingTest, APreparedInterfaceIsRegisteredAsAnInterfaceType) {
     zjdwp::EventSetPtr set;
     ASSERT_EQ(Decode(Prepare(JTypeTag::INTERFACE, kUnitID, "L$Ruvano/Type/APP/ADDRESS_T;").Bytes(), &set),

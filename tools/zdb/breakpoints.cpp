@@ -157,28 +157,28 @@ bool Breakpoints::SetCatch(Breakpoint& entry, std::string* why) {
     return true;
 }
 
-bool Breakpoints::Add(Breakpoint spec, std::string* said) {
+bool Breakpoints::Add(Breakpoint wanted, std::string* said) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    spec.number = m_nextNumber;
+    wanted.number = m_nextNumber;
     std::string why;
-    if (spec.kind == Breakpoint::Kind::Catch) {
-        if (!SetCatch(spec, &why)) {
+    if (wanted.kind == Breakpoint::Kind::Catch) {
+        if (!SetCatch(wanted, &why)) {
             *said = "Cannot catch exceptions: " + why + ".";
             return false;
         }
         ++m_nextNumber;
-        *said = Number(spec) + ": " + spec.What() + ".";
-        m_entries.push_back(spec);
+        *said = Number(wanted) + ": " + wanted.What() + ".";
+        m_entries.push_back(wanted);
         return true;
     }
-    const std::vector<Unit> units = m_units.Named(spec.unit);
+    const std::vector<Unit> units = m_units.Named(wanted.unit);
     std::string firstWhy;
     for (const Unit& unit : units) {
-        if (SetOn(spec, unit, &why)) {
-            spec.unit = unit.name;
+        if (SetOn(wanted, unit, &why)) {
+            wanted.unit = unit.name;
             ++m_nextNumber;
-            *said = Number(spec) + " at " + spec.What().substr(spec.What().find(' ') + 1) + ".";
-            m_entries.push_back(spec);
+            *said = Number(wanted) + " at " + wanted.What().substr(wanted.What().find(' ') + 1) + ".";
+            m_entries.push_back(wanted);
             return true;
         }
         if (firstWhy.empty()) firstWhy = why;
@@ -188,9 +188,9 @@ bool Breakpoints::Add(Breakpoint spec, std::string* said) {
         return false;
     }
     ++m_nextNumber;
-    *said = Number(spec) + " (" + spec.What() + ") is pending: no unit " + spec.unit +
+    *said = Number(wanted) + " (" + wanted.What() + ") is pending: no unit " + wanted.unit +
             " is loaded yet; it is set when the debuggee loads one.";
-    m_entries.push_back(spec);
+    m_entries.push_back(wanted);
     return true;
 }
 

@@ -46,9 +46,9 @@ class Breakpoints {
     Breakpoints(const Breakpoints&) = delete;
     Breakpoints& operator=(const Breakpoints&) = delete;
 
-    // Sets what `spec` describes, or keeps it pending when its unit is not loaded: *said is what to tell
+    // Sets what `wanted` describes, or keeps it pending when its unit is not loaded: *said is what to tell
     // the person (success) or why it could not be set (failure).
-    bool Add(Breakpoint spec, std::string* said);
+    bool Add(Breakpoint wanted, std::string* said);
     // A unit was prepared: sets the pending ones on it; the sentences to tell.
     std::vector<std::string> UnitLoaded(JReferenceType* type, const std::string& name);
     bool Delete(int number, std::string* said);

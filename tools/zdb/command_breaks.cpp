@@ -25,17 +25,17 @@ bool AddBreak(Debugger& zdb, const Arguments& arguments, Breakpoint::Kind kind) 
     if (arguments.words.size() != 1) return zdb.Fail(name + " takes one place: " + name + " UNIT:LINE.");
     const std::string& where = arguments.words[0];
     const size_t colon = where.rfind(':');
-    Breakpoint spec;
-    spec.kind = kind;
-    spec.unit = colon == std::string::npos ? CurrentUnit(session) : where.substr(0, colon);
+    Breakpoint wanted;
+    wanted.kind = kind;
+    wanted.unit = colon == std::string::npos ? CurrentUnit(session) : where.substr(0, colon);
     long line = 0;
     if (!ReadCount(colon == std::string::npos ? where : where.substr(colon + 1), 1000000, &line) ||
-        line < 1 || spec.unit.empty())
+        line < 1 || wanted.unit.empty())
         return zdb.Fail("A breakpoint's place is UNIT:LINE, a loaded unit's name and a line from 1, not " +
                         where + ".");
-    spec.line = static_cast<int32_t>(line);
+    wanted.line = static_cast<int32_t>(line);
     std::string said;
-    const bool set = session->Points().Add(spec, &said);
+    const bool set = session->Points().Add(wanted, &said);
     if (!set) return zdb.Fail(said);
     zdb.Out().Print(said);
     return true;
@@ -74,37 +74,37 @@ bool RunWatch(Debugger& zdb, const Arguments& arguments) {
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
         return zdb.Fail("A watched variable is named UNIT.VARIABLE (APP.SHOP.stock), not " + name + ".");
-    Breakpoint spec;
-    spec.kind = Breakpoint::Kind::Watch;
-    spec.unit = name.substr(0, dot);
-    spec.variable = name.substr(dot + 1);
+    Breakpoint wanted;
+    wanted.kind = Breakpoint::Kind::Watch;
+    wanted.unit = name.substr(0, dot);
+    wanted.variable = name.substr(dot + 1);
     const std::string mode = arguments.words.size() == 2 ? Lower(arguments.words[1]) : "modify";
     if (mode != "access" && mode != "modify" && mode != "both")
         return zdb.Fail("A watchpoint watches access, modify or both, not " + arguments.words[1] + ".");
-    spec.access = mode != "modify";
-    spec.modify = mode != "access";
+    wanted.access = mode != "modify";
+    wanted.modify = mode != "access";
     std::string said;
-    const bool set = session->Points().Add(spec, &said);
+    const bool set = session->Points().Add(wanted, &said);
     return Told(zdb, set, said);
 }
 
 bool RunCatch(Debugger& zdb, const Arguments& arguments) {
     Session* session = zdb.Connected();
     if (!session) return false;
-    Breakpoint spec;
-    spec.kind = Breakpoint::Kind::Catch;
+    Breakpoint wanted;
+    wanted.kind = Breakpoint::Kind::Catch;
     size_t next = 0;
     if (next < arguments.words.size() &&
         (EqualFolded(arguments.words[next], "caught") || EqualFolded(arguments.words[next], "uncaught"))) {
-        spec.caught = EqualFolded(arguments.words[next], "caught");
-        spec.uncaught = !spec.caught;
+        wanted.caught = EqualFolded(arguments.words[next], "caught");
+        wanted.uncaught = !wanted.caught;
         ++next;
     }
-    if (next < arguments.words.size()) spec.exception = arguments.words[next++];
+    if (next < arguments.words.size()) wanted.exception = arguments.words[next++];
     if (next < arguments.words.size())
         return zdb.Fail("catch takes at most a kind and an exception: catch [caught|uncaught] [EXCEPTION].");
     std::string said;
-    const bool set = session->Points().Add(spec, &said);
+    const bool set = session->Points().Add(wanted, &said);
     return Told(zdb, set, said);
 }
 
