@@ -11,6 +11,10 @@ using namespace zjdwp;
 namespace {
 // Largest step by which a packet's buffer grows ahead of its bytes.
 constexpr size_t kMaxGrowth = size_t{1} << 20;
+// The most of a packet's announced length reserved before its bytes come: one buffer for any reply a
+// debuggee really sends (a listing of 100,000 classes is some 5 MB), with no copying as it fills. Reserved
+// memory that is never written costs no pages, so a length that lies costs only address space.
+constexpr size_t kMostReservedAhead = size_t{16} << 20;
 }  // namespace
 
 JVMAcceptConnector::JVMAcceptConnector(platform::SocketHandle socket)
@@ -55,9 +59,10 @@ int32_t JVMAcceptConnector::Frame(JDWPMessage* packet, bool* whole) {
         auto next = std::make_unique<JDWPMessage>();
         if (!next->ReadHeader(m_carry)) return JResult::TRANSPORT_ERROR;
         Consume(kHeaderSize);
+        next->data.reserve(std::min(static_cast<size_t>(next->DataSize()), kMostReservedAhead));
         m_framing = std::move(next);
     }
-    std::vector<uint8_t>& data = m_framing->data;
+    PacketBytes& data = m_framing->data;
     const size_t taken = std::min(static_cast<size_t>(m_framing->DataSize()) - data.size(), m_carryCount);
     data.insert(data.end(), m_carry, m_carry + taken);
     Consume(taken);
@@ -72,17 +77,21 @@ int32_t JVMAcceptConnector::ReadMore(const std::atomic<bool>& connected, bool wa
     if (!connected.load(std::memory_order_acquire)) return JDWPError::VM_DEAD;
     uint8_t* into = m_carry + m_carryCount;
     size_t room = kReadSize - m_carryCount;
-    std::vector<uint8_t>* body = nullptr;
+    PacketBytes* body = nullptr;
     size_t before = 0;
     if (m_framing) {
-        // Frame took the whole carry: what is missing is longer. A large body goes straight into the packet,
-        // its buffer growing only as far as bytes have come; a tail comes through the carry, with the start
-        // of what follows it.
+        // Frame took the whole carry: what is missing is longer. A large body goes straight into the packet:
+        // into its reserved room, and beyond that by growing only as far as bytes have come; a tail comes
+        // through the carry, with the start of what follows it.
         const size_t missing = static_cast<size_t>(m_framing->DataSize()) - m_framing->data.size();
         if (missing >= kReadSize) {
             body = &m_framing->data;
             before = body->size();
-            room = std::min({missing, std::max(before, kReadSize), kMaxGrowth});
+            // The room is zeroed before each read: a step of at most kMaxGrowth bounds what is zeroed and not
+            // filled.
+            const size_t reserved = body->capacity() - before;
+            room = std::min(
+                {missing, reserved >= kReadSize ? reserved : std::max(before, kReadSize), kMaxGrowth});
             body->resize(before + room);
             into = body->data() + before;
         }

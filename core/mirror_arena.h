@@ -62,7 +62,7 @@ class MirrorArena {
         size_t size;
     };
 
-    // The most bytes of blocks that the process keeps for later registries.
+    // The most bytes of blocks that the process keeps for later registries and large replies.
     static constexpr size_t kMostKept = 96 * 1024 * 1024;
 
     // A kept block of at least `size` bytes, or a new one; null when none can be had.

@@ -5,12 +5,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/pooled_allocator.h"
+
 namespace zjdwp {
 
 // Header of every packet: length, id, flags, then command set and command (commands) or an error code
 // (replies).
 constexpr int32_t kHeaderSize = 11;
 constexpr uint8_t kReplyFlag = 0x80;
+
+// A packet's data bytes; a large body lives in a block kept for the next one.
+using PacketBytes = std::vector<uint8_t, PooledAllocator<uint8_t>>;
 
 }  // namespace zjdwp
 
@@ -37,7 +42,7 @@ struct JDWPMessage {
     uint8_t commandSet = 0;
     uint8_t command = 0;
     int16_t errorCode = 0;
-    std::vector<uint8_t> data;  // holds length - 11 bytes once the packet is complete
+    zjdwp::PacketBytes data;  // holds length - 11 bytes once the packet is complete
     // Made by the library itself (the disconnect event, internal markers), not received.
     bool local = false;
 };

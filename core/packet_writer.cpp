@@ -36,7 +36,7 @@ int32_t JDWPWriter::Fail(int32_t result) {
 
 int32_t JDWPWriter::Append(const void* bytes, size_t count) {
     if (m_result) return m_result;
-    std::vector<uint8_t>& data = m_message->data;
+    PacketBytes& data = m_message->data;
     try {
         // Steps of 256 bytes at least, and never less than the buffer already holds: a large body is then
         // moved a few times as it grows instead of once per 256 bytes.

@@ -170,11 +170,13 @@ void ReadString(benchmark::State& state, const std::wstring& alphabet) {
 }
 
 void Floor(benchmark::State& state, JDWPMessage (*packet)(), int64_t items) {
-    CopyFloor(state, packet().data, items);
+    const JDWPMessage made = packet();
+    CopyFloor(state, Bytes(made.data.begin(), made.data.end()), items);
 }
 
 void StringFloor(benchmark::State& state, const std::wstring& alphabet) {
-    CopyFloor(state, StringPacket(Text(alphabet, state.range(0))).data, 1);
+    const JDWPMessage made = StringPacket(Text(alphabet, state.range(0)));
+    CopyFloor(state, Bytes(made.data.begin(), made.data.end()), 1);
 }
 
 // Each case is followed by its floor, so the two rates read side by side.

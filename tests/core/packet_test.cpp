@@ -20,7 +20,8 @@
 namespace zjdwp {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+// Comparable with a packet's data as it stands.
+using Bytes = PacketBytes;
 
 JDWPMessage PacketWith(const Bytes& data) {
     JDWPMessage packet;

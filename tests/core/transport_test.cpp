@@ -161,6 +161,7 @@ TEST(Framing, RepliesSurviveEveryCutOfTheStream) {
         {"header in two pieces", {5, 6, 100000}, 50},
         {"3000-byte reply in 1024-byte pieces", {1024}, 3000 - 11},
         {"several megabytes", {65536}, 5 * 1024 * 1024},
+        {"more than is reserved ahead of the bytes", {1 << 20}, 17 * 1024 * 1024},
         {"odd pieces", {7, 1500, 3}, 20000},
     };
     for (const Case& c : cases) {
@@ -174,7 +175,7 @@ TEST(Framing, RepliesSurviveEveryCutOfTheStream) {
             std::unique_ptr<JDWPMessage> reply;
             ASSERT_EQ(Exchange(connected.vm, 9, &reply), JResult::SUCCESS) << c.name;
             EXPECT_EQ(reply->length, static_cast<int32_t>(11 + c.replySize)) << c.name;
-            EXPECT_TRUE(reply->data == body) << c.name;
+            EXPECT_TRUE(Bytes(reply->data.begin(), reply->data.end()) == body) << c.name;
         }
     }
 }
@@ -194,12 +195,12 @@ TEST(Framing, SeveralPacketsInOneWrite) {
     auto first = std::async(std::launch::async, [&] {
         std::unique_ptr<JDWPMessage> reply;
         const int32_t result = Exchange(connected.vm, 9, &reply);
-        return result == 0 ? reply->data : Bytes{0xEE};
+        return result == 0 ? Bytes(reply->data.begin(), reply->data.end()) : Bytes{0xEE};
     });
     auto second = std::async(std::launch::async, [&] {
         std::unique_ptr<JDWPMessage> reply;
         const int32_t result = Exchange(connected.vm, 9, &reply);
-        return result == 0 ? reply->data : Bytes{0xEE};
+        return result == 0 ? Bytes(reply->data.begin(), reply->data.end()) : Bytes{0xEE};
     });
     std::vector<int32_t> waiting;
     {

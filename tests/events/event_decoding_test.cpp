@@ -78,7 +78,7 @@ class EventDecodingTest : public ::testing::Test {
 
     int32_t Decode(const std::vector<uint8_t>& bytes, zjdwp::EventSetPtr* set) {
         JDWPMessage packet(0, JEventSet::CmdSet, JEventSet::Cmd_Composite);
-        packet.data = bytes;
+        packet.data.assign(bytes.begin(), bytes.end());
         return EventDecoder::Decode(vm.get(), packet, set);
     }
 
@@ -210,7 +210,8 @@ TEST_F(EventDecodingTest, EveryKindBecomesItsEventWithItsPayload) {
         OfflineVM fresh{kSizes.field, kSizes.method, kSizes.object, kSizes.refType, kSizes.frame};
         const int32_t requestID = 0x01020300 + c.kind;
         JDWPMessage packet(0, JEventSet::CmdSet, JEventSet::Cmd_Composite);
-        packet.data = OneEvent(c.kind, requestID, c.payload).Bytes();
+        const std::vector<uint8_t> data = OneEvent(c.kind, requestID, c.payload).Bytes();
+        packet.data.assign(data.begin(), data.end());
         zjdwp::EventSetPtr set;
         ASSERT_EQ(EventDecoder::Decode(fresh.get(), packet, &set), JResult::SUCCESS);
         ASSERT_NE(set, nullptr);

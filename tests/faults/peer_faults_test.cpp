@@ -36,7 +36,7 @@ std::future<Outcome> Issue(JVirtualMachine* vm) {
         std::unique_ptr<JDWPMessage> reply;
         Outcome outcome;
         outcome.result = command.ExecuteWithReply(&reply);
-        if (reply) outcome.data = reply->data;
+        if (reply) outcome.data.assign(reply->data.begin(), reply->data.end());
         return outcome;
     });
 }
