@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/guarded.h"
 #include "zjdwp/constants.h"
 
 using namespace zjdwp;
@@ -110,24 +111,30 @@ int32_t JVMAcceptConnector::ReadMore(const std::atomic<bool>& connected, bool wa
     return JResult::SUCCESS;
 }
 
+// A body that cannot be held (OUT_OF_MEMORY) ends the connection as a broken stream does, on whichever thread
+// reads: no exception leaves the framing.
 int32_t JVMAcceptConnector::Receive(const std::atomic<bool>& connected, JDWPMessage* packet) {
     if (IsClosed()) return JResult::TRANSPORT_ERROR;
-    for (;;) {
-        bool whole = false;
-        if (int32_t result = Frame(packet, &whole)) return result;
-        if (whole) return JResult::SUCCESS;
-        if (int32_t result = ReadMore(connected, true, nullptr)) return result;
-    }
+    return Guarded([&] {
+        for (;;) {
+            bool whole = false;
+            if (int32_t result = Frame(packet, &whole)) return result;
+            if (whole) return JResult::SUCCESS;
+            if (int32_t result = ReadMore(connected, true, nullptr)) return result;
+        }
+    });
 }
 
 int32_t JVMAcceptConnector::ReceiveArrived(const std::atomic<bool>& connected, JDWPMessage* packet,
                                            bool* whole) {
     if (IsClosed()) return JResult::TRANSPORT_ERROR;
-    for (;;) {
-        if (int32_t result = Frame(packet, whole)) return result;
-        if (*whole) return JResult::SUCCESS;
-        bool nothingYet = false;
-        if (int32_t result = ReadMore(connected, false, &nothingYet)) return result;
-        if (nothingYet) return JResult::SUCCESS;
-    }
+    return Guarded([&] {
+        for (;;) {
+            if (int32_t result = Frame(packet, whole)) return result;
+            if (*whole) return JResult::SUCCESS;
+            bool nothingYet = false;
+            if (int32_t result = ReadMore(connected, false, &nothingYet)) return result;
+            if (nothingYet) return JResult::SUCCESS;
+        }
+    });
 }
