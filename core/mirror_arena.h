@@ -7,11 +7,7 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <new>
-#include <utility>
 
 namespace zjdwp {
 
@@ -96,58 +92,6 @@ class MirrorArena {
     void* m_last = nullptr;
     size_t m_nextBlock = kFirstBlock;
     size_t m_reserved = 0;
-};
-
-// An array of zeroed elements of a trivial type: a large one in a block kept between registries (the
-// registry's maps at a listing of many classes), a small one on the heap.
-template <class T>
-class PooledArray {
-  public:
-    PooledArray() = default;
-    // Throws std::bad_alloc when the memory cannot be had.
-    explicit PooledArray(size_t count) : m_count(count) {
-        const size_t bytes = count * sizeof(T);
-        if (bytes >= kPooledFrom) {
-            m_block = MirrorArena::TakeBlock(bytes);
-            if (!m_block) throw std::bad_alloc();
-            m_data = reinterpret_cast<T*>(m_block + 1);
-        } else {
-            m_data = static_cast<T*>(std::malloc(bytes > 0 ? bytes : 1));
-            if (!m_data) throw std::bad_alloc();
-        }
-        std::memset(static_cast<void*>(m_data), 0, bytes);
-    }
-    PooledArray(PooledArray&& other) noexcept { Swap(other); }
-    PooledArray& operator=(PooledArray&& other) noexcept {
-        PooledArray gone(std::move(*this));
-        Swap(other);
-        return *this;
-    }
-    PooledArray(const PooledArray&) = delete;
-    PooledArray& operator=(const PooledArray&) = delete;
-    ~PooledArray() {
-        if (m_block)
-            MirrorArena::GiveBack(m_block);
-        else
-            std::free(m_data);
-    }
-
-    T* get() const { return m_data; }
-    T& operator[](size_t at) const { return m_data[at]; }
-    size_t size() const { return m_count; }
-
-  private:
-    static constexpr size_t kPooledFrom = 256 * 1024;
-
-    void Swap(PooledArray& other) noexcept {
-        std::swap(m_data, other.m_data);
-        std::swap(m_block, other.m_block);
-        std::swap(m_count, other.m_count);
-    }
-
-    T* m_data = nullptr;
-    MirrorArena::Block* m_block = nullptr;
-    size_t m_count = 0;
 };
 
 }  // namespace zjdwp

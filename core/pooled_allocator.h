@@ -1,11 +1,13 @@
-// An allocator whose large allocations come from the blocks kept between uses (MirrorArena::TakeBlock): a
-// reply of megabytes is read into memory already mapped instead of into fresh pages that fault one by one as
-// its bytes arrive. Small ones come from the heap.
+// Memory whose large allocations come from the blocks kept between uses (MirrorArena::TakeBlock): a reply of
+// megabytes is read, and a listing's maps are laid out, in memory already mapped instead of in fresh pages
+// that fault one by one. Small allocations come from the heap.
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "core/mirror_arena.h"
 
@@ -35,9 +37,44 @@ class PooledAllocator {
     friend bool operator!=(const PooledAllocator&, const PooledAllocator&) { return false; }
 
   private:
-    static constexpr size_t kPooledFrom = size_t{1} << 20;
+    static constexpr size_t kPooledFrom = 256 * 1024;
     // The same count comes to deallocate as went to allocate, so the two always agree.
     static bool Pooled(size_t count) { return count >= kPooledFrom / sizeof(T); }
+};
+
+// An array of zeroed elements of a trivial type, in PooledAllocator's memory (the registry's maps).
+template <class T>
+class PooledArray {
+  public:
+    PooledArray() = default;
+    // Throws std::bad_alloc when the memory cannot be had.
+    explicit PooledArray(size_t count) : m_data(PooledAllocator<T>().allocate(count)), m_count(count) {
+        std::memset(static_cast<void*>(m_data), 0, count * sizeof(T));
+    }
+    PooledArray(PooledArray&& other) noexcept { Swap(other); }
+    PooledArray& operator=(PooledArray&& other) noexcept {
+        PooledArray gone(std::move(*this));
+        Swap(other);
+        return *this;
+    }
+    PooledArray(const PooledArray&) = delete;
+    PooledArray& operator=(const PooledArray&) = delete;
+    ~PooledArray() {
+        if (m_data) PooledAllocator<T>().deallocate(m_data, m_count);
+    }
+
+    T* get() const { return m_data; }
+    T& operator[](size_t at) const { return m_data[at]; }
+    size_t size() const { return m_count; }
+
+  private:
+    void Swap(PooledArray& other) noexcept {
+        std::swap(m_data, other.m_data);
+        std::swap(m_count, other.m_count);
+    }
+
+    T* m_data = nullptr;
+    size_t m_count = 0;
 };
 
 }  // namespace zjdwp

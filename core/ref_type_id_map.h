@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "core/id_sizes.h"
-#include "core/mirror_arena.h"
+#include "core/pooled_allocator.h"
 
 namespace zjdwp {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <utility>
 
-#include "core/mirror_arena.h"
+#include "core/pooled_allocator.h"
 
 namespace zjdwp {
 

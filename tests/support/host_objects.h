@@ -59,9 +59,7 @@ using FramePtr = Disposed<JStackFrame>;
 // nothing for no list.
 template <class T>
 void DisposeAll(JList<T>* list) {
-    if (!list) return;
-    for (T* item : *list) item->Dispose();
-    delete list;
+    if (list) ListDisposer{}(list);
 }
 using ValuesPtr = OwnedList<JValue>;
 using FramesPtr = OwnedList<JStackFrame>;
