@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing zjdwp needs, where it is missing: a C++ toolchain, CMake, GoogleTest,
 # Google Benchmark, a JDK (the tests run the library against a real JVM debuggee), clang with its compiler
-# runtime (the fuzz targets), libedit (zdb's line editing) and tmux (zdb's terminal tests), and for the
-# Windows build MinGW-w64 for 32-bit Windows (the -posix thread variant), the GoogleTest sources it builds
+# runtime (the fuzz targets), libedit (zdb's line editing), tmux and valgrind (zdb's terminal tests), and for
+# the Windows build MinGW-w64 for 32-bit Windows (the -posix thread variant), the GoogleTest sources it builds
 # the tests with, and Wine with its 32-bit part to run them; for the debug adapter nlohmann-json, and Node.js
 # with npm for its tests with a real DAP client.
 set -euo pipefail
@@ -19,6 +19,7 @@ command -v clang-format >/dev/null || need+=(clang-format)
 command -v clang++ >/dev/null || need+=(clang)
 [ -e /usr/include/editline/readline.h ] || need+=(libedit-dev)
 command -v tmux >/dev/null || need+=(tmux)
+command -v valgrind >/dev/null || need+=(valgrind)
 ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
 command -v i686-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-i686-posix)
 [ -e /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)

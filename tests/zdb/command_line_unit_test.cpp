@@ -99,6 +99,32 @@ TEST(ZdbText, Utf8AndWideTextRoundTrip) {
     EXPECT_EQ(Utf8(nullptr), "");
 }
 
+TEST(ZdbText, FindsWhereTextStopsBeingUtf8) {
+    const struct {
+        const char* text;
+        size_t bad;
+    } cases[] = {
+        {"set v = \"Zo\xc3\xab \xe2\x82\xac \xf0\x9f\x98\x80\"", std::string::npos},
+        {"", std::string::npos},
+        {"ab\xff", 2},
+        {"\x80", 0},                              // a continuation byte with no lead
+        {"a\xc3", 1},                             // a character begun, never finished
+        {"a\xc3(", 1},                            // ... or broken off
+        {"\xc0\x80", 0},                          // an overlong form of NUL
+        {"\xe0\x80\xaf", 0},                      // an overlong '/'
+        {"x\xed\xa0\x80", 1},                     // a UTF-16 surrogate
+        {"\xf4\x8f\xbf\xbf", std::string::npos},  // the last character of Unicode
+        {"\xf4\x90\x80\x80", 0},                  // beyond it
+        {"\xf8\x88\x80\x80\x80", 0},              // five bytes
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(NotUtf8At(row.text), row.bad) << ::testing::PrintToString(row.text);
+    uint32_t code = 0;
+    EXPECT_EQ(Utf8CharacterAt("\xe2\x82", 0, &code), -1);  // may still become one
+    EXPECT_EQ(Utf8CharacterAt("\xe2\x82\xac", 0, &code), 3);
+    EXPECT_EQ(code, 0x20ACu);
+}
+
 TEST(ZdbCommands, EveryCommandAndShortFormIsFoundAndHasHelp) {
     const std::string overview = HelpOverview();
     for (const Command& command : Commands()) {

@@ -249,10 +249,32 @@ TEST(ZdbBatch, AnswersItsCommandLine) {
     EXPECT_TRUE(
         InOrder(nonsense.Output(), {"zdb: unknown option or command --frob (zdb --help lists them)"}));
     ZdbRun missing({"-x", "/nonexistent/script.zdb", "attach", "127.0.0.1:9"}, "");
-    EXPECT_EQ(missing.Exit(), 1);
+    EXPECT_EQ(missing.Exit(), 2);
     EXPECT_TRUE(InOrder(missing.Output(), {"cannot read the commands file /nonexistent/script.zdb"}));
     ZdbRun refused({"attach", "10.255.255.1:bad"}, "");
     EXPECT_EQ(refused.Exit(), 2);
+
+    // The other codes the help promises, each with what zdb says.
+    struct Case {
+        std::vector<std::string> arguments;
+        int exit;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{"-x", "/tmp", "attach", "127.0.0.1:9"}, 2, "cannot read the commands file /tmp (it is a folder)"},
+        {{"attach", "no.such.host:80"}, 2, "no.such.host is not a numeric address"},
+        {{"attach", "300.1.1.1:80"}, 2, "300.1.1.1 is not a numeric address"},
+        {{"listen", "localhost.example:0"}, 2, "localhost.example is not a numeric address"},
+        // An address of no interface here: nothing can be reached.
+        {{"listen", "192.0.2.1:0"},
+         3,
+         "Cannot listen on 192.0.2.1 port 0: the address or port cannot be had."},
+    };
+    for (const Case& row : cases) {
+        ZdbRun zdb(row.arguments, "");
+        EXPECT_EQ(zdb.Exit(), row.exit) << ::testing::PrintToString(row.arguments) << "\n" << zdb.Output();
+        EXPECT_TRUE(InOrder(zdb.Output(), {row.said}));
+    }
 }
 
 }  // namespace

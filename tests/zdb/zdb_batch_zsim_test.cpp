@@ -10,16 +10,6 @@
 namespace zjdwp::test {
 namespace {
 
-// zsim's demo program, waiting on a free port of loopback for zdb to attach.
-std::unique_ptr<platform::Process> ListeningZsim(uint16_t* port, std::string* error) {
-    *port = FreePort();
-    if (*port == 0) {
-        *error = "no free port";
-        return nullptr;
-    }
-    return platform::Process::Start({ZSIM_PROGRAM, "--listen", "127.0.0.1:" + std::to_string(*port)}, error);
-}
-
 TEST(ZdbZsim, WatchesCatchesAndShowsTheSourceOfTheDemoShop) {
     uint16_t port = 0;
     std::string error;
@@ -115,6 +105,91 @@ TEST(ZdbZsim, StepsIntoOverAndOutOfUnitsAndWalksTheFrames) {
     const std::optional<platform::ExitStatus> ended = zsim->WaitFor(kZdbBound);
     ASSERT_TRUE(ended.has_value());
     EXPECT_EQ(ended->code, 0);
+}
+
+TEST(ZdbZsim, RefusesWhatMakesNoSenseAndKeepsItsDebuggee) {
+    uint16_t port = 0, otherPort = 0;
+    std::string error;
+    std::unique_ptr<platform::Process> zsim = ListeningZsim(&port, &error);
+    ASSERT_TRUE(zsim) << error;
+    std::unique_ptr<platform::Process> other = ListeningZsim(&otherPort, &error);
+    ASSERT_TRUE(other) << error;
+    const uint16_t closed = FreePort();
+    ASSERT_NE(closed, 0);
+    const std::string at = "127.0.0.1:" + std::to_string(port);
+    // Every command that takes nothing, given something.
+    const std::vector<std::string> takeNothing = {"breaks", "continue", "step",    "next",    "finish",
+                                                  "where",  "locals",   "threads", "suspend", "resume",
+                                                  "info",   "quit",     "kill"};
+    std::string script =
+        "attach no.such.host:80\n"
+        "attach 300.1.1.1:80\n"
+        "listen 300.1.1.1:0\n"
+        "attach 127.0.0.1:" +
+        std::to_string(closed) +
+        "\n"
+        "info\n";
+    for (const std::string& command : takeNothing) script += command + " extra\n";
+    script +=
+        // At the start the thread stands in no unit: next and finish would run the program to its end.
+        "next\n"
+        "finish\n"
+        "step\n"
+        "finish\n"
+        "where\n"
+        "tbreak APP.SHOP:13\n"
+        "continue\n"
+        "set customer = \"B\xff\xfeob\"\n"
+        "print customer\n"
+        "set customer = \"Zo\xc3\xab\"\n"
+        "attach 127.0.0.1:" +
+        std::to_string(otherPort) + "\nkill\n";
+    ZdbRun zdb({"--keep-going", "attach", at}, script);
+    ASSERT_TRUE(zdb.Started());
+    EXPECT_EQ(zdb.Exit(), 1) << zdb.Output();
+    std::vector<std::string> expected = {
+        "Connected to zsim 1.0 (attached to 127.0.0.1 port " + std::to_string(port) + ").",
+        "(zdb) attach no.such.host:80\nno.such.host is not a numeric address: zdb listens and attaches on "
+        "numeric addresses only",
+        "(zdb) attach 300.1.1.1:80\n300.1.1.1 is not a numeric address",
+        "(zdb) listen 300.1.1.1:0\n300.1.1.1 is not a numeric address",
+        "Cannot attach to 127.0.0.1 port " + std::to_string(closed) + ": nothing listens there",
+        // A failed attach leaves the session as it was.
+        "(zdb) info\n",
+        "connection    attached to 127.0.0.1 port " + std::to_string(port) + "\n",
+    };
+    for (const std::string& command : takeNothing)
+        expected.push_back("(zdb) " + command + " extra\n" + command + " takes nothing after it.\n");
+    const std::vector<std::string> after = {
+        "(zdb) next\nnext needs a frame: the current thread stands in no unit yet",
+        "(zdb) finish\nfinish needs a frame: the current thread stands in no unit yet",
+        "(zdb) step\nAPP.DAY, line 2\n",
+        "(zdb) finish\nfinish needs a caller to return to: the frame is the outermost",
+        "(zdb) where\n=> #0  APP.DAY, line 2\n",
+        "Temporary breakpoint 1, APP.SHOP.BOOK, line 13\n",
+        "The line holds bytes that are not UTF-8 text (after \"set customer = \"B\"); zdb reads commands "
+        "as UTF-8 and ran nothing.\n",
+        "(zdb) print customer\nCUSTOMER VARCHAR2(30) = \"Ada\"\n",
+        "CUSTOMER VARCHAR2(30) = \"Zo\xc3\xab\"\n",
+        // Only a debuggee reached ends the session with the earlier one.
+        "(zdb) attach 127.0.0.1:" + std::to_string(otherPort) +
+            "\nDetached from the earlier debuggee.\nConnected to zsim 1.0 (attached to 127.0.0.1 port " +
+            std::to_string(otherPort) + ").",
+        "The debuggee was ended.",
+    };
+    expected.insert(expected.end(), after.begin(), after.end());
+    const std::string output = zdb.Output();
+    EXPECT_TRUE(InOrder(output, expected));
+    EXPECT_EQ(output.find("Detached from the earlier debuggee."),
+              output.find("Detached from the earlier debuggee.\nConnected to zsim 1.0 (attached to 127.0.0.1 "
+                          "port " +
+                          std::to_string(otherPort)))
+        << output;
+    // The first zsim was let go and ran its program to the end; the second was ended.
+    const std::optional<platform::ExitStatus> first = zsim->WaitFor(kZdbBound);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->code, 0);
+    ASSERT_TRUE(other->WaitFor(kZdbBound).has_value());
 }
 
 }  // namespace

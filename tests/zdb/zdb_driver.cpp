@@ -7,6 +7,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/free_port.h"
+
 namespace zjdwp::test {
 namespace {
 
@@ -108,6 +110,15 @@ std::optional<int> ZdbRun::Exit(milliseconds bound) {
     return status->signalled ? -status->code : status->code;
 }
 
+std::unique_ptr<platform::Process> ListeningZsim(uint16_t* port, std::string* error) {
+    *port = FreePort();
+    if (*port == 0) {
+        *error = "no free port";
+        return nullptr;
+    }
+    return platform::Process::Start({ZSIM_PROGRAM, "--listen", "127.0.0.1:" + std::to_string(*port)}, error);
+}
+
 ::testing::AssertionResult InOrder(const std::string& text, const std::vector<std::string>& expected) {
     size_t from = 0;
     for (const std::string& line : expected) {
@@ -123,10 +134,29 @@ std::optional<int> ZdbRun::Exit(milliseconds bound) {
 
 TmuxTerminal::TmuxTerminal(const std::string& command, int columns, int rows) {
     m_socket = m_folder.File("tmux");
-    // The screen stays readable after zdb has ended.
-    m_started = std::string(ZDB_TMUX).size() > 0 &&
-                Tmux({"new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows), "-s",
-                      "zdb", command, ";", "set-option", "-t", "zdb", "remain-on-exit", "on"});
+    // The screen stays readable after zdb has ended; the scrollback holds the longest lines the tests type.
+    m_started = std::string(ZDB_TMUX).size() > 0 && Tmux({"start-server",
+                                                          ";",
+                                                          "set-option",
+                                                          "-g",
+                                                          "history-limit",
+                                                          "20000",
+                                                          ";",
+                                                          "new-session",
+                                                          "-d",
+                                                          "-x",
+                                                          std::to_string(columns),
+                                                          "-y",
+                                                          std::to_string(rows),
+                                                          "-s",
+                                                          "zdb",
+                                                          command,
+                                                          ";",
+                                                          "set-option",
+                                                          "-t",
+                                                          "zdb",
+                                                          "remain-on-exit",
+                                                          "on"});
 }
 
 TmuxTerminal::~TmuxTerminal() {
@@ -147,6 +177,12 @@ void TmuxTerminal::Press(const std::string& key) {
     Tmux({"send-keys", "-t", "zdb", key});
 }
 
+void TmuxTerminal::Paste(const std::string& text) {
+    const std::string file = m_folder.File("pasted");
+    WriteFile(file, text);
+    Tmux({"load-buffer", "-b", "pasted", file, ";", "paste-buffer", "-d", "-b", "pasted", "-t", "zdb"});
+}
+
 std::string TmuxTerminal::Printed(const std::string& command) {
     const std::string file = m_folder.File("printed");
     if (!RunToEnd(
@@ -157,6 +193,10 @@ std::string TmuxTerminal::Printed(const std::string& command) {
 
 std::string TmuxTerminal::Screen() {
     return Printed("capture-pane -p -t zdb");
+}
+
+std::string TmuxTerminal::Scrollback() {
+    return Printed("capture-pane -p -J -S - -t zdb");
 }
 
 ::testing::AssertionResult TmuxTerminal::WaitForLineTaken(milliseconds bound) {

@@ -54,6 +54,10 @@ class ZdbRun {
     std::unique_ptr<platform::Process> m_process;
 };
 
+// zsim's demo program, waiting on a free port of loopback for zdb to attach; null with *error when it
+// cannot start.
+std::unique_ptr<platform::Process> ListeningZsim(uint16_t* port, std::string* error);
+
 // Whether the lines appear in the text in this order, each as a whole line or a part of one.
 ::testing::AssertionResult InOrder(const std::string& text, const std::vector<std::string>& expected);
 
@@ -68,8 +72,12 @@ class TmuxTerminal {
     void Type(const std::string& text);
     // Presses keys by tmux's names: Enter, Tab, Up, C-c.
     void Press(const std::string& key);
+    // Pastes the text as a terminal does, in one piece (of any length, where Type has tmux's bound).
+    void Paste(const std::string& text);
     // What the screen shows now, its lines without trailing blanks.
     std::string Screen();
+    // Everything the terminal showed since it started, a line that wrapped as one line.
+    std::string Scrollback();
     // Waits until the screen shows the text; on failure says what it showed.
     ::testing::AssertionResult WaitFor(const std::string& text, std::chrono::milliseconds bound = kZdbBound);
     ::testing::AssertionResult WaitUntil(const std::function<bool(const std::string&)>& test,

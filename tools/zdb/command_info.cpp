@@ -12,8 +12,7 @@ std::string YesNo(bool value) {
 
 }  // namespace
 
-bool RunInfo(Debugger& zdb, const Arguments& arguments) {
-    if (!arguments.words.empty()) return zdb.Fail("info takes nothing after it.");
+bool RunInfo(Debugger& zdb, const Arguments& /*arguments*/) {
     Session* session = zdb.Connected();
     if (!session) return false;
     JVirtualMachine* vm = session->Vm();

@@ -10,15 +10,24 @@ namespace {
 // The exit code `kill` ends the debuggee with.
 constexpr int32_t kKilled = 1;
 
-bool NoArguments(Debugger& zdb, const Arguments& arguments, const std::string& name) {
-    if (arguments.words.empty()) return true;
-    return zdb.Fail(name + " takes nothing after it.");
-}
-
-bool StepBy(Debugger& zdb, const Arguments& arguments, int32_t depth, const std::string& name) {
-    if (!NoArguments(zdb, arguments, name)) return false;
+bool StepBy(Debugger& zdb, int32_t depth, const std::string& name) {
     Session* session = zdb.Stopped();
     if (!session) return false;
+    // A step over or out of a frame that is not there would let the program run to its end.
+    if (depth != JStepDepth::STEP_INTO) {
+        int32_t frames = 0;
+        if (const int32_t result = session->CurrentThread()->FrameCount(&frames))
+            return zdb.Fail("Cannot " + name +
+                            ": the current thread's frames cannot be had: " + Reason(result) + ".");
+        if (frames == 0)
+            return zdb.Fail(name +
+                            " needs a frame: the current thread stands in no unit yet (step enters the "
+                            "first one).");
+        if (depth == JStepDepth::STEP_OUT && frames == 1)
+            return zdb.Fail(
+                "finish needs a caller to return to: the frame is the outermost (continue runs on "
+                "to the end).");
+    }
     if (const int32_t result = session->Step(depth))
         return zdb.Fail("Cannot " + name + ": " + Reason(result) + ".");
     return zdb.WaitForStop();
@@ -27,16 +36,18 @@ bool StepBy(Debugger& zdb, const Arguments& arguments, int32_t depth, const std:
 bool Reach(Debugger& zdb, const Arguments& arguments, Options::Mode mode) {
     const bool listen = mode == Options::Mode::Listen;
     Endpoint endpoint;
-    if (arguments.words.size() != 1 || !ReadEndpoint(arguments.words[0], listen, &endpoint))
+    std::string problem;
+    if (arguments.words.size() != 1 || !ReadEndpoint(arguments.words[0], listen, &endpoint, &problem)) {
+        if (!problem.empty()) return zdb.Fail(problem);
         return zdb.Fail(listen ? "listen takes [ADDRESS:]PORT, a numeric address and a port from 0 to 65535."
                                : "attach takes HOST:PORT, a numeric address and a port from 1 to 65535.");
+    }
     return zdb.Connect(mode, endpoint);
 }
 
 }  // namespace
 
-bool RunContinue(Debugger& zdb, const Arguments& arguments) {
-    if (!NoArguments(zdb, arguments, "continue")) return false;
+bool RunContinue(Debugger& zdb, const Arguments& /*arguments*/) {
     Session* session = zdb.Connected();
     if (!session) return false;
     if (session->CurrentState() == Session::State::Running) {
@@ -49,20 +60,19 @@ bool RunContinue(Debugger& zdb, const Arguments& arguments) {
     return zdb.WaitForStop();
 }
 
-bool RunStep(Debugger& zdb, const Arguments& arguments) {
-    return StepBy(zdb, arguments, JStepDepth::STEP_INTO, "step");
+bool RunStep(Debugger& zdb, const Arguments& /*arguments*/) {
+    return StepBy(zdb, JStepDepth::STEP_INTO, "step");
 }
 
-bool RunNext(Debugger& zdb, const Arguments& arguments) {
-    return StepBy(zdb, arguments, JStepDepth::STEP_OVER, "next");
+bool RunNext(Debugger& zdb, const Arguments& /*arguments*/) {
+    return StepBy(zdb, JStepDepth::STEP_OVER, "next");
 }
 
-bool RunFinish(Debugger& zdb, const Arguments& arguments) {
-    return StepBy(zdb, arguments, JStepDepth::STEP_OUT, "finish");
+bool RunFinish(Debugger& zdb, const Arguments& /*arguments*/) {
+    return StepBy(zdb, JStepDepth::STEP_OUT, "finish");
 }
 
-bool RunSuspend(Debugger& zdb, const Arguments& arguments) {
-    if (!NoArguments(zdb, arguments, "suspend")) return false;
+bool RunSuspend(Debugger& zdb, const Arguments& /*arguments*/) {
     Session* session = zdb.Connected();
     if (!session) return false;
     if (session->CurrentState() == Session::State::Stopped) {
@@ -78,8 +88,7 @@ bool RunSuspend(Debugger& zdb, const Arguments& arguments) {
     return true;
 }
 
-bool RunResume(Debugger& zdb, const Arguments& arguments) {
-    if (!NoArguments(zdb, arguments, "resume")) return false;
+bool RunResume(Debugger& zdb, const Arguments& /*arguments*/) {
     Session* session = zdb.Connected();
     if (!session) return false;
     if (session->CurrentState() == Session::State::Running) {
@@ -93,14 +102,12 @@ bool RunResume(Debugger& zdb, const Arguments& arguments) {
     return true;
 }
 
-bool RunQuit(Debugger& zdb, const Arguments& arguments) {
-    if (!NoArguments(zdb, arguments, "quit")) return false;
+bool RunQuit(Debugger& zdb, const Arguments& /*arguments*/) {
     zdb.Quit();
     return true;
 }
 
-bool RunKill(Debugger& zdb, const Arguments& arguments) {
-    if (!NoArguments(zdb, arguments, "kill")) return false;
+bool RunKill(Debugger& zdb, const Arguments& /*arguments*/) {
     Session* session = zdb.Connected();
     if (!session) return false;
     const int32_t result = session->Kill(kKilled);

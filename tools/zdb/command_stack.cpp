@@ -59,8 +59,7 @@ bool ReadSteps(Debugger& zdb, const Arguments& arguments, const std::string& nam
 
 }  // namespace
 
-bool RunWhere(Debugger& zdb, const Arguments& arguments) {
-    if (!arguments.words.empty()) return zdb.Fail("where takes nothing after it.");
+bool RunWhere(Debugger& zdb, const Arguments& /*arguments*/) {
     Stack stack;
     if (!zdb.CurrentStack(&stack)) return false;
     Session* session = zdb.Connected();
@@ -98,8 +97,7 @@ bool RunFrame(Debugger& zdb, const Arguments& arguments) {
     return ShowFrame(zdb, static_cast<int>(index));
 }
 
-bool RunThreads(Debugger& zdb, const Arguments& arguments) {
-    if (!arguments.words.empty()) return zdb.Fail("threads takes nothing after it.");
+bool RunThreads(Debugger& zdb, const Arguments& /*arguments*/) {
     Session* session = zdb.Connected();
     if (!session) return false;
     JThreadReferenceList* listed = nullptr;

@@ -153,8 +153,7 @@ int32_t MakeValue(Session* session, const Target& target, const std::string& tex
 
 }  // namespace
 
-bool RunLocals(Debugger& zdb, const Arguments& arguments) {
-    if (!arguments.words.empty()) return zdb.Fail("locals takes nothing after it; print NAME shows one.");
+bool RunLocals(Debugger& zdb, const Arguments& /*arguments*/) {
     Stack stack;
     if (!zdb.CurrentStack(&stack)) return false;
     JLocalVariableList* listed = nullptr;

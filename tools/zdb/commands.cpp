@@ -208,14 +208,19 @@ const std::vector<Command>& Commands() {
          {},
          "attach HOST:PORT",
          "connect to a debuggee that listens",
-         "Detaches from the current debuggee, if any, and attaches to one that listens at HOST:PORT.",
+         "Attaches to a debuggee that listens at HOST:PORT, a numeric address (or localhost). Once it is\n"
+         "connected, zdb detaches from the current debuggee, if any; when it cannot be reached, that one "
+         "stays.",
          C::Nothing,
          RunAttach},
         {"listen",
          {},
          "listen [ADDRESS:]PORT",
          "wait for a debuggee to connect",
-         "Detaches from the current debuggee, if any, and waits for one to connect (port 0: any free port).",
+         "Waits for a debuggee to connect at a numeric address (loopback by default; port 0: any free "
+         "port).\n"
+         "Once one is connected, zdb detaches from the current debuggee, if any; Ctrl-C gives up the wait\n"
+         "and keeps it.",
          C::Nothing,
          RunListen},
         {"help",
@@ -250,6 +255,10 @@ const Command* FindCommand(const std::string& name) {
             if (name == shortForm) return &command;
     }
     return nullptr;
+}
+
+bool TakesNothing(const Command& command) {
+    return std::string(command.usage) == command.name;
 }
 
 std::string HelpOverview() {

@@ -29,6 +29,8 @@ struct Command {
 const std::vector<Command>& Commands();
 // The command of that name or short form; null when there is none.
 const Command* FindCommand(const std::string& name);
+// Whether the command takes no words after its name (its usage is its name alone).
+bool TakesNothing(const Command& command);
 
 // The commands' functions, by the files that hold them.
 bool RunUnits(Debugger&, const Arguments&);

@@ -14,9 +14,8 @@
 namespace zdb {
 namespace {
 
-constexpr int kAllWorked = 0;
-constexpr int kCommandFailed = 1;
-constexpr int kNoDebuggee = 3;
+// How much of a line is quoted before bytes that are not UTF-8.
+constexpr size_t kShownBeforeBadBytes = 20;
 
 std::string HistoryFile(const Options& options) {
     if (!options.historyFile.empty()) return options.historyFile;
@@ -57,14 +56,14 @@ bool Debugger::Fail(const std::string& sentence) {
 int Debugger::Run() {
     if (!m_console) {
         std::cerr << "zdb: cannot read the commands file " << m_options.batchFile << "\n";
-        return kCommandFailed;
+        return ExitCode::kNoSense;
     }
-    if (!Connect(m_options.mode, m_options.endpoint)) return kNoDebuggee;
+    if (!Connect(m_options.mode, m_options.endpoint)) return ExitCode::kNoDebuggee;
     return RunCommands();
 }
 
 int Debugger::RunCommands() {
-    if (!m_console) return kCommandFailed;
+    if (!m_console) return ExitCode::kNoSense;
     bool failed = false;
     while (!m_quit) {
         const std::optional<std::string> line = m_console->ReadLine(kPrompt);
@@ -82,13 +81,22 @@ int Debugger::RunCommands() {
     }
     m_session.reset();
     m_console->ShowNotices(m_inbox);
-    return failed && !m_console->Interactive() ? kCommandFailed : kAllWorked;
+    return failed && !m_console->Interactive() ? ExitCode::kCommandFailed : ExitCode::kAllWorked;
 }
 
 bool Debugger::Execute(const std::string& line) {
     m_console->ShowNotices(m_inbox);
     const std::string trimmed = Trim(line);
     if (trimmed.empty() || trimmed[0] == '#') return true;
+    // What is typed reaches the debuggee as text: bytes that are none would arrive changed.
+    if (const size_t bad = NotUtf8At(trimmed); bad != std::string::npos) {
+        size_t from = bad > kShownBeforeBadBytes ? bad - kShownBeforeBadBytes : 0;
+        while (from < bad && (static_cast<unsigned char>(trimmed[from]) & 0xC0) == 0x80) ++from;
+        return Fail(
+            "The line holds bytes that are not UTF-8 text (" +
+            (bad == 0 ? std::string("at its start") : "after \"" + trimmed.substr(from, bad - from) + "\"") +
+            "); zdb reads commands as UTF-8 and ran nothing.");
+    }
     const size_t end = trimmed.find_first_of(" \t");
     const std::string name = trimmed.substr(0, end);
     const Command* command = FindCommand(name);
@@ -96,6 +104,8 @@ bool Debugger::Execute(const std::string& line) {
     Arguments arguments;
     arguments.text = end == std::string::npos ? "" : Trim(trimmed.substr(end));
     arguments.words = Words(arguments.text);
+    if (TakesNothing(*command) && !arguments.words.empty())
+        return Fail(std::string(command->name) + " takes nothing after it.");
     return command->run(*this, arguments);
 }
 
@@ -180,11 +190,6 @@ bool Debugger::Adopt(JVirtualMachine* vm, const std::string& how, std::function<
 }
 
 bool Debugger::Connect(Options::Mode mode, const Endpoint& endpoint) {
-    if (m_session && !m_session->IsGone()) {
-        m_session->Detach();
-        m_console->Print("Detached from the earlier debuggee.");
-    }
-    m_session.reset();
     std::string how, error;
     JVirtualMachine* vm =
         mode == Options::Mode::Attach
@@ -192,7 +197,15 @@ bool Debugger::Connect(Options::Mode mode, const Endpoint& endpoint) {
             : ListenFor(
                   endpoint, [this](const std::string& said, uint16_t) { m_console->Print(said); }, -1, &how,
                   &error);
+    // The earlier debuggee stays until the new one is there.
     if (!vm) return Fail(error);
+    if (m_session && !m_session->IsGone()) {
+        m_session->Detach();
+        m_session.reset();
+        m_console->ShowNotices(m_inbox);
+        m_console->Print("Detached from the earlier debuggee.");
+    }
+    m_session.reset();
     return Adopt(vm, how);
 }
 

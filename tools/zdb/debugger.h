@@ -58,7 +58,8 @@ class Debugger {
     // Waits until the debuggee stops or ends, printing what happens meanwhile; Ctrl-C suspends it. False
     // only when it could not be suspended.
     bool WaitForStop();
-    // Reaches a debuggee and makes it the session, the earlier one detached first.
+    // Reaches a debuggee and makes it the session; the earlier one is detached once the new one is there,
+    // and stays when none could be reached.
     bool Connect(Options::Mode mode, const Endpoint& endpoint);
     void Quit() { m_quit = true; }
     // Candidates for Tab completion.

@@ -36,7 +36,6 @@ constexpr const char* kHint =
     "help lists every command, help COMMAND tells more; quit detaches and leaves.";
 // How long the demo waits for zsim to end once zdb has let it go.
 constexpr int kZsimEndMs = 10000;
-constexpr int kNoDebuggee = 3;
 
 // The zsim the build made beside zdb, unless --zsim names another.
 std::string FindZsim(const Options& options, const char* argv0) {
@@ -80,13 +79,13 @@ int RunDemo(const Options& options, const char* argv0) {
         zdb.Out().ShowNotices(zdb.Notices());
         if (!startError.empty()) error = "zsim could not start: " + startError + " (--zsim PATH names it).";
         zdb.Fail("zdb --demo: " + error);
-        return kNoDebuggee;
+        return ExitCode::kNoDebuggee;
     }
     // zsim prints before it ends, through a pipe: that comes first on the screen.
     const auto catchUp = [&zsim] {
         if (zsim) zsim->CatchUp(std::chrono::seconds(2));
     };
-    if (!zdb.Adopt(vm, how + ", zsim's demo program", catchUp)) return kNoDebuggee;
+    if (!zdb.Adopt(vm, how + ", zsim's demo program", catchUp)) return ExitCode::kNoDebuggee;
     if (!scripted) {
         for (const char* command : kFirstCommands) {
             zdb.Out().Print(std::string(Debugger::kPrompt) + command);

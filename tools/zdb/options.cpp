@@ -1,10 +1,29 @@
 #include "tools/zdb/options.h"
 
+#include <netdb.h>
+#include <sys/socket.h>
+
 #include "tools/zdb/text.h"
 
 namespace zdb {
 
-bool ReadEndpoint(const std::string& text, bool portOnly, Endpoint* endpoint) {
+namespace {
+
+// Whether the library can take the address as it is: an IPv4 or IPv6 address in numbers, never a name.
+bool IsNumericAddress(const std::string& address) {
+    addrinfo hints{};
+    hints.ai_flags = AI_NUMERICHOST;
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* results = nullptr;
+    const bool numeric = getaddrinfo(address.c_str(), nullptr, &hints, &results) == 0 && results;
+    if (results) freeaddrinfo(results);
+    return numeric;
+}
+
+}  // namespace
+
+bool ReadEndpoint(const std::string& text, bool portOnly, Endpoint* endpoint, std::string* problem) {
     std::string address;
     std::string port = text;
     if (!text.empty() && text.front() == '[') {
@@ -23,6 +42,15 @@ bool ReadEndpoint(const std::string& text, bool portOnly, Endpoint* endpoint) {
     if (!ReadCount(port, 65535, &number) || (!portOnly && number == 0)) return false;
     // The library takes numeric addresses only; this one name everybody types.
     if (EqualFolded(address, "localhost")) address = "127.0.0.1";
+    if (!address.empty() && !IsNumericAddress(address)) {
+        if (problem) {
+            *problem =
+                address +
+                " is not a numeric address: zdb listens and attaches on numeric addresses only, such as "
+                "127.0.0.1 or ::1 (and localhost).";
+        }
+        return false;
+    }
     endpoint->address = address;
     endpoint->port = static_cast<uint16_t>(number);
     return true;
@@ -67,7 +95,9 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
             if (!value(&where))
                 return fail(word + " needs " + (word == "listen" ? "[ADDRESS:]PORT" : "HOST:PORT"));
             options.mode = word == "listen" ? Options::Mode::Listen : Options::Mode::Attach;
-            if (!ReadEndpoint(where, word == "listen", &options.endpoint)) {
+            std::string problem;
+            if (!ReadEndpoint(where, word == "listen", &options.endpoint, &problem)) {
+                if (!problem.empty()) return fail(problem);
                 return fail(
                     word == "listen"
                         ? "listen takes [ADDRESS:]PORT with a numeric address and a port from 0 to 65535, "
@@ -108,9 +138,10 @@ std::string HelpText() {
            "\n"
            "At the prompt, help lists the commands and help COMMAND tells more.\n"
            "\n"
-           "Exit code: 0 when every command worked; 1 when a command failed; 2 for a command line that "
-           "makes\n"
-           "no sense; 3 when no debuggee could be reached.\n";
+           "Exit code: 0 when every command worked, and after a session at a terminal; 1 when a command of "
+           "a\n"
+           "script failed; 2 for a command line that makes no sense (a commands file that cannot be read\n"
+           "too); 3 when no debuggee could be reached.\n";
 }
 
 }  // namespace zdb

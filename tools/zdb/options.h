@@ -12,8 +12,9 @@ struct Endpoint {
     uint16_t port = 0;
 };
 
-// "ADDRESS:PORT", "[IPv6]:PORT", "localhost:PORT", or with `portOnly` also "PORT"; false for anything else.
-bool ReadEndpoint(const std::string& text, bool portOnly, Endpoint* endpoint);
+// "ADDRESS:PORT", "[IPv6]:PORT", "localhost:PORT", or with `portOnly` also "PORT"; false for anything else,
+// with *problem the sentence when it is the address that is not numeric (else left empty).
+bool ReadEndpoint(const std::string& text, bool portOnly, Endpoint* endpoint, std::string* problem = nullptr);
 
 struct Options {
     enum class Mode { Help, Listen, Attach, Demo };
@@ -32,5 +33,13 @@ struct CommandLine {
 
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments);
 std::string HelpText();
+
+// zdb's exit codes, as HelpText tells them.
+struct ExitCode {
+    static constexpr int kAllWorked = 0;
+    static constexpr int kCommandFailed = 1;
+    static constexpr int kNoSense = 2;  // the command line
+    static constexpr int kNoDebuggee = 3;
+};
 
 }  // namespace zdb

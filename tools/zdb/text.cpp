@@ -70,6 +70,38 @@ std::wstring Wide(const std::string& text) {
     return out;
 }
 
+int Utf8CharacterAt(const std::string& text, size_t at, uint32_t* code) {
+    static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const size_t length = lead < 0x80             ? 1
+                          : (lead & 0xE0) == 0xC0 ? 2
+                          : (lead & 0xF0) == 0xE0 ? 3
+                          : (lead & 0xF8) == 0xF0 ? 4
+                                                  : 0;
+    if (length == 0) return 0;
+    uint32_t value = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        if (at + k >= text.size()) return -1;
+        const auto more = static_cast<unsigned char>(text[at + k]);
+        if ((more & 0xC0) != 0x80) return 0;
+        value = (value << 6) | (more & 0x3F);
+    }
+    // Overlong forms, UTF-16 surrogates and numbers beyond Unicode are no characters.
+    if (value < kLeast[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+    *code = value;
+    return static_cast<int>(length);
+}
+
+size_t NotUtf8At(const std::string& text) {
+    uint32_t code = 0;
+    for (size_t i = 0; i < text.size();) {
+        const int length = Utf8CharacterAt(text, i, &code);
+        if (length <= 0) return i;
+        i += static_cast<size_t>(length);
+    }
+    return std::string::npos;
+}
+
 std::string TakeText(wchar_t* text) {
     LibraryText owned(text);
     return Utf8(owned.get());

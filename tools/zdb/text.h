@@ -1,6 +1,7 @@
 // Text as zdb handles it: UTF-8 strings on its side, the library's wchar_t texts on the other.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -16,6 +17,13 @@ using LibraryText = std::unique_ptr<wchar_t, FreeLibraryText>;
 
 std::string Utf8(const wchar_t* text);
 std::wstring Wide(const std::string& text);
+
+// The well-formed UTF-8 character that starts at byte `at`: its length in bytes, with *code; 0 when the
+// bytes there are none; -1 when the text ends inside what could still become one.
+int Utf8CharacterAt(const std::string& text, size_t at, uint32_t* code);
+// Where the text stops being UTF-8 (the offset of the first byte that belongs to no well-formed character);
+// npos when all of it is.
+size_t NotUtf8At(const std::string& text);
 
 // A library text taken over and turned into UTF-8; empty for null.
 std::string TakeText(wchar_t* text);
