@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the workload benchmarks: zjdwp beside JDI and beside a raw single-threaded client, against JVM
-# debuggees. Builds what it needs in build-bench/ (Release), installs gnuplot where missing, and writes
-# docs/benchmarks.md (the machine's state, tables with CPU time and spread, date, machine) and
-# docs/benchmarks.png (latency by percentile).
+# debuggees. Installs what is missing (a JDK, Google Benchmark, gnuplot: scripts/setup.sh bench), builds what
+# it needs in build-bench/ (Release), and writes docs/benchmarks.md (the machine's state, tables with CPU time
+# and spread, date, machine) and docs/benchmarks.png (latency by percentile).
 #   BENCH_ROUNDS  timed rounds, the clients in a different order each round (default 5)
 #   BENCH_SCALE   divides every workload's size and the debuggees' units, for a shorter run (default 1: the
 #                 full sizes)
@@ -10,13 +10,7 @@
 # some workload (the figures are written all the same, marked).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-if ! command -v gnuplot >/dev/null; then
-    echo "installing: gnuplot-nox"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q
-    apt-get install -y -q --no-install-recommends gnuplot-nox
-fi
+bash scripts/setup.sh bench
 
 rounds=${BENCH_ROUNDS:-5}
 scale=${BENCH_SCALE:-1}

@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# Builds zjdwp three ways and runs every test suite in each: a normal build, AddressSanitizer with
-# UndefinedBehaviorSanitizer, and ThreadSanitizer; then the 32-bit Windows DLL with its suites under Wine
+# Installs what the tests need (scripts/setup.sh tests), packages the VS Code extension
+# (build-ci/zemlo-debug.vsix), builds zjdwp three ways and runs every test suite in each, the extension's
+# among them: a normal build, AddressSanitizer with UndefinedBehaviorSanitizer, and ThreadSanitizer; then the 32-bit Windows DLL with its suites under Wine
 # (scripts/windows.sh); then runs each fuzz target for a bounded time (scripts/fuzz.sh, FUZZ_SECONDS). Exits
 # non-zero when any build, test or fuzz run fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-# The DAP client tests' node modules, exactly as the lockfile names them.
-(cd tests/dap/client && npm ci --no-audit --no-fund --loglevel=error)
+bash scripts/setup.sh tests
+# The node modules of the DAP client tests and of the VS Code extension, exactly as their lockfiles name them.
+for folder in tests/dap/client editors/vscode; do
+    (cd "$folder" && npm ci --no-audit --no-fund --loglevel=error)
+done
+# The extension's package, installed with code --install-extension; its tests run in each build below.
+mkdir -p build-ci
+(cd editors/vscode && npm run --silent package -- --out ../../build-ci/zemlo-debug.vsix >/dev/null)
+echo "packaged build-ci/zemlo-debug.vsix"
 
 jobs=$(nproc)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1

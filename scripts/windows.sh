@@ -8,7 +8,7 @@
 #   LAUNCHER           a zjdwp-launcher built for this machine (default: built in build-ci/launcher)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh windows
 
 jobs=$(nproc)
 dir=${WINDOWS_BUILD_DIR:-build-ci/windows}
