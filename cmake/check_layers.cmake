@@ -1,8 +1,10 @@
 # Fails when a source file includes a header of a room above its own. Rooms, bottom first: the operating
-# system layer, the wire and connection, the mirror rooms in the order they build on each other, the tools.
-# The exported headers (zjdwp/...) may be included by every room and include nothing but each other.
+# system layer, the wire and connection, the mirror rooms in the order they build on each other, the Zemlo
+# language, the tools. The exported headers (zjdwp/...) may be included by every room and include nothing but
+# each other. The language stands alone: it includes nothing of another room, nor the exported headers.
 # Run as: cmake -DROOT=<source dir> -P check_layers.cmake
-set(rooms platform core structure runtime values events tools)
+set(rooms platform core structure runtime values events language tools)
+set(alone language)
 
 file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/include/zjdwp/*.h)
 foreach(room ${rooms})
@@ -14,11 +16,20 @@ set(faults "")
 foreach(file ${files})
     string(REGEX MATCH "^[^/]+" own ${file})
     list(FIND rooms ${own} own_rank)
-    file(STRINGS ${ROOT}/${file} lines REGEX "^#include \"")
+    list(FIND alone ${own} own_alone)
+    file(STRINGS ${ROOT}/${file} lines REGEX "^#include [\"<]")
     foreach(line ${lines})
-        string(REGEX MATCH "\"([^\"/]+)/" _ "${line}")
-        set(target ${CMAKE_MATCH_1})
-        if(target STREQUAL "" OR target STREQUAL "zjdwp")
+        set(CMAKE_MATCH_1 "")
+        string(REGEX MATCH "^#include [\"<]([^\">/]+)/" _ "${line}")
+        set(target "${CMAKE_MATCH_1}")
+        if(NOT own_alone EQUAL -1 AND NOT "${target}" STREQUAL "" AND NOT "${target}" STREQUAL "${own}")
+            string(APPEND faults "\n  ${file} (${own}) includes what is not its own: ${line}")
+            continue()
+        endif()
+        set(CMAKE_MATCH_1 "")
+        string(REGEX MATCH "^#include \"([^\"/]+)/" _ "${line}")
+        set(target "${CMAKE_MATCH_1}")
+        if("${target}" STREQUAL "" OR "${target}" STREQUAL "zjdwp")
             continue()
         endif()
         if(own STREQUAL "include")

@@ -3,9 +3,9 @@
 
 #include <map>
 
+#include "language/value_text.h"
 #include "tests/zsim/zsim_test_support.h"
 #include "tools/zsim/pseudo_object.h"
-#include "tools/zsim/value_text.h"
 
 namespace zsim::test {
 namespace {

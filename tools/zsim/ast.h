@@ -9,11 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/zsim/builtins.h"
-#include "tools/zsim/declared_type.h"
+#include "tools/zsim/language.h"
 #include "tools/zsim/unit_kind.h"
-#include "tools/zsim/value.h"
-#include "tools/zsim/value_ops.h"
 
 namespace zsim {
 
@@ -23,50 +20,20 @@ struct ExceptionDecl;
 
 namespace ast {
 
-struct Position {
-    int line = 0;  // of the file
-    int column = 0;
-};
-
+using Position = zemlo::Position;
 // A qualified name as written: APP.SHOP.TAX_RATE is {"APP", "SHOP", "TAX_RATE"}.
-using Name = std::vector<std::string>;
-std::string Joined(const Name& name);
+using Name = zemlo::Name;
+using zemlo::Joined;
+// An expression: the language's, flat in postfix order. The checker binds its names to a frame's slots
+// (zemlo::Binding::Local) and to the program's package variables (zemlo::Binding::Global, the field's
+// index), and its calls to the program's routines and zsim's own built-ins (zemlo::Binding::Environment).
+using Expr = zemlo::Expression;
 
 struct TypeSyntax {
     Kind kind = Kind::VarChar2;
     std::vector<int64_t> attributes;
     bool notNull = false;
     Position position;
-};
-
-enum class ExprForm { Literal, Null, Name, Call, Unary, Binary };
-// What a name in an expression stands for.
-enum class Target { Local, Package };
-
-struct Expr {
-    ExprForm form = ExprForm::Literal;
-    Position position;
-
-    // Literal: the literal as written and, for a typed literal, the kind it names.
-    enum class LiteralForm { Number, Text, True, False, Typed } literal = LiteralForm::Number;
-    std::string text;
-    Kind typedKind = Kind::VarChar2;
-
-    Name name;  // Name, Call
-    BinaryOp binary = BinaryOp::Add;
-    UnaryOp unary = UnaryOp::Negate;
-    std::vector<std::unique_ptr<Expr>> operands;  // call arguments; operands of an operator
-
-    // Resolved by the checker:
-    Kind kind = Kind::VarChar2;       // the kind of the result
-    Value value;                      // Literal, Null
-    Target target = Target::Local;    // Name
-    int32_t slot = -1;                // Name of a local
-    bool loopVariable = false;        // Name of a for loop's variable
-    DeclaredType declared;            // Name: the variable's declared type
-    const Field* field = nullptr;     // Name of a package variable
-    const Method* callee = nullptr;   // Call of a unit or routine
-    Builtin builtin = Builtin::None;  // Call of a built-in
 };
 
 struct Stmt;

@@ -6,10 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/zsim/declared_type.h"
+#include "tools/zsim/language.h"
 #include "tools/zsim/pseudo_object.h"
-#include "tools/zsim/value.h"
-#include "tools/zsim/value_text.h"
 
 namespace zsim {
 

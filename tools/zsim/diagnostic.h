@@ -1,9 +1,9 @@
 // One error of a model file, with where it stands.
 #pragma once
 
-#include <exception>
 #include <string>
-#include <utility>
+
+#include "tools/zsim/language.h"
 
 namespace zsim {
 
@@ -21,19 +21,6 @@ struct Diagnostic {
 };
 
 // Thrown inside the lexer, parser and checker; LoadModel turns it into its answer.
-class ModelError : public std::exception {
-  public:
-    ModelError(int line, int column, std::string message)
-        : m_line(line), m_column(column), m_message(std::move(message)) {}
-    const char* what() const noexcept override { return m_message.c_str(); }
-    int Line() const { return m_line; }
-    int Column() const { return m_column; }
-    const std::string& Message() const { return m_message; }
-
-  private:
-    int m_line;
-    int m_column;
-    std::string m_message;
-};
+using ModelError = zemlo::SourceError;
 
 }  // namespace zsim

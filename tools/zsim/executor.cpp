@@ -3,9 +3,8 @@
 #include <climits>
 #include <utility>
 
-#include "tools/zsim/utf8_text.h"
-#include "tools/zsim/value_ops.h"
-#include "tools/zsim/value_text.h"
+#include "tools/zsim/language.h"
+#include "tools/zsim/session_builtins.h"
 
 namespace zsim {
 namespace {
@@ -32,12 +31,6 @@ Predefined PredefinedOf(Refusal refusal) {
 
 Value NumberOf(int64_t value) {
     return Value::OfNumber(Kind::Number, Decimal::FromInteger(value));
-}
-
-// A large object made by the session: temporary, closed.
-Value Temporary(Value value) {
-    value.lob = LobState{false, true, LobState().chunkSize};
-    return value;
 }
 
 }  // namespace
@@ -137,48 +130,42 @@ std::shared_ptr<Frame> Executor::Call(const Method& method, const std::vector<Va
     return frame;
 }
 
-std::vector<Value> Executor::Arguments(const ast::Expr& call) {
-    const Method& callee = *call.callee;
-    std::vector<Value> arguments;
-    for (size_t i = 0; i < call.operands.size(); ++i) {
-        const VariableEntry& parameter = callee.Variables()[i];
-        const std::string what = "the parameter " + parameter.name + " of " + CalleeName(callee);
-        switch (parameter.mode) {
-            case ParameterMode::In:
-                arguments.push_back(Checked(Convert(Evaluate(*call.operands[i]), parameter.type), what));
-                break;
-            case ParameterMode::InOut:
-                arguments.push_back(Checked(Convert(ReadVariable(*call.operands[i]), parameter.type), what));
-                break;
-            case ParameterMode::Out:
-                arguments.push_back(Value::Null(parameter.type.kind));
-                break;
+void Executor::Argument(const ast::Expr& expression, const zemlo::Node& call, uint32_t index, Value& value) {
+    if (IsSessionBuiltin(call.index)) {
+        // The large object a procedure changes, before its other arguments run.
+        if (index == 0 && value.null) {
+            Raise(Predefined::BadValue,
+                  zemlo::Joined(expression.NameOf(expression.Nodes()[expression.ArgumentRoot(call, 0)])) +
+                      " is NULL: there is no large object to change");
         }
-    }
-    return arguments;
-}
-
-void Executor::CopyOut(const ast::Expr& call, const Frame& frame) {
-    const Method& callee = *call.callee;
-    for (size_t i = 0; i < call.operands.size(); ++i) {
-        if (callee.Variables()[i].mode == ParameterMode::In) continue;
-        WriteVariable(*call.operands[i], frame.Slot(static_cast<int32_t>(i))->Read());
-    }
-}
-
-Value Executor::CallForValue(const ast::Expr& call) {
-    const std::shared_ptr<Frame> frame = Call(*call.callee, Arguments(call));
-    CopyOut(call, *frame);
-    return frame->Slot(call.callee->ArgumentCount())->Read();
-}
-
-void Executor::CallStatement(const ast::Expr& call) {
-    if (call.builtin != Builtin::None) {
-        RunBuiltinProcedure(call);
         return;
     }
-    const std::shared_ptr<Frame> frame = Call(*call.callee, Arguments(call));
-    CopyOut(call, *frame);
+    const Method& callee = m_program.MethodAt(static_cast<uint32_t>(call.index));
+    const VariableEntry& parameter = callee.Variables()[index];
+    if (parameter.mode == ParameterMode::Out) {
+        value = Value::Null(parameter.type.kind);
+        return;
+    }
+    value = Checked(Convert(value, parameter.type),
+                    "the parameter " + parameter.name + " of " + CalleeName(callee));
+}
+
+void Executor::CopyOut(const ast::Expr& expression, const zemlo::Node& call, const Frame& frame) {
+    const Method& callee = m_program.MethodAt(static_cast<uint32_t>(call.index));
+    for (uint32_t i = 0; i < call.count; ++i) {
+        if (callee.Variables()[i].mode == ParameterMode::In) continue;
+        WriteVariable(expression, expression.Nodes()[expression.ArgumentRoot(call, i)],
+                      frame.Slot(static_cast<int32_t>(i))->Read());
+    }
+}
+
+Value Executor::CallFrom(const ast::Expr& expression, const zemlo::Node& call,
+                         std::vector<Value>& arguments) {
+    if (IsSessionBuiltin(call.index)) return SessionBuiltin(expression, call, arguments);
+    const Method& callee = m_program.MethodAt(static_cast<uint32_t>(call.index));
+    const std::shared_ptr<Frame> frame = Call(callee, arguments);
+    CopyOut(expression, call, *frame);
+    return callee.IsFunction() ? frame->Slot(callee.ArgumentCount())->Read() : Value();
 }
 
 // --- statements
@@ -216,11 +203,11 @@ Executor::Flow Executor::RunStatement(const ast::Stmt& statement) {
         }
         case ast::StmtForm::Assign:
             Line(statement.codeIndex);
-            WriteVariable(*statement.target, Evaluate(*statement.value));
+            WriteVariable(*statement.target, statement.target->Root(), Evaluate(*statement.value));
             return Flow::Next;
         case ast::StmtForm::Call:
             Line(statement.codeIndex);
-            CallStatement(*statement.value);
+            Evaluate(*statement.value);
             return Flow::Next;
         case ast::StmtForm::If:
             for (const ast::Branch& branch : statement.branches) {
@@ -323,47 +310,52 @@ Value Executor::Checked(Conversion conversion, const std::string& what) {
           what.empty() ? conversion.reason : what + ": " + conversion.reason);
 }
 
-Value Executor::Evaluate(const ast::Expr& e) {
-    switch (e.form) {
-        case ast::ExprForm::Literal:
-        case ast::ExprForm::Null:
-            return e.value;
-        case ast::ExprForm::Name:
-            return ReadVariable(e);
-        case ast::ExprForm::Call:
-            return e.builtin != Builtin::None ? EvaluateBuiltin(e) : CallForValue(e);
-        case ast::ExprForm::Unary:
-            return Checked(Apply(e.unary, Evaluate(*e.operands[0])), "");
-        case ast::ExprForm::Binary: {
-            if (e.binary == BinaryOp::And || e.binary == BinaryOp::Or) {
-                // The right operand runs only when the left does not decide.
-                const bool left = Holds(Evaluate(*e.operands[0]));
-                if (left == (e.binary == BinaryOp::Or)) return Value::OfBoolean(left);
-                return Value::OfBoolean(Holds(Evaluate(*e.operands[1])));
-            }
-            const Value a = Evaluate(*e.operands[0]);
-            const Value b = Evaluate(*e.operands[1]);
-            return Checked(Apply(e.binary, a, b), "");
-        }
+// The program's side of an expression: frames, package variables, calls.
+class Executor::Names : public zemlo::Environment {
+  public:
+    explicit Names(Executor& executor) : m_executor(executor) {}
+    Value Read(const ast::Expr& e, const zemlo::Node& name) override {
+        return m_executor.ReadVariable(e, name);
     }
-    return e.value;
+    void Argument(const ast::Expr& e, const zemlo::Node& call, uint32_t index, Value& value) override {
+        m_executor.Argument(e, call, index, value);
+    }
+    Value Call(const ast::Expr& e, const zemlo::Node& call, std::vector<Value>& arguments) override {
+        return m_executor.CallFrom(e, call, arguments);
+    }
+    bool File(const std::string& path, zemlo::FileFacts* facts) override {
+        const std::string* file = m_executor.m_program.FindFile(path);
+        facts->exists = file != nullptr;
+        facts->length = file ? static_cast<int64_t>(file->size()) : 0;
+        return true;
+    }
+
+  private:
+    Executor& m_executor;
+};
+
+Value Executor::Evaluate(const ast::Expr& expression) {
+    Names names(*this);
+    zemlo::Outcome outcome = m_evaluator.Run(expression, names);
+    if (!outcome.Ok()) Raise(PredefinedOf(outcome.refusal), std::move(outcome.reason));
+    return std::move(outcome.value);
 }
 
-Value Executor::ReadVariable(const ast::Expr& name) {
-    if (name.target == ast::Target::Local) return TopFrame().Slot(name.slot)->Read();
-    const Field& field = *name.field;
+Value Executor::ReadVariable(const ast::Expr& /*expression*/, const zemlo::Node& name) {
+    if (name.binding == zemlo::Binding::Local) return TopFrame().Slot(name.index)->Read();
+    const Field& field = m_program.FieldAt(static_cast<uint32_t>(name.index));
     Ready(field.Owner());
     const std::shared_ptr<Cell> cell = m_interpreter.PackageVariable(field);
     m_observer.PackageVariableRead(m_session, TopFrame(), field, cell->Read());
     return cell->Read();
 }
 
-void Executor::WriteVariable(const ast::Expr& name, const Value& value) {
-    if (name.target == ast::Target::Local) {
-        Checked(TopFrame().Slot(name.slot)->Assign(value), ast::Joined(name.name));
+void Executor::WriteVariable(const ast::Expr& expression, const zemlo::Node& name, const Value& value) {
+    if (name.binding == zemlo::Binding::Local) {
+        Checked(TopFrame().Slot(name.index)->Assign(value), zemlo::Joined(expression.NameOf(name)));
         return;
     }
-    WritePackageVariable(*name.field, value, true);
+    WritePackageVariable(m_program.FieldAt(static_cast<uint32_t>(name.index)), value, true);
 }
 
 void Executor::WritePackageVariable(const Field& field, const Value& value, bool fireTriggers) {
@@ -381,105 +373,39 @@ void Executor::WritePackageVariable(const Field& field, const Value& value, bool
     }
 }
 
-Value Executor::EvaluateBuiltin(const ast::Expr& call) {
-    std::vector<Value> arguments;
-    for (const auto& operand : call.operands) arguments.push_back(Evaluate(*operand));
-    const auto integer = [&](size_t i, const char* what) {
-        return Checked(Convert(arguments[i], DeclaredType::Standard(Kind::KivInteger)), what).integer;
-    };
-    const Value& x = arguments.empty() ? Value() : arguments[0];
-    switch (call.builtin) {
-        case Builtin::Length: {
-            if (x.null) return Value::Null(Kind::Number);
-            if (FamilyOf(x.kind) == Family::Text)
-                return NumberOf(static_cast<int64_t>(CharacterCount(x.bytes)));
-            if (x.kind == Kind::BFile) {
-                const std::string* file = m_program.FindFile(x.bytes);
-                return NumberOf(file ? static_cast<int64_t>(file->size()) : 0);
-            }
-            return NumberOf(static_cast<int64_t>(x.bytes.size()));
-        }
-        case Builtin::Upper:
-        case Builtin::Lower:
-        case Builtin::Text: {
-            if (x.null) return Value::Null(Kind::VarChar2);
-            const std::string text = ToText(x);
-            if (call.builtin == Builtin::Text) return Value::OfBytes(Kind::VarChar2, text);
-            return Value::OfBytes(Kind::VarChar2,
-                                  call.builtin == Builtin::Upper ? AsciiUpper(text) : AsciiLower(text));
-        }
-        case Builtin::Substr: {
-            for (const Value& argument : arguments) {
-                if (argument.null) return Value::Null(Kind::VarChar2);
-            }
-            const int64_t start = std::max<int64_t>(1, integer(1, "the start of SUBSTR"));
-            const int64_t count = arguments.size() > 2 ? integer(2, "the length of SUBSTR") : INT_MAX;
-            if (count <= 0) return Value::OfBytes(Kind::VarChar2, "");
-            return Value::OfBytes(Kind::VarChar2, CharacterSlice(ToText(x), static_cast<size_t>(start - 1),
-                                                                 static_cast<size_t>(count)));
-        }
-        case Builtin::Round: {
-            for (const Value& argument : arguments) {
-                if (argument.null) return Value::Null(Kind::Number);
-            }
-            const Value number = Checked(Convert(x, DeclaredType::Widest(Kind::Number)), "ROUND");
-            const int64_t digits = arguments.size() > 1 ? integer(1, "the digits of ROUND") : 0;
-            return Checked(Fit(Value::OfNumber(Kind::Number, number.number.RoundedToScale(std::max<int64_t>(
-                                                                 -130, std::min<int64_t>(130, digits)))),
-                               DeclaredType::Widest(Kind::Number)),
-                           "ROUND");
-        }
-        case Builtin::NewClob:
-        case Builtin::NewNClob: {
-            const Kind kind = call.builtin == Builtin::NewClob ? Kind::Clob : Kind::NClob;
-            if (x.null) return Value::Null(kind);
-            const std::string text = FamilyOf(x.kind) == Family::Text ? x.bytes : ToText(x);
-            return Temporary(
-                Checked(Fit(Value::OfBytes(kind, text), DeclaredType::Standard(kind)), InfoOf(kind).name));
-        }
-        case Builtin::NewBlob:
-            if (x.null) return Value::Null(Kind::Blob);
-            return Temporary(Checked(Convert(x, DeclaredType::Standard(Kind::Blob)), "NEW_BLOB"));
-        case Builtin::IsOpen:
-            if (x.null) return Value::Null(Kind::Boolean);
-            return Value::OfBoolean(x.lob.open);
-        case Builtin::FileExists:
-            if (x.null) return Value::Null(Kind::Boolean);
-            return Value::OfBoolean(m_program.FindFile(x.bytes) != nullptr);
-        case Builtin::ErrorName:
-        case Builtin::ErrorText: {
+Value Executor::SessionBuiltin(const ast::Expr& expression, const zemlo::Node& call,
+                               std::vector<Value>& arguments) {
+    switch (SessionBuiltinOf(call.index)) {
+        case SessionBuiltin::ErrorName:
+        case SessionBuiltin::ErrorText: {
             if (Top().handled.empty()) return Value::Null(Kind::VarChar2);
             const RaisedException& handled = *Top().handled.back();
-            return Value::OfBytes(Kind::VarChar2, call.builtin == Builtin::ErrorName
+            return Value::OfBytes(Kind::VarChar2, SessionBuiltinOf(call.index) == SessionBuiltin::ErrorName
                                                       ? handled.declaration->qualifiedName
                                                       : handled.message);
         }
-        case Builtin::Session:
+        case SessionBuiltin::Session:
             return NumberOf(m_session.Number());
         default:
             break;
     }
-    return Value::Null(call.kind);
-}
-
-void Executor::RunBuiltinProcedure(const ast::Expr& call) {
-    const ast::Expr& target = *call.operands[0];
-    Value object = ReadVariable(target);
-    const std::string name = ast::Joined(target.name);
-    if (object.null) Raise(Predefined::BadValue, name + " is NULL: there is no large object to change");
-    switch (call.builtin) {
-        case Builtin::Open:
+    // open, close, append: a large object changed in its variable.
+    const zemlo::Node& target = expression.Nodes()[expression.ArgumentRoot(call, 0)];
+    Value object = std::move(arguments[0]);
+    const std::string name = zemlo::Joined(expression.NameOf(target));
+    switch (SessionBuiltinOf(call.index)) {
+        case SessionBuiltin::Open:
             if (object.kind == Kind::BFile && !m_program.FindFile(object.bytes)) {
                 Raise(Predefined::FileNotFound,
                       "the file " + object.bytes + " of " + name + " does not exist");
             }
             object.lob.open = true;
             break;
-        case Builtin::Close:
+        case SessionBuiltin::Close:
             object.lob.open = false;
             break;
         default: {
-            const Value more = Evaluate(*call.operands[1]);
+            const Value& more = arguments[1];
             if (more.null) break;
             if (object.kind == Kind::Blob) {
                 object.bytes += Checked(Convert(more, DeclaredType::Widest(Kind::Raw)), "APPEND").bytes;
@@ -488,7 +414,8 @@ void Executor::RunBuiltinProcedure(const ast::Expr& call) {
             }
         }
     }
-    WriteVariable(target, object);
+    WriteVariable(expression, target, object);
+    return Value();
 }
 
 // --- exceptions

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "language/evaluator.h"
 #include "tools/zsim/ast.h"
 #include "tools/zsim/interpreter.h"
 
@@ -38,10 +39,11 @@ class Executor {
 
     // Calls
     std::shared_ptr<Frame> Call(const Method& method, const std::vector<Value>& arguments);
-    Value CallForValue(const ast::Expr& call);
-    void CallStatement(const ast::Expr& call);
-    std::vector<Value> Arguments(const ast::Expr& call);
-    void CopyOut(const ast::Expr& call, const Frame& frame);
+    // A call of an expression: a routine's, or a session built-in's.
+    Value CallFrom(const ast::Expr& expression, const zemlo::Node& call, std::vector<Value>& arguments);
+    // An argument's value as the call takes it, right after it is evaluated.
+    void Argument(const ast::Expr& expression, const zemlo::Node& call, uint32_t index, Value& value);
+    void CopyOut(const ast::Expr& expression, const zemlo::Node& call, const Frame& frame);
     void Ready(const Unit& unit);
     void ReadyUnitOf(const Method& method);
     void Initialise(const Unit& unit);
@@ -54,11 +56,11 @@ class Executor {
     void Line(int64_t codeIndex);
 
     // Values
+    class Names;
     Value Evaluate(const ast::Expr& expression);
-    Value EvaluateBuiltin(const ast::Expr& call);
-    void RunBuiltinProcedure(const ast::Expr& call);
-    Value ReadVariable(const ast::Expr& name);
-    void WriteVariable(const ast::Expr& name, const Value& value);
+    Value SessionBuiltin(const ast::Expr& expression, const zemlo::Node& call, std::vector<Value>& arguments);
+    Value ReadVariable(const ast::Expr& expression, const zemlo::Node& name);
+    void WriteVariable(const ast::Expr& expression, const zemlo::Node& name, const Value& value);
     void WritePackageVariable(const Field& field, const Value& value, bool fireTriggers);
     Value Checked(Conversion conversion, const std::string& what);
 
@@ -77,6 +79,7 @@ class Executor {
     Observer& m_observer;
     Session& m_session;
     std::vector<Activation> m_stack;
+    zemlo::Evaluator m_evaluator;
 };
 
 }  // namespace zsim

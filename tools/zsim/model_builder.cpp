@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "tools/zsim/value_ops.h"
-#include "tools/zsim/value_text.h"
+#include "language/checker.h"
 
 namespace zsim {
 
@@ -292,6 +291,8 @@ void ModelBuilder::DeclareFields(Unit* unit, ast::UnitSyntax& syntax) {
         }
         statement->declared = field->m_type;
         statement->field = field.get();
+        field->m_index = static_cast<uint32_t>(m_program->m_fieldList.size());
+        m_program->m_fieldList.push_back(field.get());
         unit->m_fields.push_back(std::move(field));
     }
 }
@@ -333,6 +334,8 @@ Method* ModelBuilder::NewMethod(Unit* unit, const std::string& name, Position po
     method->m_id = m_nextId++;
     method->m_name = name;
     method->m_owner = unit;
+    method->m_index = static_cast<uint32_t>(m_program->m_methodList.size());
+    m_program->m_methodList.push_back(method.get());
     Method* m = method.get();
     unit->m_methods.push_back(std::move(method));
     return m;
@@ -480,7 +483,8 @@ void ModelBuilder::CheckVar(Context& context, ast::Stmt& statement) {
     statement.declared = TypeOf(statement.type);
     if (statement.value) {
         CheckExpression(context, *statement.value);
-        CheckAssignable(*statement.value, statement.declared, statement.variable);
+        CheckAssignable(*statement.value, statement.value->RootIndex(), statement.declared,
+                        statement.variable);
     } else if (!statement.declared.canBeNull) {
         Fail(statement.position, "the not-null variable " + statement.variable + " needs an initial value");
     }
@@ -492,7 +496,8 @@ void ModelBuilder::CheckVar(Context& context, ast::Stmt& statement) {
 void ModelBuilder::CheckInitialiserVar(Context& context, ast::Stmt& statement) {
     if (statement.value) {
         CheckExpression(context, *statement.value);
-        CheckAssignable(*statement.value, statement.declared, statement.variable);
+        CheckAssignable(*statement.value, statement.value->RootIndex(), statement.declared,
+                        statement.variable);
     }
     statement.codeIndex = NewLine(context, statement.position, &statement.line);
     context.declaredFields.insert(statement.field);
@@ -505,12 +510,13 @@ void ModelBuilder::CheckStatement(Context& context, ast::Stmt& statement) {
             return;
         case ast::StmtForm::Assign:
             CheckExpression(context, *statement.value);
-            ResolveVariable(context, *statement.target);
-            CheckWritable(*statement.target);
-            CheckAssignable(*statement.value, statement.target->declared, Joined(statement.target->name));
+            ResolveVariable(context, *statement.target, 0);
+            CheckWritable(context, *statement.target, 0);
+            CheckAssignable(*statement.value, statement.value->RootIndex(), statement.target->Root().declared,
+                            Joined(statement.target->NameOf(statement.target->Root())));
             break;
         case ast::StmtForm::Call:
-            CheckCall(context, *statement.value, false);
+            CheckExpression(context, *statement.value, false);
             break;
         case ast::StmtForm::If:
             for (ast::Branch& branch : statement.branches) {
@@ -531,12 +537,11 @@ void ModelBuilder::CheckStatement(Context& context, ast::Stmt& statement) {
             for (ast::Expr* bound : {statement.from.get(), statement.to.get(), statement.step.get()}) {
                 if (!bound) continue;
                 CheckExpression(context, *bound);
-                if (bound->form != ast::ExprForm::Null && !IsNumeric(bound->kind)) {
-                    Fail(bound->position,
-                         "a for loop counts with numbers, not with " + KindPhrase(bound->kind));
-                }
-                if (bound->form == ast::ExprForm::Null)
-                    Fail(bound->position, "a for loop cannot count from or to NULL");
+                const zemlo::Node& root = bound->Root();
+                if (root.form != zemlo::NodeForm::Null && !IsNumeric(root.kind))
+                    Fail(root.position, "a for loop counts with numbers, not with " + KindPhrase(root.kind));
+                if (root.form == zemlo::NodeForm::Null)
+                    Fail(root.position, "a for loop cannot count from or to NULL");
             }
             statement.codeIndex = NewLine(context, statement.position, &statement.line);
             statement.declared = DeclaredType::Standard(Kind::KivInteger);
@@ -588,7 +593,7 @@ void ModelBuilder::CheckStatement(Context& context, ast::Stmt& statement) {
             }
             if (statement.value) {
                 CheckExpression(context, *statement.value);
-                CheckAssignable(*statement.value, context.method->m_returnType,
+                CheckAssignable(*statement.value, statement.value->RootIndex(), context.method->m_returnType,
                                 "the result of " + context.method->m_name);
             }
             break;
@@ -602,124 +607,65 @@ void ModelBuilder::CheckStatement(Context& context, ast::Stmt& statement) {
 
 // --- expressions
 
+// Binds the names and calls of one method's expressions as the checker meets them.
+class ModelBuilder::Names : public zemlo::Resolver {
+  public:
+    Names(ModelBuilder& builder, Context& context) : m_builder(builder), m_context(context) {}
+    void ResolveName(ast::Expr& e, uint32_t node) override { m_builder.ResolveVariable(m_context, e, node); }
+    bool ResolveCall(ast::Expr& e, uint32_t node, bool wantValue) override {
+        return m_builder.CheckCall(m_context, e, node, wantValue);
+    }
+
+  private:
+    ModelBuilder& m_builder;
+    Context& m_context;
+};
+
+void ModelBuilder::CheckExpression(Context& context, ast::Expr& expression, bool wantValue) {
+    Names names(*this, context);
+    zemlo::Check(expression, names, wantValue);
+}
+
 void ModelBuilder::CheckCondition(Context& context, ast::Expr& expression, const char* what) {
     CheckExpression(context, expression);
-    if (expression.form == ast::ExprForm::Null || expression.kind != Kind::Boolean) {
-        Fail(expression.position,
-             std::string("the condition of ") + what + " is a BOOLEAN, not " +
-                 (expression.form == ast::ExprForm::Null ? "NULL" : KindPhrase(expression.kind)));
+    const zemlo::Node& root = expression.Root();
+    if (root.form == zemlo::NodeForm::Null || root.kind != Kind::Boolean) {
+        Fail(root.position, std::string("the condition of ") + what + " is a BOOLEAN, not " +
+                                (root.form == zemlo::NodeForm::Null ? "NULL" : KindPhrase(root.kind)));
     }
 }
 
-void ModelBuilder::CheckAssignable(ast::Expr& expression, const DeclaredType& type, const std::string& what) {
-    if (expression.form == ast::ExprForm::Null) {
-        if (!type.canBeNull) Fail(expression.position, what + " is not null and cannot take NULL");
-        expression.kind = type.kind;
-        expression.value = Value::Null(type.kind);
+void ModelBuilder::CheckAssignable(ast::Expr& expression, uint32_t node, const DeclaredType& type,
+                                   const std::string& what) {
+    zemlo::Node& e = expression.Nodes()[node];
+    if (e.form == zemlo::NodeForm::Null) {
+        if (!type.canBeNull) Fail(e.position, what + " is not null and cannot take NULL");
+        e.kind = type.kind;
+        expression.ValueOf(e) = Value::Null(type.kind);
         return;
     }
-    if (!Converts(expression.kind, type.kind)) {
-        Fail(expression.position,
-             "cannot give " + KindPhrase(expression.kind) + " to " + what + ", " + TypePhrase(type));
+    if (!Converts(e.kind, type.kind)) {
+        Fail(e.position, "cannot give " + KindPhrase(e.kind) + " to " + what + ", " + TypePhrase(type));
     }
 }
 
-void ModelBuilder::CheckExpression(Context& context, ast::Expr& e) {
-    switch (e.form) {
-        case ast::ExprForm::Literal: {
-            Conversion literal;
-            switch (e.literal) {
-                case ast::Expr::LiteralForm::Number:
-                    literal = LiteralFromText(e.text, Kind::Number);
-                    if (!literal.Ok())
-                        Fail(e.position, "the number " + e.text + " is beyond the range of NUMBER");
-                    break;
-                case ast::Expr::LiteralForm::Text:
-                    literal.value = Value::OfBytes(Kind::VarChar2, e.text);
-                    break;
-                case ast::Expr::LiteralForm::True:
-                case ast::Expr::LiteralForm::False:
-                    literal.value = Value::OfBoolean(e.literal == ast::Expr::LiteralForm::True);
-                    break;
-                case ast::Expr::LiteralForm::Typed:
-                    literal = LiteralFromText(e.text, e.typedKind);
-                    if (!literal.Ok()) Fail(e.position, literal.reason);
-                    // A large-object literal stands for an object the server keeps, not a temporary one.
-                    literal.value.lob.temporary = false;
-                    break;
-            }
-            e.value = std::move(literal.value);
-            e.kind = e.value.kind;
+void ModelBuilder::ResolveVariable(Context& context, ast::Expr& expression, uint32_t node) {
+    zemlo::Node& e = expression.Nodes()[node];
+    const ast::Name& name = expression.NameOf(e);
+    const std::string written = Joined(name);
+    const auto package = [&](const Field* field) {
+        e.binding = zemlo::Binding::Global;
+        e.index = static_cast<int32_t>(field->m_index);
+        e.declared = field->m_type;
+        e.kind = e.declared.kind;
+    };
+    if (name.size() == 1) {
+        if (const Local* local = FindLocal(context, name[0])) {
+            e.binding = zemlo::Binding::Local;
+            e.index = local->slot;
+            e.declared = local->type;
+            e.kind = e.declared.kind;
             return;
-        }
-        case ast::ExprForm::Null:
-            e.kind = Kind::VarChar2;
-            e.value = Value::Null(e.kind);
-            return;
-        case ast::ExprForm::Name:
-            ResolveVariable(context, e);
-            return;
-        case ast::ExprForm::Call:
-            CheckCall(context, e, true);
-            return;
-        case ast::ExprForm::Unary: {
-            ast::Expr& operand = *e.operands[0];
-            CheckExpression(context, operand);
-            if (operand.form == ast::ExprForm::Null) {
-                operand.kind = e.unary == UnaryOp::Not ? Kind::Boolean : Kind::Number;
-                operand.value = Value::Null(operand.kind);
-            }
-            const auto result = ResultKind(e.unary, operand.kind);
-            if (!result) {
-                Fail(e.position, std::string("cannot apply '") + (e.unary == UnaryOp::Not ? "not" : "-") +
-                                     "' to " + KindPhrase(operand.kind));
-            }
-            e.kind = *result;
-            return;
-        }
-        case ast::ExprForm::Binary: {
-            ast::Expr& a = *e.operands[0];
-            ast::Expr& b = *e.operands[1];
-            CheckExpression(context, a);
-            CheckExpression(context, b);
-            const bool nullA = a.form == ast::ExprForm::Null, nullB = b.form == ast::ExprForm::Null;
-            // NULL takes the kind of the other operand, or the kind the operator works on.
-            Kind natural = Kind::Number;
-            if (e.binary == BinaryOp::And || e.binary == BinaryOp::Or) natural = Kind::Boolean;
-            if (e.binary == BinaryOp::Concatenate) natural = Kind::VarChar2;
-            if (nullA) a.kind = nullB ? natural : b.kind;
-            if (nullB) b.kind = nullA ? natural : a.kind;
-            if (nullA) a.value = Value::Null(a.kind);
-            if (nullB) b.value = Value::Null(b.kind);
-            const auto result = ResultKind(e.binary, a.kind, b.kind);
-            if (!result) {
-                const bool comparison = e.binary >= BinaryOp::Equal && e.binary <= BinaryOp::GreaterOrEqual;
-                if (comparison) {
-                    Fail(e.position, "cannot compare " + KindPhrase(a.kind) + " with " + KindPhrase(b.kind) +
-                                         " by '" + SymbolOf(e.binary) + "'");
-                }
-                Fail(e.position, std::string("cannot apply '") + SymbolOf(e.binary) + "' to " +
-                                     KindPhrase(a.kind) + " and " + KindPhrase(b.kind));
-            }
-            e.kind = *result;
-            return;
-        }
-    }
-}
-
-void ModelBuilder::ResolveVariable(Context& context, ast::Expr& e) {
-    const std::string written = Joined(e.name);
-    if (e.name.size() == 1) {
-        for (auto scope = context.scopes.rbegin(); scope != context.scopes.rend(); ++scope) {
-            auto found = scope->find(e.name[0]);
-            if (found != scope->end()) {
-                e.target = ast::Target::Local;
-                e.slot = found->second.slot;
-                e.declared = found->second.type;
-                e.loopVariable = found->second.loop;
-                e.kind = e.declared.kind;
-                return;
-            }
         }
         // Inside a package or its body, the package's own variables go by their names alone.
         const Unit* unit = context.unit;
@@ -727,32 +673,29 @@ void ModelBuilder::ResolveVariable(Context& context, ast::Expr& e) {
             for (const Unit* holder : {unit, unit->m_package}) {
                 if (!holder) continue;
                 for (const auto& field : holder->m_fields) {
-                    if (field->m_name != e.name[0]) continue;
+                    if (field->m_name != name[0]) continue;
                     if (context.initialiser && holder == unit && !context.declaredFields.count(field.get())) {
-                        Fail(e.position, e.name[0] +
+                        Fail(e.position, name[0] +
                                              " is declared further down the package; an initial value uses "
                                              "only the variables above it");
                     }
-                    e.target = ast::Target::Package;
-                    e.field = field.get();
-                    e.declared = field->m_type;
-                    e.kind = e.declared.kind;
+                    package(field.get());
                     return;
                 }
             }
         }
         Fail(e.position, "unknown variable " + written);
     }
-    if (e.name.size() == 3) {
-        const std::string package = e.name[0] + "." + e.name[1];
-        const Unit* pkg = m_packages.count(package) ? m_packages[package] : nullptr;
-        const Unit* body = m_bodies.count(package) ? m_bodies[package] : nullptr;
-        if (!pkg && !body) Fail(e.position, "unknown package " + package + " in " + written);
+    if (name.size() == 3) {
+        const std::string packageName = name[0] + "." + name[1];
+        const Unit* pkg = m_packages.count(packageName) ? m_packages[packageName] : nullptr;
+        const Unit* body = m_bodies.count(packageName) ? m_bodies[packageName] : nullptr;
+        if (!pkg && !body) Fail(e.position, "unknown package " + packageName + " in " + written);
         const bool inside = context.unit == body || context.unit == pkg;
         for (const Unit* holder : {pkg, body}) {
             if (!holder) continue;
             for (const auto& field : holder->m_fields) {
-                if (field->m_name != e.name[2]) continue;
+                if (field->m_name != name[2]) continue;
                 if (holder == body && !inside) {
                     Fail(e.position, written + " is a variable of the package body, private to it");
                 }
@@ -762,44 +705,53 @@ void ModelBuilder::ResolveVariable(Context& context, ast::Expr& e) {
                                          " is declared further down the package; an initial value uses only "
                                          "the variables above it");
                 }
-                e.target = ast::Target::Package;
-                e.field = field.get();
-                e.declared = field->m_type;
-                e.kind = e.declared.kind;
+                package(field.get());
                 return;
             }
         }
-        Fail(e.position, package + " has no package variable " + e.name[2]);
+        Fail(e.position, packageName + " has no package variable " + name[2]);
     }
     Fail(e.position, "unknown variable " + written + " (a package variable is SCHEMA.PACKAGE.NAME)");
 }
 
-void ModelBuilder::CheckWritable(const ast::Expr& target) {
-    if (target.loopVariable)
-        Fail(target.position, Joined(target.name) + " counts its loop and cannot be assigned");
+const ModelBuilder::Local* ModelBuilder::FindLocal(const Context& context, const std::string& name) const {
+    for (auto scope = context.scopes.rbegin(); scope != context.scopes.rend(); ++scope) {
+        auto found = scope->find(name);
+        if (found != scope->end()) return &found->second;
+    }
+    return nullptr;
 }
 
-const Method* ModelBuilder::FindCallee(Context& context, const ast::Expr& call, const BuiltinInfo** builtin) {
+void ModelBuilder::CheckWritable(const Context& context, const ast::Expr& expression, uint32_t node) const {
+    const zemlo::Node& target = expression.Nodes()[node];
+    if (target.binding != zemlo::Binding::Local) return;
+    const Local* local = FindLocal(context, expression.NameOf(target)[0]);
+    if (local && local->loop)
+        Fail(target.position, Joined(expression.NameOf(target)) + " counts its loop and cannot be assigned");
+}
+
+const Method* ModelBuilder::FindCallee(Context& context, const ast::Expr& expression, const zemlo::Node& call,
+                                       const SessionBuiltinInfo** builtin) {
     *builtin = nullptr;
-    const std::string written = Joined(call.name);
-    if (call.name.size() == 1) {
-        const std::string& name = call.name[0];
+    const ast::Name& name = expression.NameOf(call);
+    const std::string written = Joined(name);
+    if (name.size() == 1) {
         // Local units of this unit and of its owners, then the routines of a package body, then the
         // built-ins.
         for (const Unit* unit = context.unit; unit; unit = unit->m_owner) {
             for (const Unit* nested : unit->m_nested) {
-                if (nested->Name() == name) return nested->m_main;
+                if (nested->Name() == name[0]) return nested->m_main;
             }
             if (unit->m_kind == UnitKind::Package && unit->m_body) unit = unit->m_body;
             if (unit->m_kind == UnitKind::PackageBody) {
-                if (const Method* routine = unit->FindMethod(name); routine && !routine->m_initialiser)
+                if (const Method* routine = unit->FindMethod(name[0]); routine && !routine->m_initialiser)
                     return routine;
             }
         }
-        if ((*builtin = FindBuiltin(name))) return nullptr;
-        Fail(call.position, "unknown procedure or function " + written);
+        *builtin = FindSessionBuiltin(name[0]);
+        return nullptr;
     }
-    if (call.name.size() == 2) {
+    if (name.size() == 2) {
         auto callable = m_callables.find(written);
         if (callable != m_callables.end()) {
             const Unit* unit = callable->second;
@@ -814,157 +766,111 @@ const Method* ModelBuilder::FindCallee(Context& context, const ast::Expr& call, 
             Fail(call.position, written + " is a package: call a routine of its body, " + written + ".NAME");
         Fail(call.position, "unknown procedure or function " + written);
     }
-    if (call.name.size() == 3) {
-        const std::string package = call.name[0] + "." + call.name[1];
+    if (name.size() == 3) {
+        const std::string package = name[0] + "." + name[1];
         auto body = m_bodies.find(package);
         if (body == m_bodies.end()) {
             if (m_packages.count(package))
                 Fail(call.position, "the package " + package + " has no body with routines");
             Fail(call.position, "unknown package " + package + " in " + written);
         }
-        const Method* routine = body->second->FindMethod(call.name[2]);
-        if (!routine || routine->m_initialiser)
-            Fail(call.position, package + " has no routine " + call.name[2]);
+        const Method* routine = body->second->FindMethod(name[2]);
+        if (!routine || routine->m_initialiser) Fail(call.position, package + " has no routine " + name[2]);
         return routine;
     }
     Fail(call.position, "unknown procedure or function " + written);
 }
 
-void ModelBuilder::CheckCall(Context& context, ast::Expr& call, bool wantValue) {
-    const BuiltinInfo* builtin = nullptr;
-    const Method* callee = FindCallee(context, call, &builtin);
-    if (builtin) {
-        CheckBuiltin(context, call, *builtin, wantValue);
-        return;
+bool ModelBuilder::CheckCall(Context& context, ast::Expr& expression, uint32_t node, bool wantValue) {
+    const SessionBuiltinInfo* builtin = nullptr;
+    const Method* callee = FindCallee(context, expression, expression.Nodes()[node], &builtin);
+    if (!callee) {
+        if (!builtin) return false;  // a built-in function of the language, or nothing
+        CheckSessionBuiltin(context, expression, node, *builtin, wantValue);
+        return true;
     }
-    const std::string written = Joined(call.name);
+    zemlo::Node& call = expression.Nodes()[node];
+    const std::string written = Joined(expression.NameOf(call));
     if (wantValue && !callee->m_function) Fail(call.position, written + " is a procedure and gives no value");
     if (!wantValue && callee->m_function) {
         Fail(call.position, "the value of the function " + written + " is not used: assign or print it");
     }
-    const auto count = static_cast<size_t>(callee->m_argumentCount);
-    if (call.operands.size() != count) {
-        Fail(call.position, written + " takes " + std::to_string(count) +
-                                (count == 1 ? " argument" : " arguments") + ", not " +
-                                std::to_string(call.operands.size()));
-    }
-    for (size_t i = 0; i < count; ++i) {
+    const auto count = static_cast<uint32_t>(callee->m_argumentCount);
+    const std::string fault = zemlo::ArgumentCountFault(
+        written, static_cast<int>(count), static_cast<int>(count), static_cast<int>(call.count));
+    if (!fault.empty()) Fail(call.position, fault);
+    for (uint32_t i = 0; i < count; ++i) {
         const VariableEntry& parameter = callee->m_variables[i];
-        ast::Expr& argument = *call.operands[i];
+        const uint32_t root = expression.ArgumentRoot(call, i);
+        zemlo::Node& argument = expression.Nodes()[root];
         const std::string what = "the parameter " + parameter.name + " of " + written;
         if (parameter.mode == ParameterMode::In) {
-            CheckExpression(context, argument);
-            CheckAssignable(argument, parameter.type, what);
+            CheckAssignable(expression, root, parameter.type, what);
             continue;
         }
-        if (argument.form != ast::ExprForm::Name) {
+        // A Name node is a whole argument: it has no operands.
+        if (argument.form != zemlo::NodeForm::Name) {
             Fail(argument.position, what + " is " + (parameter.mode == ParameterMode::Out ? "out" : "inout") +
                                         ": pass a variable");
         }
-        ResolveVariable(context, argument);
-        CheckWritable(argument);
+        CheckWritable(context, expression, root);
         if (!Converts(parameter.type.kind, argument.kind) ||
             (parameter.mode == ParameterMode::InOut && !Converts(argument.kind, parameter.type.kind))) {
             Fail(argument.position, "cannot pass " + KindPhrase(argument.kind) + " as " + what + ", " +
                                         TypePhrase(parameter.type));
         }
+        if (parameter.mode == ParameterMode::Out) argument.outArgument = true;
     }
-    call.callee = callee;
+    call.binding = zemlo::Binding::Environment;
+    call.index = static_cast<int32_t>(callee->m_index);
     call.kind = callee->m_function ? callee->Result()->type.kind : Kind::VarChar2;
+    return true;
 }
 
-void ModelBuilder::CheckBuiltin(Context& context, ast::Expr& call, const BuiltinInfo& info, bool wantValue) {
+void ModelBuilder::CheckSessionBuiltin(Context& context, ast::Expr& expression, uint32_t node,
+                                       const SessionBuiltinInfo& info, bool wantValue) {
+    zemlo::Node& call = expression.Nodes()[node];
     const std::string name = info.name;
     if (wantValue && info.procedure) Fail(call.position, name + " is a procedure and gives no value");
     if (!wantValue && !info.procedure)
         Fail(call.position, "the value of the function " + name + " is not used: assign or print it");
-    const auto count = static_cast<int>(call.operands.size());
-    if (count < info.leastArguments || count > info.mostArguments) {
-        std::string takes = std::to_string(info.leastArguments);
-        if (info.mostArguments != info.leastArguments) takes += " or " + std::to_string(info.mostArguments);
-        Fail(call.position, name + " takes " + takes +
-                                (info.mostArguments == 1 ? " argument" : " arguments") + ", not " +
-                                std::to_string(count));
-    }
-    for (auto& operand : call.operands) {
-        CheckExpression(context, *operand);
-        if (operand->form == ast::ExprForm::Null) operand->value = Value::Null(operand->kind);
-    }
-    const auto need = [&](size_t i, bool ok, const std::string& what) {
+    const std::string fault = zemlo::ArgumentCountFault(name, info.leastArguments, info.mostArguments,
+                                                        static_cast<int>(call.count));
+    if (!fault.empty()) Fail(call.position, fault);
+    const auto argument = [&](uint32_t i) -> zemlo::Node& {
+        return expression.Nodes()[expression.ArgumentRoot(call, i)];
+    };
+    const auto need = [&](uint32_t i, bool ok, const std::string& what) {
         if (!ok)
-            Fail(call.operands[i]->position,
-                 name + " takes " + what + ", not " + KindPhrase(call.operands[i]->kind));
+            Fail(argument(i).position, name + " takes " + what + ", not " + KindPhrase(argument(i).kind));
     };
-    const auto kindOf = [&](size_t i) { return call.operands[i]->kind; };
-    const auto numeric = [&](size_t i) {
-        need(i, call.operands[i]->form == ast::ExprForm::Null || IsNumeric(kindOf(i)), "a number");
-    };
-    call.builtin = info.builtin;
+    call.binding = zemlo::Binding::Environment;
+    call.index = IndexOf(info.builtin);
+    call.kind = Kind::VarChar2;
     switch (info.builtin) {
-        case Builtin::Length: {
-            const Family family = FamilyOf(kindOf(0));
-            need(0, family == Family::Text || family == Family::Binary || family == Family::File,
-                 "a text, bytes or a large object");
+        case SessionBuiltin::ErrorName:
+        case SessionBuiltin::ErrorText:
+            return;
+        case SessionBuiltin::Session:
             call.kind = Kind::Number;
-            break;
-        }
-        case Builtin::Upper:
-        case Builtin::Lower:
-        case Builtin::Text:
-            call.kind = Kind::VarChar2;
-            break;
-        case Builtin::Substr:
-            for (size_t i = 1; i < call.operands.size(); ++i) numeric(i);
-            call.kind = Kind::VarChar2;
-            break;
-        case Builtin::Round:
-            for (size_t i = 0; i < call.operands.size(); ++i) numeric(i);
-            call.kind = Kind::Number;
-            break;
-        case Builtin::NewClob:
-            call.kind = Kind::Clob;
-            break;
-        case Builtin::NewNClob:
-            call.kind = Kind::NClob;
-            break;
-        case Builtin::NewBlob:
-            need(0, Converts(kindOf(0), Kind::Blob), "bytes or their hexadecimal text");
-            call.kind = Kind::Blob;
-            break;
-        case Builtin::IsOpen:
-            need(0, IsLargeObject(kindOf(0)), "a large object");
-            call.kind = Kind::Boolean;
-            break;
-        case Builtin::FileExists:
-            need(0, kindOf(0) == Kind::BFile, "a BFILE");
-            call.kind = Kind::Boolean;
-            break;
-        case Builtin::ErrorName:
-        case Builtin::ErrorText:
-            call.kind = Kind::VarChar2;
-            break;
-        case Builtin::Session:
-            call.kind = Kind::Number;
-            break;
-        case Builtin::Open:
-        case Builtin::Close:
-        case Builtin::Append: {
-            ast::Expr& target = *call.operands[0];
-            if (target.form != ast::ExprForm::Name)
+            return;
+        case SessionBuiltin::Open:
+        case SessionBuiltin::Close:
+        case SessionBuiltin::Append: {
+            zemlo::Node& target = argument(0);
+            if (target.form != zemlo::NodeForm::Name)
                 Fail(target.position, name + " changes a large object: pass its variable");
-            CheckWritable(target);
-            if (info.builtin == Builtin::Append) {
-                need(0, kindOf(0) == Kind::Clob || kindOf(0) == Kind::NClob || kindOf(0) == Kind::Blob,
+            CheckWritable(context, expression, expression.ArgumentRoot(call, 0));
+            if (info.builtin == SessionBuiltin::Append) {
+                need(0, target.kind == Kind::Clob || target.kind == Kind::NClob || target.kind == Kind::Blob,
                      "a CLOB, NCLOB or BLOB");
-                need(1, Converts(kindOf(1), kindOf(0)),
-                     std::string("what converts to ") + InfoOf(kindOf(0)).name);
+                need(1, Converts(argument(1).kind, target.kind),
+                     std::string("what converts to ") + InfoOf(target.kind).name);
             } else {
-                need(0, IsLargeObject(kindOf(0)), "a large object");
+                need(0, IsLargeObject(target.kind), "a large object");
             }
-            break;
+            return;
         }
-        case Builtin::None:
-            break;
     }
 }
 

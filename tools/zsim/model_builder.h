@@ -11,6 +11,7 @@
 
 #include "tools/zsim/ast.h"
 #include "tools/zsim/program.h"
+#include "tools/zsim/session_builtins.h"
 
 namespace zsim {
 
@@ -55,14 +56,19 @@ class ModelBuilder {
                  ast::Position position, int64_t codeIndex, int32_t* slot);
 
     // Expressions and names
-    void CheckExpression(Context& context, ast::Expr& expression);
+    class Names;
+    void CheckExpression(Context& context, ast::Expr& expression, bool wantValue = true);
     void CheckCondition(Context& context, ast::Expr& expression, const char* what);
-    void CheckAssignable(ast::Expr& expression, const DeclaredType& type, const std::string& what);
-    void ResolveVariable(Context& context, ast::Expr& expression);
-    void CheckWritable(const ast::Expr& target);
-    void CheckCall(Context& context, ast::Expr& call, bool wantValue);
-    void CheckBuiltin(Context& context, ast::Expr& call, const BuiltinInfo& info, bool wantValue);
-    const Method* FindCallee(Context& context, const ast::Expr& call, const BuiltinInfo** builtin);
+    void CheckAssignable(ast::Expr& expression, uint32_t node, const DeclaredType& type,
+                         const std::string& what);
+    void ResolveVariable(Context& context, ast::Expr& expression, uint32_t node);
+    const Local* FindLocal(const Context& context, const std::string& name) const;
+    void CheckWritable(const Context& context, const ast::Expr& expression, uint32_t node) const;
+    bool CheckCall(Context& context, ast::Expr& expression, uint32_t node, bool wantValue);
+    void CheckSessionBuiltin(Context& context, ast::Expr& expression, uint32_t node,
+                             const SessionBuiltinInfo& info, bool wantValue);
+    const Method* FindCallee(Context& context, const ast::Expr& expression, const zemlo::Node& call,
+                             const SessionBuiltinInfo** builtin);
     const ExceptionDecl* FindException(Context& context, const ast::Name& name, ast::Position position);
     const Unit* FindPackage(const std::string& name) const;
 

@@ -1,42 +1,23 @@
 #include "tools/zsim/parser.h"
 
-#include <initializer_list>
 #include <utility>
 
+#include "language/expression_parser.h"
+#include "language/token_cursor.h"
+#include "language/words.h"
 #include "tools/zsim/diagnostic.h"
-#include "tools/zsim/kind.h"
+#include "tools/zsim/language.h"
 
 namespace zsim {
-
-std::string ast::Joined(const Name& name) {
-    std::string out;
-    for (const std::string& part : name) {
-        if (!out.empty()) out += '.';
-        out += part;
-    }
-    return out;
-}
-
-bool IsReservedWord(std::string_view word) {
-    static const char* const kWords[] = {
-        "PROCEDURE", "FUNCTION", "PACKAGE", "BODY",  "TRIGGER", "BLOCK", "ON",   "VAR",
-        "EXCEPTION", "IF",       "ELSE",    "WHILE", "FOR",     "IN",    "TO",   "STEP",
-        "TRY",       "CATCH",    "ANY",     "RAISE", "RETURN",  "PRINT", "TRUE", "FALSE",
-        "NULL",      "AND",      "OR",      "NOT",   "OUT",     "INOUT", "FILE"};
-    for (const char* w : kWords) {
-        if (word == w) return true;
-    }
-    return FindKind(word) != nullptr;
-}
-
 namespace {
 
 using ast::Position;
+using zemlo::TokenCursor;
 
-class Parser {
+class Parser : private TokenCursor {
   public:
     Parser(const LexedFile& lexed, std::string_view source)
-        : m_tokens(lexed.tokens), m_lexed(lexed), m_source(source) {}
+        : TokenCursor(lexed.tokens), m_lexed(lexed), m_source(source) {}
 
     std::unique_ptr<ast::ModelSyntax> Run() {
         auto model = std::make_unique<ast::ModelSyntax>();
@@ -60,53 +41,8 @@ class Parser {
   private:
     // --- tokens
 
-    const Token& Peek(size_t ahead = 0) const {
-        const size_t at = std::min(m_at + ahead, m_tokens.size() - 1);
-        return m_tokens[at];
-    }
-    const Token& Next() {
-        const Token& t = m_tokens[m_at];
-        if (m_at + 1 < m_tokens.size()) ++m_at;
-        return t;
-    }
-    static bool IsWord(const Token& t, const char* word) {
-        return t.type == TokenType::Name && t.text == word;
-    }
-    static bool IsSymbol(const Token& t, const char* symbol) {
-        return t.type == TokenType::Symbol && t.text == symbol;
-    }
-    static Position At(const Token& t) { return Position{t.line, t.column}; }
+    static Position At(const Token& t) { return PositionOf(t); }
 
-    [[noreturn]] static void Fail(const Token& t, const std::string& message) {
-        throw ModelError(t.line, t.column, message);
-    }
-    [[noreturn]] static void Fail(Position p, const std::string& message) {
-        throw ModelError(p.line, p.column, message);
-    }
-
-    static std::string Describe(const Token& t) {
-        switch (t.type) {
-            case TokenType::Name:
-                return (IsReservedWord(t.text) ? "the word " : "the name ") + t.text;
-            case TokenType::Number:
-                return "the number " + t.text;
-            case TokenType::Text:
-                return "a text";
-            case TokenType::Symbol:
-                return "'" + t.text + "'";
-            case TokenType::EndOfLine:
-                return "the end of the line";
-            case TokenType::EndOfFile:
-                return "the end of the file";
-        }
-        return "?";
-    }
-
-    void ExpectSymbol(const char* symbol, const std::string& where) {
-        if (!IsSymbol(Peek(), symbol))
-            Fail(Peek(), "expected '" + std::string(symbol) + "' " + where + ", found " + Describe(Peek()));
-        Next();
-    }
     void ExpectWord(const char* word, const std::string& where) {
         if (!IsWord(Peek(), word))
             Fail(Peek(), "expected '" + AsciiLowerWord(word) + "' " + where + ", found " + Describe(Peek()));
@@ -138,21 +74,8 @@ class Parser {
         return out;
     }
 
-    std::string ExpectName(const std::string& what) {
-        const Token& t = Peek();
-        if (t.type != TokenType::Name) Fail(t, "expected " + what + ", found " + Describe(t));
-        if (IsReservedWord(t.text)) Fail(t, t.text + " is a reserved word and cannot be " + what);
-        Next();
-        return t.text;
-    }
-
-    ast::Name ParseQualifiedName(const std::string& what) {
-        ast::Name name{ExpectName(what)};
-        while (IsSymbol(Peek(), ".")) {
-            Next();
-            name.push_back(ExpectName("a name after '.'"));
-        }
-        return name;
+    std::unique_ptr<zemlo::Expression> ParseExpression() {
+        return std::make_unique<zemlo::Expression>(zemlo::ParseExpression(*this));
     }
 
     // --- units
@@ -355,7 +278,7 @@ class Parser {
     // After the line that opens the block; ends after its '}', the rest of that line left to the caller.
     ast::Block ParseBlock(ast::RoutineSyntax* routine, bool unitsAllowed, int depth) {
         // The '{' and the line end that opened the block are the last two tokens read.
-        const Token& opening = m_tokens[m_at > 1 ? m_at - 2 : 0];
+        const Token& opening = Behind(2);
         if (m_depthBase + depth > kDeepestBlock) {
             Fail(opening, "blocks are nested more than " + std::to_string(kDeepestBlock) + " deep");
         }
@@ -534,17 +457,15 @@ class Parser {
         if (IsWord(t, "ELSE") || IsWord(t, "CATCH")) {
             Fail(t, "'" + AsciiLowerWord(t.text.c_str()) + "' follows the '}' of its block on the same line");
         }
-        if (IsReservedWord(t.text)) Fail(t, "expected a statement, found " + Describe(t));
+        if (zemlo::IsReservedWord(t.text)) Fail(t, "expected a statement, found " + Describe(t));
         // An assignment or a call, both beginning with a name.
         const Position start = At(t);
         ast::Name name = ParseQualifiedName("a name");
         if (IsSymbol(Peek(), "=")) {
             auto statement = NewStatement(ast::StmtForm::Assign, t);
             statement->position = start;
-            statement->target = std::make_unique<ast::Expr>();
-            statement->target->form = ast::ExprForm::Name;
-            statement->target->position = start;
-            statement->target->name = std::move(name);
+            statement->target = std::make_unique<zemlo::Expression>();
+            statement->target->AddName(std::move(name), start);
             Next();
             statement->value = ParseExpression();
             ExpectEndOfLine();
@@ -553,207 +474,18 @@ class Parser {
         if (IsSymbol(Peek(), "(")) {
             auto statement = NewStatement(ast::StmtForm::Call, t);
             statement->position = start;
-            statement->value = ParseCall(start, std::move(name));
+            statement->value =
+                std::make_unique<zemlo::Expression>(zemlo::ParseCallArguments(*this, std::move(name), start));
             ExpectEndOfLine();
             return statement;
         }
-        Fail(Peek(), "expected '=' or '(' after " + ast::Joined(name) + ", found " + Describe(Peek()));
+        Fail(Peek(), "expected '=' or '(' after " + zemlo::Joined(name) + ", found " + Describe(Peek()));
     }
 
-    // --- expressions
-
-    struct Depth {
-        explicit Depth(Parser* parser) : m_parser(parser) {
-            if (++m_parser->m_expressionDepth > kDeepestExpression) {
-                Fail(m_parser->Peek(),
-                     "the expression is nested more than " + std::to_string(kDeepestExpression) + " deep");
-            }
-        }
-        ~Depth() { --m_parser->m_expressionDepth; }
-        Parser* m_parser;
-    };
-
-    std::unique_ptr<ast::Expr> Binary(BinaryOp op, const Token& t, std::unique_ptr<ast::Expr> a,
-                                      std::unique_ptr<ast::Expr> b) {
-        auto e = std::make_unique<ast::Expr>();
-        e->form = ast::ExprForm::Binary;
-        e->binary = op;
-        e->position = At(t);
-        e->operands.push_back(std::move(a));
-        e->operands.push_back(std::move(b));
-        return e;
-    }
-
-    using Operators = std::initializer_list<std::pair<const char*, BinaryOp>>;
-    using Level = std::unique_ptr<ast::Expr> (Parser::*)();
-
-    // The operator a token is (a symbol, or a word like AND), if it is one of `operators`.
-    static bool OperatorOf(const Token& t, Operators operators, BinaryOp* op) {
-        if (t.type != TokenType::Symbol && t.type != TokenType::Name) return false;
-        for (const auto& [text, value] : operators) {
-            if (t.text == text) {
-                *op = value;
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // Operands of the next level joined, from the left, by any of the operators.
-    std::unique_ptr<ast::Expr> LeftToRight(Level next, Operators operators) {
-        auto left = (this->*next)();
-        BinaryOp op;
-        while (OperatorOf(Peek(), operators, &op)) {
-            const Token& t = Next();
-            left = Binary(op, t, std::move(left), (this->*next)());
-        }
-        return left;
-    }
-
-    std::unique_ptr<ast::Expr> ParseExpression() {
-        Depth depth(this);
-        return LeftToRight(&Parser::ParseAnd, {{"OR", BinaryOp::Or}});
-    }
-
-    std::unique_ptr<ast::Expr> ParseAnd() { return LeftToRight(&Parser::ParseNot, {{"AND", BinaryOp::And}}); }
-
-    // "not" and "-" before their operand, which may be another of them.
-    std::unique_ptr<ast::Expr> Unary(UnaryOp op, Level operand) {
-        Depth depth(this);
-        const Token& t = Next();
-        auto e = std::make_unique<ast::Expr>();
-        e->form = ast::ExprForm::Unary;
-        e->unary = op;
-        e->position = At(t);
-        e->operands.push_back((this->*operand)());
-        return e;
-    }
-
-    std::unique_ptr<ast::Expr> ParseNot() {
-        if (IsWord(Peek(), "NOT")) return Unary(UnaryOp::Not, &Parser::ParseNot);
-        return ParseComparison();
-    }
-
-    std::unique_ptr<ast::Expr> ParseComparison() {
-        static const Operators kComparisons = {{"==", BinaryOp::Equal},  {"!=", BinaryOp::NotEqual},
-                                               {"<", BinaryOp::Less},    {"<=", BinaryOp::LessOrEqual},
-                                               {">", BinaryOp::Greater}, {">=", BinaryOp::GreaterOrEqual}};
-        auto left = ParseConcatenation();
-        BinaryOp op;
-        if (OperatorOf(Peek(), kComparisons, &op)) {
-            const Token& t = Next();
-            left = Binary(op, t, std::move(left), ParseConcatenation());
-            if (OperatorOf(Peek(), kComparisons, &op))
-                Fail(Peek(), "comparisons do not chain: join them with 'and'");
-        }
-        if (IsSymbol(Peek(), "=")) Fail(Peek(), "'=' assigns; compare with '=='");
-        return left;
-    }
-
-    std::unique_ptr<ast::Expr> ParseConcatenation() {
-        return LeftToRight(&Parser::ParseSum, {{"&", BinaryOp::Concatenate}});
-    }
-
-    std::unique_ptr<ast::Expr> ParseSum() {
-        return LeftToRight(&Parser::ParseProduct, {{"+", BinaryOp::Add}, {"-", BinaryOp::Subtract}});
-    }
-
-    std::unique_ptr<ast::Expr> ParseProduct() {
-        return LeftToRight(&Parser::ParseUnary, {{"*", BinaryOp::Multiply}, {"/", BinaryOp::Divide}});
-    }
-
-    std::unique_ptr<ast::Expr> ParseUnary() {
-        if (IsSymbol(Peek(), "-")) return Unary(UnaryOp::Negate, &Parser::ParseUnary);
-        return ParsePrimary();
-    }
-
-    std::unique_ptr<ast::Expr> Literal(const Token& t, ast::Expr::LiteralForm form) {
-        auto e = std::make_unique<ast::Expr>();
-        e->form = ast::ExprForm::Literal;
-        e->literal = form;
-        e->position = At(t);
-        e->text = t.text;
-        return e;
-    }
-
-    std::unique_ptr<ast::Expr> ParseCall(Position start, ast::Name name) {
-        auto e = std::make_unique<ast::Expr>();
-        e->form = ast::ExprForm::Call;
-        e->position = start;
-        e->name = std::move(name);
-        ExpectSymbol("(", "before the arguments");
-        if (!IsSymbol(Peek(), ")")) {
-            while (true) {
-                e->operands.push_back(ParseExpression());
-                if (!IsSymbol(Peek(), ",")) break;
-                Next();
-            }
-        }
-        ExpectSymbol(")", "after the arguments");
-        return e;
-    }
-
-    std::unique_ptr<ast::Expr> ParsePrimary() {
-        const Token& t = Peek();
-        switch (t.type) {
-            case TokenType::Number:
-                return Literal(Next(), ast::Expr::LiteralForm::Number);
-            case TokenType::Text:
-                return Literal(Next(), ast::Expr::LiteralForm::Text);
-            case TokenType::Symbol:
-                if (IsSymbol(t, "(")) {
-                    Next();
-                    auto inner = ParseExpression();
-                    ExpectSymbol(")", "to close the '('");
-                    return inner;
-                }
-                break;
-            case TokenType::Name: {
-                if (t.text == "TRUE" || t.text == "FALSE") {
-                    return Literal(Next(), t.text == "TRUE" ? ast::Expr::LiteralForm::True
-                                                            : ast::Expr::LiteralForm::False);
-                }
-                if (t.text == "NULL") {
-                    auto e = std::make_unique<ast::Expr>();
-                    e->form = ast::ExprForm::Null;
-                    e->position = At(Next());
-                    return e;
-                }
-                if (const KindInfo* kind = FindKind(t.text)) {
-                    const Token& kindToken = Next();
-                    if (Peek().type != TokenType::Text) {
-                        Fail(kindToken, std::string("a literal of ") + kind->name +
-                                            " is the kind's name and a text, like " + kind->name +
-                                            " \"...\"");
-                    }
-                    auto e = Literal(Next(), ast::Expr::LiteralForm::Typed);
-                    e->position = At(kindToken);
-                    e->typedKind = kind->kind;
-                    return e;
-                }
-                if (IsReservedWord(t.text)) break;
-                const Position start = At(t);
-                ast::Name name = ParseQualifiedName("a name");
-                if (IsSymbol(Peek(), "(")) return ParseCall(start, std::move(name));
-                auto e = std::make_unique<ast::Expr>();
-                e->form = ast::ExprForm::Name;
-                e->position = start;
-                e->name = std::move(name);
-                return e;
-            }
-            default:
-                break;
-        }
-        Fail(t, "expected a value, found " + Describe(t));
-    }
-
-    const std::vector<Token>& m_tokens;
     const LexedFile& m_lexed;
     std::string_view m_source;
-    size_t m_at = 0;
     int m_closingLine = 0;  // the line of the last '}' that closed a unit's or routine's block
     int m_depthBase = 0;    // blocks of the owners of the local unit being read
-    int m_expressionDepth = 0;
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "tools/zsim/program.h"
 
 #include "tools/zsim/ast.h"
-#include "tools/zsim/lexer.h"
+#include "tools/zsim/language.h"
 #include "tools/zsim/model_builder.h"
 #include "tools/zsim/parser.h"
 

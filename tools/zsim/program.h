@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/zsim/declared_type.h"
 #include "tools/zsim/diagnostic.h"
 #include "tools/zsim/exception_decl.h"
+#include "tools/zsim/language.h"
 #include "tools/zsim/pseudo_object.h"
 #include "tools/zsim/unit_kind.h"
 
@@ -91,11 +91,14 @@ class Method {
 
     // The statements, for the interpreter.
     const ast::Block& Body() const { return *m_body; }
+    // The method's place among the program's methods (Program::MethodAt).
+    uint32_t Index() const { return m_index; }
 
   private:
     friend class ModelBuilder;
 
     uint64_t m_id = 0;
+    uint32_t m_index = 0;
     std::string m_name;
     std::string m_signature;
     int32_t m_modifiers = kPublic | kStatic;
@@ -120,11 +123,14 @@ class Field {
     const Unit& Owner() const { return *m_owner; }
     // "APP.SHOP.TAX_RATE"
     const std::string& QualifiedName() const { return m_qualifiedName; }
+    // The field's place among the program's package variables (Program::FieldAt).
+    uint32_t Index() const { return m_index; }
 
   private:
     friend class ModelBuilder;
 
     uint64_t m_id = 0;
+    uint32_t m_index = 0;
     std::string m_name;
     std::string m_qualifiedName;
     std::string m_signature;
@@ -225,6 +231,9 @@ class Program : public FileStore {
     const Unit* FindUnitBySignature(std::string_view signature) const;
     const Method* FindMethod(uint64_t id) const;
     const Field* FindField(uint64_t id) const;
+    // By the index an expression's checker bound them with.
+    const Method& MethodAt(uint32_t index) const { return *m_methodList[index]; }
+    const Field& FieldAt(uint32_t index) const { return *m_fieldList[index]; }
 
     // The pseudo-classes in kind order (IDs 1 to 26 are the kinds' numbers).
     const std::vector<PseudoClass>& PseudoClasses() const { return m_pseudoClasses; }
@@ -260,6 +269,8 @@ class Program : public FileStore {
     std::map<std::string, const Unit*, std::less<>> m_unitsBySignature;
     std::map<uint64_t, const Method*> m_methodsById;
     std::map<uint64_t, const Field*> m_fieldsById;
+    std::vector<const Method*> m_methodList;
+    std::vector<const Field*> m_fieldList;
     std::vector<PseudoClass> m_pseudoClasses;
     std::vector<std::unique_ptr<ExceptionDecl>> m_exceptions;
     std::vector<const ExceptionDecl*> m_predefined;

@@ -1,7 +1,6 @@
 #include "tools/zsim/pseudo_object.h"
 
-#include "tools/zsim/utf8_text.h"
-#include "tools/zsim/value_text.h"
+#include "tools/zsim/language.h"
 
 namespace zsim {
 

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/zsim/declared_type.h"
-#include "tools/zsim/value.h"
+#include "tools/zsim/language.h"
 
 namespace zsim {
 
