@@ -19,6 +19,9 @@ struct DisposeValue {
     void operator()(JValue* value) const { value->Dispose(); }
 };
 
+// No value's tag: the writer refuses it with INVALID_TAG, so the command is never sent.
+constexpr uint8_t kNoTag = 0;
+
 // The declaration that may hold any object, a pseudo-object among them.
 constexpr const wchar_t* kAnyObject = L"Ljava/lang/Object;";
 
@@ -105,10 +108,16 @@ int32_t ValueFactory::MakeZemlo(JVirtualMachine* vm, uint8_t kind, const uint8_t
 WireValue ValueFactory::WireOf(const JValue& value) {
     WireValue wire;
     wire.tag = value.Tag();
-    if (IsObjectTag(wire.tag))
+    if (IsObjectTag(wire.tag)) {
         std::memcpy(wire.objectID, value.ObjectID(), sizeof wire.objectID);
+        return wire;
+    }
+    // Only a primitive value holds bits; a host's own value whose tag says primitive has none to send.
+    const auto* primitive = dynamic_cast<const JPrimitiveValue*>(&value);
+    if (primitive)
+        wire.bits = primitive->m_bits;
     else
-        wire.bits = static_cast<const JPrimitiveValue&>(value).m_bits;
+        wire.tag = kNoTag;
     return wire;
 }
 

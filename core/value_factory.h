@@ -27,7 +27,9 @@ class ValueFactory {
     // The value of a built-in kind (1 to 26) for a pseudo-object; nothing is asked of the debuggee.
     // NOT_IMPLEMENTED for any other kind, and *value is left alone.
     static int32_t MakeZemlo(JVirtualMachine* vm, uint8_t kind, const uint8_t* objectID, JValue** value);
-    // What the writer sends for the value: its tag and its object ID or bits.
+    // What the writer sends for the value: its tag and its object ID or bits. A value whose tag says
+    // primitive but that is no primitive value (a host's own class) gets no tag at all, which the writer
+    // refuses with INVALID_TAG: nothing of it is sent.
     static WireValue WireOf(const JValue& value);
 };
 

@@ -136,7 +136,8 @@ class ZJDWP_API JMethod : public JTypeComponent, public JILocatable {
     int32_t FindLineNumberByCodeIndex(int64_t codeIndex, int32_t* line);
     // The table's first location of that line (owned by the table); INVALID_LOCATION (24) when none.
     int32_t FindLocationByLineNumber(int32_t line, JLocation** location);
-    // A new list of every variable in scope at the index (both ends of a scope included).
+    // A new list of every variable in scope at the index: a scope runs from its first code index up to, not
+    // including, the first plus its length.
     int32_t FindVisibleVariablesByCodeIndex(int64_t codeIndex, JLocalVariableList** variables);
     // The first variable of that name in scope at the index, matched exactly and else without regard to
     // case; ILLEGAL_ARGUMENT (103) when none.

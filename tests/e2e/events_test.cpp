@@ -1,6 +1,7 @@
 // The events of a Zemlo server through the library against zsim running the demo: exceptions caught with
 // their catch location and uncaught without, method entry and exit filtered by class, package variables
 // as static fields that are watched, read and set, and a step out of a function back to its caller.
+#include <memory>
 #include <string>
 
 #include "tests/e2e/zsim_debuggee.h"
@@ -29,6 +30,23 @@ std::wstring TextOf(JValue* value) {
     return result == JResult::SUCCESS ? Take(text) : L"<" + std::to_wstring(result) + L">";
 }
 
+// The exception's message as its class's one field gives it: the text, or "<null>" for none.
+std::wstring MessageOf(JObjectReference& exception) {
+    JReferenceType* type = nullptr;
+    JField* message = nullptr;
+    if (exception.ReferenceType(&type) != JResult::SUCCESS ||
+        type->FieldByName(L"message", &message) != JResult::SUCCESS)
+        return L"<no message field>";
+    JValue* read = nullptr;
+    if (exception.GetValue(message, &read) != JResult::SUCCESS) return L"<unreadable>";
+    ValuePtr value(read);
+    if (IsNullObject(*value)) return L"<null>";
+    auto* text = dynamic_cast<JStringReference*>(value.get());
+    wchar_t* chars = nullptr;
+    if (!text || text->Value(&chars) != JResult::SUCCESS) return L"<no string>";
+    return Take(chars);
+}
+
 class ZsimEvents : public ZsimTest {
   protected:
     void StartDemo() { ASSERT_NO_FATAL_FAILURE(StartZsim(ZsimOptions{})); }
@@ -38,33 +56,48 @@ class ZsimEvents : public ZsimTest {
         EXPECT_NE(AwaitEventSet(JEventKind::VM_DEATH), nullptr);
         EXPECT_EQ(WaitForEnd(), code);
     }
+
+    // Asks for the exceptions caught, uncaught or both, and resumes the debuggee held at its start.
+    void ReportExceptions(bool caught, bool uncaught) {
+        JExceptionRequest* request = nullptr;
+        ASSERT_EQ(Requests().CreateExceptionRequest(nullptr, caught, uncaught, &request), JResult::SUCCESS);
+        ASSERT_EQ(request->Enable(), JResult::SUCCESS);
+        ASSERT_EQ(m_vm->Resume(), JResult::SUCCESS);
+    }
+    // The set of the next exception, held; *raised is its event, null with a failure when none comes.
+    EventSetPtr NextException(JExceptionEvent** raised) {
+        EventSetPtr set = AwaitEventSet(JEventKind::EXCEPTION);
+        *raised = set ? FindEvent<JExceptionEvent>(*set) : nullptr;
+        EXPECT_NE(*raised, nullptr);
+        return set;
+    }
 };
 
 TEST_F(ZsimEvents, ExceptionsAreReportedWhereTheyAreRaisedAndCaught) {
     ASSERT_NO_FATAL_FAILURE(StartDemo());
-    JExceptionRequest* request = nullptr;
-    ASSERT_EQ(Requests().CreateExceptionRequest(nullptr, true, true, &request), JResult::SUCCESS);
-    ASSERT_EQ(request->Enable(), JResult::SUCCESS);
-    ASSERT_EQ(m_vm->Resume(), JResult::SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(ReportExceptions(true, true));
 
     // Brian's order: the stock refuses (TOO_LARGE, caught in BOOK), and BOOK raises the shop's own
     // exception, caught in APP.INVOICE.
     struct Expected {
         const wchar_t* signature;
+        const wchar_t* message;
         const wchar_t* catchUnit;
         int32_t catchLine;
     };
     for (const Expected& expected :
-         {Expected{L"Lzemlo/exception/TOO_LARGE;", L"APP.SHOP", kBookCatchLine},
-          Expected{L"Lzemlo/exception/APP/SHOP/OUT_OF_STOCK;", L"APP.INVOICE", kInvoiceCatchLine}}) {
-        EventSetPtr set = AwaitEventSet(JEventKind::EXCEPTION);
-        ASSERT_NE(set, nullptr);
-        auto* raised = FindEvent<JExceptionEvent>(*set);
+         {Expected{L"Lzemlo/exception/TOO_LARGE;", L"APP.SHOP.STOCK: -1 is outside KIV_INTEGER(0, 100)",
+                   L"APP.SHOP", kBookCatchLine},
+          Expected{L"Lzemlo/exception/APP/SHOP/OUT_OF_STOCK;", L"only 3 left for Brian", L"APP.INVOICE",
+                   kInvoiceCatchLine}}) {
+        JExceptionEvent* raised = nullptr;
+        EventSetPtr set = NextException(&raised);
         ASSERT_NE(raised, nullptr);
         JObjectReference* exception = nullptr;
         ASSERT_EQ(raised->Exception(&exception), JResult::SUCCESS);
         ValuePtr owned(exception);
         EXPECT_EQ(SignatureOf(*exception), expected.signature);
+        EXPECT_EQ(MessageOf(*exception), expected.message);
         JLocation* caught = nullptr;
         ASSERT_EQ(raised->CatchLocation(&caught), JResult::SUCCESS);
         LocationPtr catchLocation(caught);
@@ -83,19 +116,47 @@ TEST_F(ZsimEvents, AnUncaughtExceptionHasNoCatchLocationAndEndsTheSession) {
     ZsimOptions options;
     options.model = "block APP.FAIL {\n    var small: KIV_INTEGER(0, 5) = 9\n}\n";
     ASSERT_NO_FATAL_FAILURE(StartZsim(options));
-    JExceptionRequest* request = nullptr;
-    ASSERT_EQ(Requests().CreateExceptionRequest(nullptr, false, true, &request), JResult::SUCCESS);
-    ASSERT_EQ(request->Enable(), JResult::SUCCESS);
-    ASSERT_EQ(m_vm->Resume(), JResult::SUCCESS);
-    EventSetPtr set = AwaitEventSet(JEventKind::EXCEPTION);
-    ASSERT_NE(set, nullptr);
-    auto* raised = FindEvent<JExceptionEvent>(*set);
+    ASSERT_NO_FATAL_FAILURE(ReportExceptions(false, true));
+    JExceptionEvent* raised = nullptr;
+    EventSetPtr set = NextException(&raised);
     ASSERT_NE(raised, nullptr);
     JLocation* caught = nullptr;
     EXPECT_EQ(raised->CatchLocation(&caught), JDWPError::INVALID_LOCATION);
     EXPECT_EQ(caught, nullptr);
     ASSERT_EQ(set->Resume(), JResult::SUCCESS);
     ExpectEnd(1);
+}
+
+// Raised with no text, an exception's message is null; its class has that one field, a string.
+TEST_F(ZsimEvents, AnExceptionRaisedWithoutATextHasANullMessage) {
+    ZsimOptions options;
+    options.model =
+        "block APP.QUIET {\n"
+        "    exception SILENT\n"
+        "    try {\n"
+        "        raise SILENT\n"
+        "    } catch SILENT {\n"
+        "    }\n"
+        "}\n";
+    ASSERT_NO_FATAL_FAILURE(StartZsim(options));
+    ASSERT_NO_FATAL_FAILURE(ReportExceptions(true, true));
+    JExceptionEvent* raised = nullptr;
+    EventSetPtr set = NextException(&raised);
+    ASSERT_NE(raised, nullptr);
+    JObjectReference* exception = nullptr;
+    ASSERT_EQ(raised->Exception(&exception), JResult::SUCCESS);
+    ValuePtr owned(exception);
+    EXPECT_EQ(MessageOf(*exception), L"<null>");
+    JReferenceType* type = nullptr;
+    ASSERT_EQ(exception->ReferenceType(&type), JResult::SUCCESS);
+    JFieldList* fields = nullptr;
+    ASSERT_EQ(type->Fields(&fields), JResult::SUCCESS);
+    std::unique_ptr<JFieldList> listed(fields);
+    ASSERT_EQ(fields->size(), 1u);
+    EXPECT_EQ(Text((*fields)[0]->m_name), L"message");
+    EXPECT_EQ(Text((*fields)[0]->m_signature), L"Ljava/lang/String;");
+    ASSERT_EQ(set->Resume(), JResult::SUCCESS);
+    ExpectEnd(0);
 }
 
 TEST_F(ZsimEvents, MethodEntryAndExitAreFilteredByClass) {

@@ -15,6 +15,7 @@
 #include "zjdwp/type_components.h"
 #include "zjdwp/types.h"
 #include "zjdwp/values.h"
+#include "zjdwp/virtual_machine.h"
 
 namespace zjdwp::test {
 namespace {
@@ -342,6 +343,49 @@ TEST_F(ValueTest, SetValueSendsTheFieldAndTheUntaggedObjectID) {
     EXPECT_TRUE(sent.AtEnd());
     Refuse(JObjectReference::CmdSet, JObjectReference::Cmd_SetValues, JDWPError::TYPE_MISMATCH);
     EXPECT_EQ(Object().SetValue(FieldNamed(L"NAME"), text.get()), JDWPError::TYPE_MISMATCH);
+}
+
+// A value a host made of its own class, as the interface lets it derive from JValue: its tag says what it
+// likes, and it holds no bits.
+class HostValue : public JValue {
+  public:
+    HostValue(JVirtualMachine* vm, uint8_t tag) : JValue(vm, tag, Id(0)) {}
+    void Dispose() override { delete this; }
+};
+
+// Only a primitive value has bits to send: a host's value whose tag says primitive is refused before anything
+// is written, whatever the command that would carry it.
+TEST_F(ValueTest, AHostsValueThatIsNoPrimitiveIsRefusedWithoutSending) {
+    JField* name = FieldNamed(L"NAME");
+    ASSERT_NE(name, nullptr);
+    JReferenceType* unit = nullptr;
+    ASSERT_EQ(probe.GetRefTypeByID(JTypeTag::CLASS, Id(kUnitID), &unit), JResult::SUCCESS);
+    auto* unitClass = static_cast<JClassType*>(unit);  // the registry's mirror of a CLASS is a JClassType
+    ValuePtr array = Make(JTag::ARRAY, 0x4343);
+    auto& elements = *static_cast<JArrayReference*>(array.get());
+    struct Setter {
+        const char* what;
+        uint8_t commandSet;
+        uint8_t command;
+        std::function<int32_t(JValue*)> set;
+    };
+    const Setter setters[] = {
+        {"ObjectReference.SetValues", JObjectReference::CmdSet, JObjectReference::Cmd_SetValues,
+         [&](JValue* value) { return Object().SetValue(name, value); }},
+        {"ArrayReference.SetValues", JArrayReference::CmdSet, JArrayReference::Cmd_SetValues,
+         [&](JValue* value) { return elements.SetValue(0, value); }},
+        {"ClassType.SetValues", JClassType::CmdSet, JClassType::Cmd_SetValues,
+         [&](JValue* value) { return unitClass->SetValue(name, value); }},
+    };
+    for (const uint8_t tag : {JTag::INT, JTag::DOUBLE, JTag::BOOLEAN, JTag::TAG_VOID, uint8_t{0}}) {
+        // On the heap, where reading bits it does not have would be seen.
+        ValuePtr value(new HostValue(connected.vm, tag));
+        for (const Setter& setter : setters) {
+            SCOPED_TRACE(std::string(setter.what) + " of tag " + std::to_string(tag));
+            EXPECT_EQ(setter.set(value.get()), JDWPError::INVALID_TAG);
+            EXPECT_EQ(Count(setter.commandSet, setter.command), 0u);
+        }
+    }
 }
 
 TEST_F(ValueTest, GetBooleanValueReadsOnlyABoolean) {

@@ -17,6 +17,7 @@ import com.sun.jdi.event.BreakpointEvent;
 import com.sun.jdi.event.ClassPrepareEvent;
 import com.sun.jdi.event.Event;
 import com.sun.jdi.event.EventSet;
+import com.sun.jdi.event.ExceptionEvent;
 import com.sun.jdi.event.StepEvent;
 import com.sun.jdi.event.VMDeathEvent;
 import com.sun.jdi.event.VMDisconnectEvent;
@@ -24,6 +25,7 @@ import com.sun.jdi.event.VMStartEvent;
 import com.sun.jdi.request.BreakpointRequest;
 import com.sun.jdi.request.ClassPrepareRequest;
 import com.sun.jdi.request.EventRequest;
+import com.sun.jdi.request.ExceptionRequest;
 import com.sun.jdi.request.StepRequest;
 import java.io.BufferedReader;
 import java.io.InputStreamReader;
@@ -35,10 +37,12 @@ import java.util.concurrent.TimeUnit;
 
 // zsim checked by a debugger nobody here wrote: the JDK's own JDI attaches to `zsim --listen 0` running the
 // demo, lists the classes, stops at a breakpoint in APP.INVOICE, reads the frames and the pseudo-objects'
-// fields, steps over and into, resumes to the end and sees the VM die. Argument: the zsim program.
+// fields, steps over and into, reads the message of an exception the program raises, resumes to the end and
+// sees the VM die. Argument: the zsim program.
 // Exits 0 when every check holds; otherwise prints the first that failed and exits 1.
 public final class ZsimJdi {
     static final String INVOICE = "$Ruvano.Procedure.APP.INVOICE";
+    static final String OUT_OF_STOCK = "zemlo.exception.APP.SHOP.OUT_OF_STOCK";
     // The unit's line of `print "invoice for " & customer ...`: lines count from 1 at the unit's header.
     static final int PRINT_LINE = 9;
     static final long BOUND_MS = 60_000;
@@ -127,7 +131,23 @@ public final class ZsimJdi {
         check(reached.equals("BOOK"), "step into reaches BOOK, not " + reached);
         check(thread.frames().size() == 3, "BOOK runs above INVOICE and APP.DAY");
 
+        // Brian's order is refused: the exception BOOK raises carries the text it was raised with.
         vm.eventRequestManager().deleteEventRequest(breakpoint);
+        ExceptionRequest raised = vm.eventRequestManager().createExceptionRequest(null, true, true);
+        raised.setSuspendPolicy(EventRequest.SUSPEND_ALL);
+        raised.enable();
+        vm.resume();
+        ObjectReference exception = await(vm, ExceptionEvent.class).exception();
+        for (int i = 0; i < 5 && !exception.referenceType().name().equals(OUT_OF_STOCK); i++) {
+            vm.resume();
+            exception = await(vm, ExceptionEvent.class).exception();
+        }
+        String name = exception.referenceType().name();
+        check(name.equals(OUT_OF_STOCK), "raised " + name);
+        String message = text(exception, "message");
+        check(message.equals("only 3 left for Brian"), "the message: " + message);
+
+        vm.eventRequestManager().deleteEventRequest(raised);
         vm.resume();
         await(vm, VMDeathEvent.class);
         await(vm, VMDisconnectEvent.class);

@@ -7,7 +7,7 @@ namespace zsim {
 const TypeInfo* LoadedType(Debuggee& debuggee, uint64_t id, int32_t* error) {
     const TypeInfo* type = debuggee.Types().Find(id);
     if (!type || !debuggee.IsLoaded(*type)) {
-        *error = JDWPError::INVALID_CLASS;
+        *error = debuggee.Objects().Find(id) ? JDWPError::INVALID_CLASS : JDWPError::INVALID_OBJECT;
         return nullptr;
     }
     return type;
@@ -16,7 +16,18 @@ const TypeInfo* LoadedType(Debuggee& debuggee, uint64_t id, int32_t* error) {
 std::shared_ptr<Session> ThreadOf(Debuggee& debuggee, uint64_t thread, int32_t* error) {
     const int number = debuggee.SessionNumber(thread);
     auto session = debuggee.SessionOf(number);
-    if (!session) *error = number == 0 ? JDWPError::INVALID_OBJECT : JDWPError::INVALID_THREAD;
+    if (!session)
+        *error = number != 0 || debuggee.Objects().Find(thread) ? JDWPError::INVALID_THREAD
+                                                                : JDWPError::INVALID_OBJECT;
+    return session;
+}
+
+std::shared_ptr<Session> SuspendedThreadOf(Debuggee& debuggee, uint64_t thread, int32_t* error) {
+    auto session = ThreadOf(debuggee, thread, error);
+    if (session && debuggee.Threads().Count(session->Number()) == 0) {
+        *error = JDWPError::THREAD_NOT_SUSPENDED;
+        return nullptr;
+    }
     return session;
 }
 
@@ -28,6 +39,20 @@ const Method* MethodOf(const TypeInfo& type, uint64_t method, int32_t* error) {
     }
     *error = JDWPError::INVALID_METHODID;
     return nullptr;
+}
+
+bool HasField(const TypeInfo& type, uint64_t field) {
+    if (type.unit) {
+        for (const auto& candidate : type.unit->Fields()) {
+            if (candidate->Id() == field) return true;
+        }
+    }
+    if (type.pseudo) {
+        for (const auto& candidate : type.pseudo->fields) {
+            if (candidate.id == field) return true;
+        }
+    }
+    return type.exception && field == TypeTable::kMessageField;
 }
 
 void WriteVariable(Debuggee& debuggee, Out& out, const std::shared_ptr<Cell>& cell) {

@@ -1,7 +1,7 @@
 // ObjectReference, StringReference and ClassObjectReference. A variable's pseudo-object has the fields of
 // its kind's pseudo-class: "_value" a string (null for NULL), "_canBeNull" a boolean, the attributes ints,
 // and a large object's state as the server sends it: tagged 'I', one byte for a flag and eight for the
-// length.
+// length. A raised exception has one field, "message": the text it was raised with, or null.
 #include "tools/zsim/wire/command_support.h"
 #include "tools/zsim/wire/commands.h"
 #include "zjdwp/constants.h"
@@ -35,14 +35,19 @@ uint64_t ClassOf(const Debuggee& debuggee, const ObjectEntry& entry) {
     return TypeTable::kObjectClass;
 }
 
+// A string, or null for none.
+void WriteText(Debuggee& debuggee, Out& out, const std::string* text) {
+    if (text) {
+        out.TaggedObject(JTag::STRING, debuggee.Objects().OfString(*text));
+    } else {
+        out.TaggedObject(JTag::OBJECT, 0);
+    }
+}
+
 void WriteField(Debuggee& debuggee, Out& out, const PseudoFieldValue& field) {
     switch (field.width) {
         case FieldWidth::Text:
-            if (field.text) {
-                out.TaggedObject(JTag::STRING, debuggee.Objects().OfString(*field.text));
-            } else {
-                out.TaggedObject(JTag::OBJECT, 0);
-            }
+            WriteText(debuggee, out, field.text ? &*field.text : nullptr);
             break;
         case FieldWidth::Flag:
             if (std::string_view(field.name) == "_canBeNull") {
@@ -71,6 +76,17 @@ int FieldIndex(const PseudoClass& pseudo, uint64_t field) {
     return -1;
 }
 
+// An exception's one field: its message, null when it was raised with none.
+int32_t WriteExceptionFields(Debuggee& debuggee, Out& out, const RaisedException& raised,
+                             const std::vector<uint64_t>& fields) {
+    out.Int(static_cast<int32_t>(fields.size()));
+    for (uint64_t field : fields) {
+        if (field != TypeTable::kMessageField) return JDWPError::INVALID_FIELDID;
+        WriteText(debuggee, out, raised.message.empty() ? nullptr : &raised.message);
+    }
+    return JResult::SUCCESS;
+}
+
 }  // namespace
 
 int32_t ObjectReferenceType(Debuggee& debuggee, In& in, Out& out) {
@@ -86,9 +102,12 @@ int32_t ObjectGetValues(Debuggee& debuggee, In& in, Out& out) {
     int32_t error = JResult::SUCCESS;
     const auto entry = ObjectIn(debuggee, in, &error);
     const int32_t count = in.Int();
+    if (count < 0) return JDWPError::ILLEGAL_ARGUMENT;
     std::vector<uint64_t> fields;
     for (int32_t i = 0; i < count && in.Ok(); ++i) fields.push_back(in.Field());
     if (!in.Ok() || !entry) return error;
+    if (entry->kind == ObjectEntry::Kind::Exception)
+        return WriteExceptionFields(debuggee, out, *entry->raised, fields);
     if (entry->kind != ObjectEntry::Kind::Value) {
         if (!fields.empty()) return JDWPError::INVALID_FIELDID;
         out.Int(0);
@@ -109,9 +128,16 @@ int32_t ObjectSetValues(Debuggee& debuggee, In& in, Out&) {
     int32_t error = JResult::SUCCESS;
     const auto entry = ObjectIn(debuggee, in, &error);
     if (!entry) return in.Ok() ? error : JResult::SUCCESS;
+    const int32_t count = in.Int();
+    if (count < 0) return JDWPError::ILLEGAL_ARGUMENT;
+    if (count == 0) return JResult::SUCCESS;
+    if (entry->kind == ObjectEntry::Kind::Exception) {
+        // The message is the program's.
+        return in.Field() == TypeTable::kMessageField ? JDWPError::ILLEGAL_ARGUMENT
+                                                      : JDWPError::INVALID_FIELDID;
+    }
     if (entry->kind != ObjectEntry::Kind::Value) return JDWPError::INVALID_FIELDID;
     const PseudoClass& pseudo = debuggee.GetProgram().PseudoClassOf(entry->cell->Type().kind);
-    const int32_t count = in.Int();
     for (int32_t i = 0; i < count && in.Ok(); ++i) {
         const int index = FieldIndex(pseudo, in.Field());
         if (!in.Ok()) break;

@@ -1,4 +1,5 @@
-// ReferenceType and ClassType: the units, pseudo-classes and platform classes as classes.
+// ReferenceType and ClassType: the units, pseudo-classes, exceptions and platform classes as classes. An
+// exception's class has one field, its message.
 #include "tools/zsim/wire/command_support.h"
 #include "tools/zsim/wire/commands.h"
 #include "zjdwp/constants.h"
@@ -29,6 +30,9 @@ void WriteFields(const TypeInfo& type, Out& out, bool withGeneric) {
         out.Int(static_cast<int32_t>(type.pseudo->fields.size()));
         for (const auto& field : type.pseudo->fields)
             entry(field.id, field.info.name, field.info.signature, kPublic);
+    } else if (type.exception) {
+        out.Int(1);
+        entry(TypeTable::kMessageField, kMessageFieldName, "Ljava/lang/String;", kPublic | kFinal);
     } else {
         out.Int(0);
     }
@@ -111,6 +115,7 @@ int32_t TypeMethodsWithGeneric(Debuggee& debuggee, In& in, Out& out) {
 int32_t TypeGetValues(Debuggee& debuggee, In& in, Out& out) {
     ZSIM_TYPE(type);
     const int32_t count = in.Int();
+    if (count < 0) return JDWPError::ILLEGAL_ARGUMENT;
     std::vector<const Field*> fields;
     for (int32_t i = 0; i < count && in.Ok(); ++i) {
         const Field* field = StaticField(*type, in.Field());
@@ -180,6 +185,7 @@ int32_t ClassSuperclass(Debuggee& debuggee, In& in, Out& out) {
 int32_t ClassSetValues(Debuggee& debuggee, In& in, Out&) {
     ZSIM_TYPE(type);
     const int32_t count = in.Int();
+    if (count < 0) return JDWPError::ILLEGAL_ARGUMENT;
     for (int32_t i = 0; i < count && in.Ok(); ++i) {
         const Field* field = StaticField(*type, in.Field());
         const uint64_t object = in.Object();  // every package variable holds a pseudo-object

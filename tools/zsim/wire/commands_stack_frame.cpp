@@ -1,5 +1,5 @@
-// StackFrame: a session's frames by slot. Every slot holds a variable's pseudo-object: asked with a
-// primitive tag, a slot answers TYPE_MISMATCH.
+// StackFrame: a session's frames by slot, while the session is suspended. Every slot holds a variable's
+// pseudo-object: asked with a primitive tag, a slot answers TYPE_MISMATCH.
 #include "core/wire_value.h"
 #include "tools/zsim/wire/command_support.h"
 #include "tools/zsim/wire/commands.h"
@@ -9,7 +9,7 @@ namespace zsim {
 namespace {
 
 std::shared_ptr<const Frame> FrameIn(Debuggee& debuggee, In& in, int32_t* error) {
-    const auto session = ThreadOf(debuggee, in.Object(), error);
+    const auto session = SuspendedThreadOf(debuggee, in.Object(), error);
     const uint64_t serial = in.Frame();
     if (!in.Ok() || !session) return nullptr;
     auto frame = session->FindFrame(serial);
@@ -23,6 +23,7 @@ int32_t FrameGetValues(Debuggee& debuggee, In& in, Out& out) {
     int32_t error = JResult::SUCCESS;
     const auto frame = FrameIn(debuggee, in, &error);
     const int32_t count = in.Int();
+    if (count < 0) return JDWPError::ILLEGAL_ARGUMENT;
     std::vector<std::pair<int32_t, uint8_t>> slots;
     for (int32_t i = 0; i < count && in.Ok(); ++i) {
         const int32_t slot = in.Int();
@@ -43,6 +44,7 @@ int32_t FrameSetValues(Debuggee& debuggee, In& in, Out&) {
     int32_t error = JResult::SUCCESS;
     const auto frame = FrameIn(debuggee, in, &error);
     const int32_t count = in.Int();
+    if (count < 0) return JDWPError::ILLEGAL_ARGUMENT;
     for (int32_t i = 0; i < count && in.Ok(); ++i) {
         const int32_t slot = in.Int();
         const zjdwp::WireValue value = in.TaggedValue();

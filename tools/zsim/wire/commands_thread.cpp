@@ -13,12 +13,19 @@ namespace {
     const auto session = ThreadOf(debuggee, threadId, &error); \
     if (!in.Ok() || !session) return error
 
+// The same for a command that reads the session's stack or what it holds: it must be suspended.
+#define ZSIM_SUSPENDED_THREAD(session)                                  \
+    int32_t error = JResult::SUCCESS;                                   \
+    const uint64_t threadId = in.Object();                              \
+    const auto session = SuspendedThreadOf(debuggee, threadId, &error); \
+    if (!in.Ok() || !session) return error
+
 constexpr char kGroupName[] = "sessions";
 
-int32_t CheckGroup(In& in) {
+int32_t CheckGroup(Debuggee& debuggee, In& in) {
     const uint64_t group = in.Object();
-    if (!in.Ok()) return JResult::SUCCESS;
-    return group == ObjectTable::kThreadGroup ? JResult::SUCCESS : JDWPError::INVALID_THREAD_GROUP;
+    if (!in.Ok() || group == ObjectTable::kThreadGroup) return JResult::SUCCESS;
+    return debuggee.Objects().Find(group) ? JDWPError::INVALID_THREAD_GROUP : JDWPError::INVALID_OBJECT;
 }
 
 }  // namespace
@@ -56,7 +63,7 @@ int32_t ThreadThreadGroup(Debuggee& debuggee, In& in, Out& out) {
 }
 
 int32_t ThreadFrames(Debuggee& debuggee, In& in, Out& out) {
-    ZSIM_THREAD(session);
+    ZSIM_SUSPENDED_THREAD(session);
     const int32_t start = in.Int();
     const int32_t length = in.Int();
     if (!in.Ok()) return JResult::SUCCESS;
@@ -79,19 +86,19 @@ int32_t ThreadFrames(Debuggee& debuggee, In& in, Out& out) {
 }
 
 int32_t ThreadFrameCount(Debuggee& debuggee, In& in, Out& out) {
-    ZSIM_THREAD(session);
+    ZSIM_SUSPENDED_THREAD(session);
     out.Int(static_cast<int32_t>(session->Depth()));
     return JResult::SUCCESS;
 }
 
 int32_t ThreadOwnedMonitors(Debuggee& debuggee, In& in, Out& out) {
-    ZSIM_THREAD(session);
+    ZSIM_SUSPENDED_THREAD(session);
     out.Int(0);
     return JResult::SUCCESS;
 }
 
 int32_t ThreadCurrentContendedMonitor(Debuggee& debuggee, In& in, Out& out) {
-    ZSIM_THREAD(session);
+    ZSIM_SUSPENDED_THREAD(session);
     out.TaggedObject(JTag::OBJECT, 0);
     return JResult::SUCCESS;
 }
@@ -107,20 +114,20 @@ int32_t ThreadSuspendCount(Debuggee& debuggee, In& in, Out& out) {
     return JResult::SUCCESS;
 }
 
-int32_t GroupName(Debuggee&, In& in, Out& out) {
-    if (int32_t result = CheckGroup(in)) return result;
+int32_t GroupName(Debuggee& debuggee, In& in, Out& out) {
+    if (int32_t result = CheckGroup(debuggee, in)) return result;
     out.String(kGroupName);
     return JResult::SUCCESS;
 }
 
-int32_t GroupParent(Debuggee&, In& in, Out& out) {
-    if (int32_t result = CheckGroup(in)) return result;
+int32_t GroupParent(Debuggee& debuggee, In& in, Out& out) {
+    if (int32_t result = CheckGroup(debuggee, in)) return result;
     out.Object(0);
     return JResult::SUCCESS;
 }
 
 int32_t GroupChildren(Debuggee& debuggee, In& in, Out& out) {
-    if (int32_t result = CheckGroup(in)) return result;
+    if (int32_t result = CheckGroup(debuggee, in)) return result;
     WriteThreads(out, LiveThreads(debuggee));
     out.Int(0);
     return JResult::SUCCESS;

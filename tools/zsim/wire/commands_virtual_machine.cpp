@@ -131,6 +131,7 @@ int32_t VmClassPaths(Debuggee&, In&, Out& out) {
 int32_t VmDisposeObjects(Debuggee&, In& in, Out&) {
     // IDs stay valid while the program runs: nothing is collected, so nothing is given back.
     const int32_t count = in.Int();
+    if (count < 0) return JDWPError::ILLEGAL_ARGUMENT;
     for (int32_t i = 0; i < count && in.Ok(); ++i) {
         in.Object();
         in.Int();

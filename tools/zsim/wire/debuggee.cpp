@@ -151,16 +151,6 @@ std::shared_ptr<Session> Debuggee::SessionOf(int number) const {
                                                           : nullptr;
 }
 
-size_t Debuggee::DepthOf(uint64_t thread, int32_t* error) const {
-    const int number = SessionNumber(thread);
-    if (number == 0) {
-        *error = JDWPError::INVALID_THREAD;
-        return 0;
-    }
-    const auto session = SessionOf(number);
-    return session ? session->Depth() : 0;
-}
-
 uint64_t Debuggee::SnapshotOf(const DeclaredType& type, const Value& value) {
     auto cell = std::make_shared<Cell>(type);
     cell->Store(value);

@@ -62,8 +62,6 @@ class Debuggee : public Observer {
     int SessionNumber(uint64_t thread) const;
     // The session itself, once the interpreter has made it.
     std::shared_ptr<Session> SessionOf(int number) const;
-    // The session's frame count, for a step's starting point: INVALID_THREAD for an ID that is no thread.
-    size_t DepthOf(uint64_t thread, int32_t* error) const;
     // The pseudo-object of a value held in no variable (a value about to be written).
     uint64_t SnapshotOf(const DeclaredType& type, const Value& value);
 

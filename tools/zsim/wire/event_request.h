@@ -51,11 +51,10 @@ struct EventRequest {
     std::vector<Modifier> modifiers;
 };
 
-// Reads the request of an EventRequest.Set (after the command's kind and policy bytes are read by it):
-// SUCCESS, or the JDWP error the debugger is answered. `depthOf` gives a session's frame count for a
-// step's starting point.
-template <class DepthOf>
-int32_t ReadModifiers(In& in, EventRequest* request, DepthOf depthOf);
+// Reads the modifiers of an EventRequest.Set (after the command's kind and policy bytes are read by it):
+// SUCCESS, or the JDWP error the debugger is answered for a count below 0, a Count of none or a modifier of
+// no known layout. Whether what they name exists is the command's to check.
+int32_t ReadModifiers(In& in, EventRequest* request);
 
 struct EventHit {
     uint8_t kind = 0;
@@ -85,5 +84,3 @@ class EventRequests {
 bool Passes(EventRequest& request, const EventPoint& point);
 
 }  // namespace zsim
-
-#include "tools/zsim/wire/event_request_read.h"

@@ -33,6 +33,8 @@ class TypeTable {
     static constexpr uint64_t kStringClass = 0x7fffff02;
     static constexpr uint64_t kThreadClass = 0x7fffff03;
     static constexpr uint64_t kThreadGroupClass = 0x7fffff04;
+    // The field every exception class has, its message.
+    static constexpr uint64_t kMessageField = 0x7fffff10;
 
     explicit TypeTable(const Program& program);
 

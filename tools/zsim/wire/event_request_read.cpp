@@ -1,14 +1,12 @@
 // The modifiers of EventRequest.Set, as the wire carries them.
-#pragma once
-
 #include "tools/zsim/wire/event_request.h"
 #include "zjdwp/constants.h"
 
 namespace zsim {
 
-template <class DepthOf>
-int32_t ReadModifiers(In& in, EventRequest* request, DepthOf depthOf) {
+int32_t ReadModifiers(In& in, EventRequest* request) {
     const int32_t count = in.Int();
+    if (count < 0) return JDWPError::ILLEGAL_ARGUMENT;
     for (int32_t i = 0; i < count && in.Ok(); ++i) {
         Modifier modifier;
         modifier.kind = in.Byte();
@@ -46,18 +44,13 @@ int32_t ReadModifiers(In& in, EventRequest* request, DepthOf depthOf) {
                 modifier.id = in.Object();
                 modifier.stepSize = in.Int();
                 modifier.stepDepth = in.Int();
-                if (in.Ok()) {
-                    int32_t error = 0;
-                    modifier.stepFrom = depthOf(modifier.id, &error);
-                    if (error) return error;
-                }
                 break;
             default:
                 return JDWPError::ILLEGAL_ARGUMENT;  // a modifier of no known layout
         }
         request->modifiers.push_back(std::move(modifier));
     }
-    return 0;
+    return JResult::SUCCESS;
 }
 
 }  // namespace zsim
