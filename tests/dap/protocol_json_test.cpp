@@ -92,6 +92,40 @@ TEST(ProtocolJson, ReadsArgumentsWithTheirDefaultsAndRefusesWrongTypes) {
     }
 }
 
+TEST(ProtocolJson, TakesAWholeNumberOnlyWhereItFitsAndIsWhole) {
+    const struct {
+        const char* arguments;
+        bool taken;
+        int64_t threadId;
+    } cases[] = {
+        {R"({"threadId":7})", true, 7},
+        {R"({"threadId":7.0})", true, 7},  // a client of floating-point numbers only
+        {R"({"threadId":-9223372036854775808})", true, INT64_MIN},
+        {R"({"threadId":7.5})", false, 0},
+        {R"({"threadId":1e300})", false, 0},
+        {R"({"threadId":-1e19})", false, 0},
+        {R"({"threadId":9223372036854775807.0})", false, 0},  // 2^63 once it is a double
+        {R"({"threadId":18446744073709551615})", false, 0},
+    };
+    for (const auto& row : cases) {
+        ThreadArguments read;
+        if (!row.taken) {
+            EXPECT_THROW(from_json(Json::parse(row.arguments), read), Json::type_error) << row.arguments;
+            continue;
+        }
+        from_json(Json::parse(row.arguments), read);
+        EXPECT_EQ(read.threadId, row.threadId) << row.arguments;
+    }
+    for (const char* lines : {R"({"lines":[1.5]})", R"({"lines":[1e300]})", R"({"lines":3})"}) {
+        SetBreakpointsArguments read;
+        EXPECT_THROW(from_json(Json::parse(lines), read), Json::type_error) << lines;
+    }
+    const IncomingMessage beyond =
+        ParseMessage(R"({"seq":18446744073709551615,"type":"request","command":"threads"})");
+    EXPECT_EQ(beyond.kind, IncomingMessage::Kind::Malformed);
+    EXPECT_NE(beyond.problem.find("has no seq"), std::string::npos) << beyond.problem;
+}
+
 TEST(ProtocolJson, LeavesAbsentMembersOut) {
     Source unit;
     unit.name = "APP.CALC";

@@ -86,6 +86,9 @@ TEST(ZdbText, GlobsIgnoreLetterCase) {
     EXPECT_TRUE(GlobMatches("*SHOP", "APP.SHOP"));
     EXPECT_TRUE(GlobMatches("APP.S?OP", "APP.SHOP"));
     EXPECT_TRUE(GlobMatches("*", ""));
+    // A star stays a wildcard over a text that holds one.
+    EXPECT_TRUE(GlobMatches("*", "*X"));
+    EXPECT_TRUE(GlobMatches("A*", "A*B"));
     EXPECT_FALSE(GlobMatches("APP.*", "OTHER.SHOP"));
     EXPECT_FALSE(GlobMatches("APP", "APP.SHOP"));
 }

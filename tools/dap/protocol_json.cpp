@@ -1,5 +1,9 @@
 #include "tools/dap/protocol_json.h"
 
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+
 namespace zdap {
 namespace {
 
@@ -8,17 +12,40 @@ constexpr int kMostDepth = 64;
 
 struct TooDeep {};
 
+// A whole number that an int64_t holds. JSON's numbers may have a fraction or be beyond that range, and the
+// library's own conversion of those is undefined: they are refused as numbers of the wrong type.
+int64_t WholeNumber(const Json& json) {
+    constexpr double kBeyond = 9223372036854775808.0;  // 2^63
+    if (json.is_number_unsigned() && json.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
+        throw Json::type_error::create(302, "a number beyond the range of whole numbers", &json);
+    if (json.is_number_float()) {
+        const double value = json.get<double>();
+        if (!(value >= -kBeyond && value < kBeyond) || std::trunc(value) != value)
+            throw Json::type_error::create(302, "a number that is not whole, or beyond their range", &json);
+        return static_cast<int64_t>(value);
+    }
+    return json.get<int64_t>();  // the library throws type_error for what is no number at all
+}
+
+template <class T>
+T Member(const Json& json) {
+    if constexpr (std::is_same_v<T, int64_t>)
+        return WholeNumber(json);
+    else
+        return json.get<T>();
+}
+
 // Reads the member when it is present and not null.
 template <class T>
 void Read(const Json& json, const char* name, T& into) {
     const auto found = json.find(name);
-    if (found != json.end() && !found->is_null()) found->get_to(into);
+    if (found != json.end() && !found->is_null()) into = Member<T>(*found);
 }
 
 template <class T>
 void Read(const Json& json, const char* name, std::optional<T>& into) {
     const auto found = json.find(name);
-    if (found != json.end() && !found->is_null()) into = found->get<T>();
+    if (found != json.end() && !found->is_null()) into = Member<T>(*found);
 }
 
 template <class T>
@@ -53,7 +80,10 @@ IncomingMessage ParseMessage(const std::string& body) {
         return message;
     }
     const auto seq = json.find("seq");
-    if (seq != json.end() && seq->is_number_integer()) message.request.seq = seq->get<int64_t>();
+    const bool hasSeq =
+        seq != json.end() && seq->is_number_integer() &&
+        !(seq->is_number_unsigned() && seq->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX));
+    if (hasSeq) message.request.seq = seq->get<int64_t>();
     const auto type = json.find("type");
     if (type == json.end() || !type->is_string()) {
         message.problem = "the message has no type";
@@ -72,7 +102,7 @@ IncomingMessage ParseMessage(const std::string& body) {
         return message;
     }
     message.request.command = command->get<std::string>();
-    if (seq == json.end() || !seq->is_number_integer()) {
+    if (!hasSeq) {
         message.problem = "the request has no seq";
         return message;
     }
@@ -263,9 +293,11 @@ void from_json(const Json& json, SetBreakpointsArguments& value) {
     Read(json, "breakpoints", value.breakpoints);
     // Clients from before "breakpoints" send bare line numbers.
     if (!json.contains("breakpoints") && json.contains("lines")) {
-        for (int64_t line : json.at("lines").get<std::vector<int64_t>>()) {
+        const Json& lines = json.at("lines");
+        if (!lines.is_array()) throw Json::type_error::create(302, "lines must be an array", &lines);
+        for (const Json& line : lines) {
             SourceBreakpoint breakpoint;
-            breakpoint.line = line;
+            breakpoint.line = WholeNumber(line);
             value.breakpoints.push_back(breakpoint);
         }
     }

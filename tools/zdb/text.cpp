@@ -156,12 +156,13 @@ bool GlobMatches(const std::string& pattern, const std::string& text) {
     const std::string t = Lower(text);
     size_t pi = 0, ti = 0, star = std::string::npos, mark = 0;
     while (ti < t.size()) {
-        if (pi < p.size() && (p[pi] == '?' || p[pi] == t[ti])) {
-            ++pi;
-            ++ti;
-        } else if (pi < p.size() && p[pi] == '*') {
+        // A '*' is a wildcard even where the text has a '*' too.
+        if (pi < p.size() && p[pi] == '*') {
             star = pi++;
             mark = ti;
+        } else if (pi < p.size() && (p[pi] == '?' || p[pi] == t[ti])) {
+            ++pi;
+            ++ti;
         } else if (star != std::string::npos) {
             pi = star + 1;
             ti = ++mark;
