@@ -18,7 +18,23 @@ int CompareMagnitude(const std::string& a, const std::string& b) {
 
 std::string StripLeadingZeros(std::string digits) {
     const size_t first = digits.find_first_not_of('0');
-    return first == std::string::npos ? std::string() : digits.substr(first);
+    digits.erase(0, first == std::string::npos ? digits.size() : first);
+    return digits;
+}
+
+// a -= b of two digit strings without leading zeros, a >= b, in place: the long division's step.
+void SubtractInPlace(std::string& a, const std::string& b) {
+    int borrow = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (i >= b.size() && borrow == 0) break;
+        const size_t at = a.size() - 1 - i;
+        int d = a[at] - '0' - borrow;
+        if (i < b.size()) d -= b[b.size() - 1 - i] - '0';
+        borrow = d < 0 ? 1 : 0;
+        a[at] = static_cast<char>('0' + d + borrow * 10);
+    }
+    const size_t first = a.find_first_not_of('0');
+    a.erase(0, first == std::string::npos ? a.size() : first);
 }
 
 // a + b of two digit strings.
@@ -33,7 +49,7 @@ std::string AddDigits(const std::string& a, const std::string& b) {
         carry = sum / 10;
     }
     std::reverse(out.begin(), out.end());
-    return StripLeadingZeros(out);
+    return StripLeadingZeros(std::move(out));
 }
 
 // a - b of two digit strings, a >= b.
@@ -47,7 +63,7 @@ std::string SubtractDigits(const std::string& a, const std::string& b) {
         out.push_back(static_cast<char>('0' + d + borrow * 10));
     }
     std::reverse(out.begin(), out.end());
-    return StripLeadingZeros(out);
+    return StripLeadingZeros(std::move(out));
 }
 
 }  // namespace
@@ -203,17 +219,20 @@ std::optional<Decimal> Decimal::Divide(const Decimal& a, const Decimal& b, int s
     std::string dividend = a.m_digits;
     dividend.append(static_cast<size_t>(extra), '0');
     std::string quotient;
+    quotient.reserve(dividend.size());
+    // The remainder has no leading zeros; empty is zero.
     std::string remainder;
+    remainder.reserve(b.m_digits.size() + 1);
     for (char digit : dividend) {
-        remainder = StripLeadingZeros(remainder + digit);
+        if (!remainder.empty() || digit != '0') remainder.push_back(digit);
         char count = '0';
         while (CompareMagnitude(remainder, b.m_digits) >= 0) {
-            remainder = SubtractDigits(remainder, b.m_digits);
+            SubtractInPlace(remainder, b.m_digits);
             ++count;
         }
         quotient.push_back(count);
     }
-    Decimal result(a.m_negative != b.m_negative, quotient, a.m_exponent - b.m_exponent - extra);
+    Decimal result(a.m_negative != b.m_negative, std::move(quotient), a.m_exponent - b.m_exponent - extra);
     return result.RoundedToSignificant(significantDigits);
 }
 

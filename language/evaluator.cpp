@@ -45,6 +45,73 @@ Value Environment::Call(const Expression& /*expression*/, const Node& call,
     return Value::Null(call.kind);
 }
 
+// The walk does little for each node; the rest is kept in these, each written once.
+
+bool Evaluator::Settle(Conversion&& result, size_t operands) {
+    if (!result.Ok()) {
+        m_failure = std::move(result);
+        return false;
+    }
+    if (operands == 2) m_stack.pop_back();
+    m_stack.back() = std::move(result.value);
+    return true;
+}
+
+void Evaluator::PushOperand(const Expression& e, const Node& n, Environment& environment) {
+    if (n.form != NodeForm::Name) {
+        m_stack.push_back(e.ValueOf(n));
+    } else if (n.outArgument) {
+        // An out argument is the call's to write; nothing reads it.
+        m_stack.push_back(Value::Null(n.declared.kind));
+    } else {
+        m_stack.push_back(environment.Read(e, n));
+    }
+}
+
+bool Evaluator::ApplyWithOperand(const Expression& e, const Node& n, BinaryOp op, Environment& environment) {
+    if (n.form != NodeForm::Name) return Settle(Apply(op, m_stack.back(), e.ValueOf(n)), 1);
+    // Read first: a read may run other expressions (a package's initialiser) on this stack.
+    const Value read = environment.Read(e, n);
+    return Settle(Apply(op, m_stack.back(), read), 1);
+}
+
+Outcome Evaluator::Failed(uint32_t at) {
+    Outcome out;
+    out.refusal = m_failure.refusal;
+    out.reason = std::move(m_failure.reason);
+    out.failedAt = at;
+    return out;
+}
+
+void Evaluator::Argument(const Expression& e, const Node& call, const Node& argument,
+                         Environment& environment) {
+    Value value = std::move(m_stack.back());
+    environment.Argument(e, call, argument.count, value);
+    m_stack.back() = std::move(value);
+}
+
+bool Evaluator::Call(const Expression& e, const Node& call, Environment& environment) {
+    const size_t first = m_stack.size() - call.count;
+    Value result;
+    if (call.binding == Binding::Builtin) {
+        Outcome outcome = Builtin(e, call, environment, first);
+        if (!outcome.Ok()) {
+            m_failure = Refused(outcome.refusal, std::move(outcome.reason));
+            return false;
+        }
+        result = std::move(outcome.value);
+    } else {
+        std::vector<Value> arguments(
+            std::make_move_iterator(m_stack.begin() + static_cast<std::ptrdiff_t>(first)),
+            std::make_move_iterator(m_stack.end()));
+        m_stack.resize(first);
+        result = environment.Call(e, call, arguments);
+    }
+    m_stack.resize(first);
+    m_stack.push_back(std::move(result));
+    return true;
+}
+
 Outcome Evaluator::Run(const Expression& e, Environment& environment) {
     // A run inside another (an environment's call) uses the stack above the outer run's values.
     const size_t base = m_stack.size();
@@ -63,86 +130,55 @@ Outcome Evaluator::Run(const Expression& e, Environment& environment) {
             only.form == NodeForm::Name && !only.outArgument ? environment.Read(e, only) : e.ValueOf(only);
         return out;
     }
-    const auto failed = [](Conversion conversion, uint32_t at) {
-        Outcome out = Failure(std::move(conversion), "");
-        out.failedAt = at;
-        return out;
-    };
     for (uint32_t i = 0; i < nodes.size(); ++i) {
         const Node& n = nodes[i];
         switch (n.form) {
             case NodeForm::Literal:
             case NodeForm::Null:
-                m_stack.push_back(e.ValueOf(n));
-                break;
-            case NodeForm::Name:
-                // An out argument is the call's to write; nothing reads it.
-                if (n.outArgument) {
-                    m_stack.push_back(Value::Null(n.declared.kind));
+            case NodeForm::Name: {
+                const Node& next = i + 1 < nodes.size() ? nodes[i + 1] : n;
+                if (next.form == NodeForm::Binary && next.binary != BinaryOp::And &&
+                    next.binary != BinaryOp::Or && !n.outArgument) {
+                    // The right operand of the operator that follows: applied at once, with no place on the
+                    // stack.
+                    if (!ApplyWithOperand(e, n, next.binary, environment)) return Failed(i + 1);
+                    ++i;
                 } else {
-                    m_stack.push_back(environment.Read(e, n));
+                    PushOperand(e, n, environment);
                 }
                 break;
-            case NodeForm::Unary: {
-                Conversion result = Apply(n.unary, m_stack.back());
-                if (!result.Ok()) return failed(std::move(result), i);
-                m_stack.back() = std::move(result.value);
-                break;
             }
-            case NodeForm::Binary: {
+            case NodeForm::Unary:
+                if (!Settle(Apply(n.unary, m_stack.back()), 1)) return Failed(i);
+                break;
+            case NodeForm::Binary:
                 if (n.binary == BinaryOp::And || n.binary == BinaryOp::Or) {
                     // The left operand did not decide: the right one does.
-                    m_stack.back() = Value::OfBoolean(Holds(m_stack.back()));
-                    break;
+                    Settle(Accepted(Value::OfBoolean(Holds(m_stack.back()))), 1);
+                } else if (!Settle(Apply(n.binary, m_stack[m_stack.size() - 2], m_stack.back()), 2)) {
+                    return Failed(i);
                 }
-                Conversion result = Apply(n.binary, m_stack[m_stack.size() - 2], m_stack.back());
-                if (!result.Ok()) return failed(std::move(result), i);
-                m_stack.pop_back();
-                m_stack.back() = std::move(result.value);
                 break;
-            }
             case NodeForm::IsNull:
-                m_stack.back() = Value::OfBoolean(m_stack.back().null != n.negated);
+                Settle(Accepted(Value::OfBoolean(m_stack.back().null != n.negated)), 1);
                 break;
             case NodeForm::ShortCircuit: {
                 const bool left = Holds(m_stack.back());
                 if (left == (nodes[n.target].binary == BinaryOp::Or)) {
-                    m_stack.back() = Value::OfBoolean(left);
+                    Settle(Accepted(Value::OfBoolean(left)), 1);
                     i = n.target;
                 } else {
                     m_stack.pop_back();
                 }
                 break;
             }
-            case NodeForm::Argument: {
-                const Node& call = nodes[n.target];
-                if (call.binding != Binding::Environment) break;
-                Value value = std::move(m_stack.back());
-                environment.Argument(e, call, n.count, value);
-                m_stack.back() = std::move(value);
+            case NodeForm::Argument:
+                if (nodes[n.target].binding == Binding::Environment)
+                    Argument(e, nodes[n.target], n, environment);
                 break;
-            }
-            case NodeForm::Call: {
-                const size_t first = m_stack.size() - n.count;
-                Value result;
-                if (n.binding == Binding::Builtin) {
-                    Outcome outcome = Builtin(e, n, environment, first);
-                    if (!outcome.Ok()) {
-                        outcome.failedAt = i;
-                        return outcome;
-                    }
-                    result = std::move(outcome.value);
-                } else {
-                    std::vector<Value> arguments(
-                        std::make_move_iterator(m_stack.begin() + static_cast<std::ptrdiff_t>(first)),
-                        std::make_move_iterator(m_stack.end()));
-                    m_stack.resize(first);
-                    result = environment.Call(e, n, arguments);
-                }
-                m_stack.resize(first);
-                m_stack.push_back(std::move(result));
+            case NodeForm::Call:
+                if (!Call(e, n, environment)) return Failed(i);
                 break;
-            }
         }
     }
     out.value = std::move(m_stack.back());

@@ -52,8 +52,19 @@ class Evaluator {
 
   private:
     Outcome Builtin(const Expression& expression, const Node& call, Environment& environment, size_t first);
+    // The result of an operation on the top `operands` values put in their place; false, with the refusal
+    // kept, when it failed.
+    bool Settle(Conversion&& result, size_t operands);
+    void PushOperand(const Expression& expression, const Node& operand, Environment& environment);
+    bool ApplyWithOperand(const Expression& expression, const Node& operand, BinaryOp op,
+                          Environment& environment);
+    Outcome Failed(uint32_t at);
+    void Argument(const Expression& expression, const Node& call, const Node& argument,
+                  Environment& environment);
+    bool Call(const Expression& expression, const Node& call, Environment& environment);
 
     std::vector<Value> m_stack;
+    Conversion m_failure;
 };
 
 }  // namespace zemlo

@@ -86,21 +86,21 @@ int FloatDigits(int32_t binaryPrecision) {
     return static_cast<int>((binaryPrecision * 30103 + 99999) / 100000);
 }
 
-Conversion FitDecimal(Decimal number, const DeclaredType& type) {
-    const std::string shown = number.ToText();
+Conversion FitDecimal(const Decimal& number, const DeclaredType& type) {
+    Decimal fitted;
     if (type.kind == Kind::Number && !type.IsUnconstrainedNumber()) {
         const int32_t precision = type.attributes[0], scale = type.attributes[1];
-        number = number.RoundedToScale(scale);
-        if (!number.IsZero() && number.Magnitude() >= static_cast<int64_t>(precision) - scale) {
-            return Refused(Refusal::TooLarge, shown + " has too many digits for " + type.Name());
+        fitted = number.RoundedToScale(scale);
+        if (!fitted.IsZero() && fitted.Magnitude() >= static_cast<int64_t>(precision) - scale) {
+            return Refused(Refusal::TooLarge, number.ToText() + " has too many digits for " + type.Name());
         }
     } else {
         const int digits = type.kind == Kind::Float ? FloatDigits(type.attributes[0]) : kNumberDigits;
-        number = number.RoundedToSignificant(digits);
+        fitted = number.RoundedToSignificant(digits);
     }
-    if (!WithinNumberRange(&number))
-        return Refused(Refusal::TooLarge, shown + " is beyond the range of NUMBER");
-    return Accepted(Value::OfNumber(type.kind, number));
+    if (!WithinNumberRange(&fitted))
+        return Refused(Refusal::TooLarge, number.ToText() + " is beyond the range of NUMBER");
+    return Accepted(Value::OfNumber(type.kind, std::move(fitted)));
 }
 
 Conversion FitNumeric(const Value& value, const DeclaredType& type) {
