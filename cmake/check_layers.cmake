@@ -3,7 +3,7 @@
 # language, the tools. The exported headers (zjdwp/...) may be included by every room and include nothing but
 # each other. The language stands alone: it includes nothing of another room, nor the exported headers.
 # Run as: cmake -DROOT=<source dir> -P check_layers.cmake
-set(rooms platform core structure runtime values events language tools)
+set(rooms platform core structure runtime values events language host tools)
 set(alone language)
 
 file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/include/zjdwp/*.h)

@@ -15,6 +15,10 @@ using namespace zjdwp;
 
 int32_t JZemloValue::s_maxValueLen = 1000;
 
+int32_t JZemloValue::MaxShownLength() {
+    return s_maxValueLen;
+}
+
 JZemloValue::JZemloValue(JVirtualMachine* vm, const uint8_t* objectID) : JValue(vm, JTag::OBJECT, objectID) {
     m_isZemlo = true;
 }

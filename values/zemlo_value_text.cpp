@@ -34,12 +34,11 @@ using StringPtr = std::unique_ptr<JStringReference, DisposeString>;
 
 // --- Reading ---
 
-int32_t JZemloValue::FormatDisplayValue(uint8_t kind, wchar_t** text) {
+int32_t JZemloValue::FormatDisplayValue(uint8_t kind, int32_t most, wchar_t** text) {
     if (!IsTextKind(kind)) return JResult::SUCCESS;
     const size_t length = std::wcslen(*text);
-    const int32_t most = s_maxValueLen;
     // With 16-bit text a cut may fall inside a surrogate pair: the pair then goes whole.
-    const size_t shown = most < 0 ? 0 : WholeCharactersIn(*text, length, static_cast<size_t>(most));
+    const size_t shown = most < 0 ? length : WholeCharactersIn(*text, length, static_cast<size_t>(most));
     auto* quoted = static_cast<wchar_t*>(std::malloc((shown + 3) * sizeof(wchar_t)));
     if (!quoted) return JDWPError::OUT_OF_MEMORY;
     quoted[0] = kQuote;
@@ -52,6 +51,16 @@ int32_t JZemloValue::FormatDisplayValue(uint8_t kind, wchar_t** text) {
 }
 
 int32_t JZemloValue::GetValue(wchar_t** text) {
+    // The limit is read at every use; a negative one shows nothing of a text.
+    const int32_t most = s_maxValueLen;
+    return ReadDisplayValue(most < 0 ? 0 : most, text);
+}
+
+int32_t JZemloValue::GetWholeValue(wchar_t** text) {
+    return ReadDisplayValue(-1, text);
+}
+
+int32_t JZemloValue::ReadDisplayValue(int32_t most, wchar_t** text) {
     *text = nullptr;
     // A null pseudo-object holds no value either; its type cannot be asked for.
     if (!IsObjectIDValid(m_objectID)) return JResult::VALUE_NOT_INITIALIZED;
@@ -69,7 +78,7 @@ int32_t JZemloValue::GetValue(wchar_t** text) {
             return result;
         StringPtr string(static_cast<JStringReference*>(made));
         if (int32_t result = string->Value(text)) return result;
-        return FormatDisplayValue(type->ZemloKind(), text);
+        return FormatDisplayValue(type->ZemloKind(), most, text);
     });
 }
 

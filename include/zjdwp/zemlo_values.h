@@ -35,6 +35,10 @@ class ZJDWP_API JZemloValue : public JValue {
     // NVARCHAR2, LONG) in double quotes and cut to s_maxValueLen characters, every other kind as the
     // debuggee has it. VALUE_NOT_INITIALIZED (1003) and a null text when the value is null.
     int32_t GetValue(wchar_t** text);
+    // The same text whole: a text kind's value in double quotes but not cut, in the same one exchange.
+    int32_t GetWholeValue(wchar_t** text);
+    // The most characters of a text kind's value that GetValue shows (s_maxValueLen).
+    static int32_t MaxShownLength();
     // Stores a new value given as text: the text kinds in double quotes, the others as they are; NULL in any
     // letter case stores the null value where "_canBeNull" allows it (INVALID_STRING, 506, where not).
     int32_t SetValue(const wchar_t* text);
@@ -135,8 +139,11 @@ class ZJDWP_API JZemloValue : public JValue {
     int32_t InitValueTypeName();
     // A debuggee string for the entered text: for the text kinds what stands between the double quotes.
     int32_t CreateStringRef(JZemloType* type, const wchar_t* text, JStringReference** string);
-    // Quotes and cuts the text of a text kind in place; other kinds' texts stay as they are.
-    int32_t FormatDisplayValue(uint8_t kind, wchar_t** text);
+    // Quotes the text of a text kind in place, cut to `most` characters when `most` is not negative; other
+    // kinds' texts stay as they are.
+    int32_t FormatDisplayValue(uint8_t kind, int32_t most, wchar_t** text);
+    // GetValue's text, cut as FormatDisplayValue cuts.
+    int32_t ReadDisplayValue(int32_t most, wchar_t** text);
     int32_t WriteValueObject(JZemloType* type, const uint8_t* objectID);
     int32_t ReadAttribute(const wchar_t* name, uint8_t tag, Width width, int64_t* value);
     // ObjectReference.GetValues of one field of the pseudo-object.

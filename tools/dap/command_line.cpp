@@ -1,18 +1,8 @@
 #include "tools/dap/command_line.h"
 
+#include <zjdwp/host/endpoint.h>
+
 namespace zdap {
-namespace {
-
-bool ReadPort(const std::string& text, uint16_t* port) {
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    const long value = std::stol(text);
-    if (value > 65535) return false;
-    *port = static_cast<uint16_t>(value);
-    return true;
-}
-
-}  // namespace
 
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
     CommandLine out;
@@ -43,16 +33,11 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
             if (i + 1 >= arguments.size()) return {out.options, "--port needs [ADDRESS:]PORT"};
             value = arguments[++i];
         }
-        std::string portText = value;
-        if (const size_t colon = value.rfind(':'); colon != std::string::npos) {
-            out.options.address = value.substr(0, colon);
-            if (out.options.address.size() >= 2 && out.options.address.front() == '[' &&
-                out.options.address.back() == ']')
-                out.options.address = out.options.address.substr(1, out.options.address.size() - 2);
-            portText = value.substr(colon + 1);
-        }
-        if (out.options.address.empty() || !ReadPort(portText, &out.options.port))
+        zjdwp::host::Endpoint endpoint;
+        if (!zjdwp::host::ParseEndpoint(value, {}, &endpoint))
             return {out.options, "--port takes [ADDRESS:]PORT with a port from 0 to 65535, not " + value};
+        if (!endpoint.address.empty()) out.options.address = endpoint.address;
+        out.options.port = endpoint.port;
         out.options.mode = Options::Mode::Port;
     }
     return out;

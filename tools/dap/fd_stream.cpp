@@ -4,7 +4,6 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -91,23 +90,6 @@ std::unique_ptr<FdStream> TcpListener::Accept() {
         }
         if (errno != EINTR && errno != ECONNABORTED) return nullptr;
     }
-}
-
-std::string ProgramFolder() {
-    char path[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return "";
-    std::string program(path, static_cast<size_t>(length));
-    const size_t slash = program.rfind('/');
-    return slash == std::string::npos ? "" : program.substr(0, slash);
-}
-
-bool IsExecutable(const std::string& path) {
-    return ::access(path.c_str(), X_OK) == 0;
-}
-
-void IgnoreBrokenPipes() {
-    ::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace zdap

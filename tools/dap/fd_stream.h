@@ -46,11 +46,4 @@ class TcpListener {
     uint16_t m_port;
 };
 
-// The folder of the running program, to find the programs built beside it; empty when unknown.
-std::string ProgramFolder();
-// Whether the file exists and may be run.
-bool IsExecutable(const std::string& path);
-// Makes writes to a closed pipe or socket fail instead of ending the process.
-void IgnoreBrokenPipes();
-
 }  // namespace zdap

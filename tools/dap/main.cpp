@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <zjdwp/host/system.h>
+
 #include "tools/dap/command_line.h"
 #include "tools/dap/fd_stream.h"
 #include "tools/dap/server.h"
@@ -18,7 +20,7 @@ int main(int argc, char** argv) {
         std::cout << HelpText();
         return kExitDone;
     }
-    IgnoreBrokenPipes();
+    zjdwp::host::system::IgnoreBrokenPipes();
     if (line.options.mode == Options::Mode::Stdio) {
         FdStream stdio(0, 1, false);
         return ServeSession(stdio, stdio, std::cerr) == SessionEnd::FramingLost ? kExitFramingLost

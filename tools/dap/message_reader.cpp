@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tools/dap/text.h"
+#include <zjdwp/host/text.h>
 
 namespace zdap {
 namespace {
@@ -81,8 +81,9 @@ bool MessageReader::ParseHeader(const std::string& header, size_t* length, Resul
             *failure = Broken("a header line without a colon: \"" + line.substr(0, 80) + "\"");
             return false;
         }
-        if (!EqualsFolded(Trim(line.substr(0, colon)), kLengthField)) continue;  // Content-Type and others
-        const std::string value = Trim(line.substr(colon + 1));
+        if (!zjdwp::host::EqualsFolded(zjdwp::host::Trim(line.substr(0, colon)), kLengthField))
+            continue;  // Content-Type and others
+        const std::string value = zjdwp::host::Trim(line.substr(colon + 1));
         if (value.empty() || value.size() > 12 ||
             value.find_first_not_of("0123456789") != std::string::npos) {
             *failure = Broken("Content-Length is no number of bytes: \"" + value.substr(0, 40) + "\"");

@@ -1,45 +1,42 @@
 #include "tools/dap/session.h"
 
-#include <filesystem>
+#include <zjdwp/host/endpoint.h>
+#include <zjdwp/host/source_files.h>
+#include <zjdwp/host/text.h>
 
+#include "tools/dap/failure.h"
 #include "tools/dap/request_error.h"
-#include "tools/dap/text.h"
 
 namespace zdap {
 namespace {
 
 using std::chrono::milliseconds;
-
-// How long a debuggee that was told to end has to do so before the session stops waiting for its exit code.
-constexpr milliseconds kExitWait{5000};
-
-// The class names of the debuggee's units, and those of the built-in kinds' pseudo-classes among them.
-constexpr const wchar_t* kUnitClasses = L"$Ruvano.*";
-constexpr const wchar_t* kBuiltInClasses = L"$Ruvano.Builtin.*";
-
-// Host and port of "[ADDRESS:]PORT"; the address defaults to the loopback one.
-void ReadEndpoint(const std::string& text, std::string* address, uint16_t* port) {
-    std::string portText = text;
-    *address = "127.0.0.1";
-    if (!text.empty() && text.front() == '[') {
-        const size_t close = text.find(']');
-        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':')
-            throw RequestError("listen takes [ADDRESS:]PORT, not " + text);
-        *address = text.substr(1, close - 1);
-        portText = text.substr(close + 2);
-    } else if (const size_t colon = text.rfind(':'); colon != std::string::npos) {
-        *address = text.substr(0, colon);
-        portText = text.substr(colon + 1);
-    }
-    if (portText.empty() || portText.size() > 5 ||
-        portText.find_first_not_of("0123456789") != std::string::npos || std::stoi(portText) > 65535)
-        throw RequestError("listen takes [ADDRESS:]PORT with a port from 0 to 65535, not " + text);
-    *port = static_cast<uint16_t>(std::stoi(portText));
-}
+namespace host = zjdwp::host;
 
 milliseconds Timeout(int64_t given) {
     if (given <= 0) throw RequestError("timeout is a number of milliseconds above 0");
     return milliseconds(given);
+}
+
+// Why no debuggee was reached, as the editor reads it.
+std::string Sentence(const host::ReachError& error) {
+    switch (error.what) {
+        case host::ReachError::What::NoLibrary:
+            return Failure("the library could not start", error.result ? error.result : JDWPError::INTERNAL);
+        case host::ReachError::What::CannotListen:
+            return Failure("the adapter could not listen on " + error.endpoint, error.result);
+        case host::ReachError::What::NotConnected:
+            if (error.program.empty())
+                return "no debuggee connected to " + error.endpoint + " within " +
+                       std::to_string(error.timeout.count()) + " ms";
+            return error.Sentence();
+        case host::ReachError::What::CannotAttach:
+            return Failure("could not attach to " + error.endpoint, error.result);
+        case host::ReachError::What::StartUpFailed:
+            return Failure("the debuggee connected but its start-up failed", error.result);
+        default:
+            return error.Sentence();
+    }
 }
 
 }  // namespace
@@ -84,7 +81,7 @@ Session::Session(Messenger& messenger) : m_messenger(messenger) {
 Session::~Session() {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_held = &lock;
-    EndConnection(m_connection && m_connection->debuggee->Launched());
+    EndConnection(m_connection && m_connection->host->Connection().Launched());
     m_held = nullptr;
 }
 
@@ -117,93 +114,93 @@ Capabilities Session::Initialize(const InitializeArguments& arguments) {
 NoBody Session::Launch(const LaunchArguments& arguments) {
     if (m_connection) throw RequestError("a debuggee is connected already");
     if (arguments.timeout <= 0) throw RequestError("timeout is a number of milliseconds above 0");
+    if (arguments.sessions < 1 || arguments.sessions > 64)
+        throw RequestError("sessions goes from 1 to 64, not " + std::to_string(arguments.sessions));
+    if (arguments.idSize != 4 && arguments.idSize != 8)
+        throw RequestError("idSize is 4 or 8, not " + std::to_string(arguments.idSize));
+    host::LaunchSettings settings;
+    std::string model;
+    if (!arguments.command.empty()) {
+        settings.argv = arguments.command;
+    } else {
+        // The model's lines are where its units stand: relative to where zsim starts.
+        if (!arguments.model.empty())
+            model = host::NormalPath(arguments.model,
+                                     arguments.cwd.empty()
+                                         ? host::CurrentFolder()
+                                         : host::NormalPath(arguments.cwd, host::CurrentFolder()));
+        settings.argv =
+            host::ZsimCommand({arguments.zsim, arguments.model, arguments.sessions, arguments.idSize});
+    }
+    settings.folder = arguments.cwd;
+    settings.timeout = milliseconds(arguments.timeout);
     Messenger* messenger = &m_messenger;
-    std::unique_ptr<Debuggee> debuggee =
-        Debuggee::Launch(arguments, [messenger](const std::string& category, const std::string& text) {
-            messenger->Say(category, text);
-        });
-    StartUp(std::move(debuggee), arguments.settings);
+    settings.output = [messenger](host::ChildProcess::Stream stream, const std::string& text) {
+        messenger->Say(stream == host::ChildProcess::Stream::Errors ? "stderr" : "stdout", text);
+    };
+    host::ReachError error;
+    std::unique_ptr<host::Debuggee> debuggee = host::Debuggee::Launch(settings, nullptr, &error);
+    if (!debuggee) throw RequestError(Sentence(error));
+    StartUp(std::move(debuggee), arguments.settings, model);
     return {};
 }
 
 NoBody Session::Attach(const AttachArguments& arguments) {
     if (m_connection) throw RequestError("a debuggee is connected already");
     const milliseconds timeout = Timeout(arguments.timeout);
-    std::unique_ptr<Debuggee> debuggee;
+    std::unique_ptr<host::Debuggee> debuggee;
+    host::ReachError error;
     if (!arguments.listen.empty()) {
-        std::string address;
-        uint16_t port = 0;
-        ReadEndpoint(arguments.listen, &address, &port);
-        debuggee = Debuggee::AwaitServer(address, port, timeout, [this](const std::string& endpoint) {
-            m_messenger.Say("console",
-                            "zjdwp-dap: waiting for the debuggee to connect to " + endpoint + "\n");
-        });
+        host::Endpoint endpoint;
+        if (!host::ParseEndpoint(arguments.listen, {}, &endpoint))
+            throw RequestError("listen takes [ADDRESS:]PORT with a port from 0 to 65535, not " +
+                               arguments.listen);
+        debuggee = host::Debuggee::AwaitServer(
+            endpoint, timeout,
+            [this](const host::Endpoint& bound) {
+                m_messenger.Say("console", "zjdwp-dap: waiting for the debuggee to connect to " +
+                                               host::EndpointText(bound) + "\n");
+            },
+            nullptr, &error);
     } else if (!arguments.address.empty() || arguments.port != 0) {
         if (arguments.port < 1 || arguments.port > 65535)
             throw RequestError("port goes from 1 to 65535, not " + std::to_string(arguments.port));
-        debuggee = Debuggee::Attach(arguments.address.empty() ? "127.0.0.1" : arguments.address,
-                                    static_cast<uint16_t>(arguments.port), timeout);
+        debuggee = host::Debuggee::Attach({arguments.address, static_cast<uint16_t>(arguments.port)}, timeout,
+                                          &error);
     } else {
         throw RequestError(
             "attach needs listen (\"[ADDRESS:]PORT\" to wait for the server) or address and port (of a "
             "debuggee "
             "that listens)");
     }
-    StartUp(std::move(debuggee), arguments.settings);
+    if (!debuggee) throw RequestError(Sentence(error));
+    StartUp(std::move(debuggee), arguments.settings, "");
     return {};
 }
 
-void Session::StartUp(std::unique_ptr<Debuggee> debuggee, const SessionSettings& settings) {
-    JVirtualMachine* vm = debuggee->Vm();
+void Session::StartUp(std::unique_ptr<host::Debuggee> debuggee, const SessionSettings& settings,
+                      const std::string& model) {
+    const std::string name = debuggee->Name();
+    host::SessionOptions options;
+    options.suspendPolicy = JSuspendPolicy::EVENT_THREAD;
+    options.unitText = settings.sourceText;
+    options.sourceMap = settings.sourceMap;
+    options.model = model;
+    options.threadEvents = true;
+    options.endAtProgramEnd = true;
     auto connection = std::make_unique<Connection>();
-    const bool text = settings.sourceText && !debuggee->IsJvm();
-    connection->debuggee = std::move(debuggee);
-    connection->units = std::make_unique<UnitCatalog>(
-        text, SourceMap(settings.sourceMap, std::filesystem::current_path().string()));
-    connection->threads = std::make_unique<ThreadTable>(vm);
-    const auto nextId = [this] { return m_nextBreakpointId++; };
-    BreakpointBook::Lines lines;
-    lines.editorOffset = m_client.linesStartAt1 ? 0 : 1;
-    connection->breakpoints = std::make_unique<BreakpointBook>(vm, *connection->units, nextId, lines);
-    connection->watches = std::make_unique<DataWatches>(vm, *connection->units, nextId);
-    connection->view = std::make_unique<ValueView>(connection->variables);
+    connection->host = std::make_unique<host::Session>(std::move(debuggee), options,
+                                                       static_cast<host::SessionListener&>(*this));
+    connection->view = std::make_unique<VariableView>(connection->variables);
     m_connection = std::move(connection);
     m_configured = false;
     m_exitedSent = m_terminatedSent = false;
-
-    // Units announce themselves as they are prepared: the session thread that prepared one waits while the
-    // breakpoints waiting for it are set.
-    JEventRequestManager* manager = vm->m_eventRequestManager;
-    JClassPrepareRequest* prepare = nullptr;
-    int32_t result = manager->CreateClassPrepareRequest(&prepare);
-    if (result == JResult::SUCCESS) result = prepare->AddClassFilter(kUnitClasses);
-    if (result == JResult::SUCCESS) result = prepare->AddClassExclusionFilter(kBuiltInClasses);
-    if (result == JResult::SUCCESS) result = prepare->SetSuspendPolicy(JSuspendPolicy::EVENT_THREAD);
-    if (result == JResult::SUCCESS) result = prepare->Enable();
-    if (result != JResult::SUCCESS) {
+    int32_t result = JResult::SUCCESS;
+    if (!m_connection->host->Start(&result)) {
         EndConnection(false);
         throw RequestError(Failure("the debuggee would not report its units", result));
     }
-    for (bool starts : {true, false}) {
-        JEventRequest* request = nullptr;
-        if (starts) {
-            JThreadStartRequest* made = nullptr;
-            result = manager->CreateThreadStartRequest(&made);
-            request = made;
-        } else {
-            JThreadDeathRequest* made = nullptr;
-            result = manager->CreateThreadDeathRequest(&made);
-            request = made;
-        }
-        if (result == JResult::SUCCESS) result = request->SetSuspendPolicy(JSuspendPolicy::NONE);
-        if (result == JResult::SUCCESS) request->Enable();  // threads are listed on demand all the same
-    }
-    // Units loaded before the request (a debuggee attached to while it runs).
-    JReferenceTypeList* loaded = nullptr;
-    if (vm->AllClasses(&loaded) == JResult::SUCCESS && loaded) {
-        BorrowedList<JReferenceType> held(loaded);
-        for (JReferenceType* type : *loaded) OnUnit(type, false);
-    }
+    JVirtualMachine* vm = m_connection->vm();
     if (!vm->m_canWatchFieldAccess && !vm->m_canWatchFieldModification) {
         Event event;
         event.event = "capabilities";
@@ -213,33 +210,26 @@ void Session::StartUp(std::unique_ptr<Debuggee> debuggee, const SessionSettings&
     Event initialized;
     initialized.event = "initialized";
     m_after.push_back(initialized);
-    m_messenger.Say("console", "zjdwp-dap: connected to " + m_connection->debuggee->Name() +
+    const bool text = m_connection->units().Settings().textAvailable;
+    m_messenger.Say("console", "zjdwp-dap: connected to " + zjdwp::host::Utf8(vm->m_vmName) +
                                    (text ? "" : " (no unit text: sources are named by their files)") + "\n");
-    JEventQueue* queue = vm->m_eventQueue;
-    m_eventThread = std::thread([this, queue] { PumpEvents(queue); });
 }
 
 NoBody Session::ConfigurationDone(const NoArguments&) {
-    Connected();
+    Connection& connection = Connected();
     m_configured = true;
-    ReleaseStart();
+    connection.host->ReleaseStart();
     return {};
-}
-
-void Session::ReleaseStart() {
-    if (!m_connection || !m_connection->startSet) return;
-    m_connection->startSet->Resume();
-    m_connection->startSet.reset();
 }
 
 NoBody Session::Terminate(const NoArguments&) {
     Connection& connection = Connected();
-    if (!connection.gone) connection.debuggee->Exit(0);
+    if (!connection.gone) connection.host->Connection().Exit(0);
     return {};
 }
 
 NoBody Session::Disconnect(const DisconnectArguments& arguments) {
-    const bool launched = m_connection && m_connection->debuggee->Launched();
+    const bool launched = m_connection && m_connection->host->Connection().Launched();
     // A launched debuggee does not outlive its session; an attached one is left running unless asked.
     EndConnection(launched || arguments.terminateDebuggee.value_or(false));
     m_finished = true;
@@ -260,25 +250,11 @@ void Session::SendEnd(std::optional<int> exitCode) {
 void Session::EndConnection(bool terminate) {
     if (!m_connection) return;
     m_ending = true;
-    Debuggee& debuggee = *m_connection->debuggee;
-    if (terminate)
-        debuggee.Exit(0);
-    else
-        debuggee.Detach();
-    // The event thread's wait ends with the connection; it takes the lock for a set it holds, so the lock
-    // goes meanwhile.
+    // The event thread takes the lock for what it reports, so the lock goes while the session ends.
     if (m_held) m_held->unlock();
-    if (m_eventThread.joinable()) m_eventThread.join();
-    std::optional<int> exitCode;
-    if (ChildProcess* process = debuggee.Process()) {
-        exitCode = process->WaitFor(kExitWait);
-        if (!exitCode) {
-            process->Kill();
-            exitCode = process->WaitFor(kExitWait);
-        }
-    }
+    const std::optional<int> exitCode = m_connection->host->End(terminate);
     if (m_held) m_held->lock();
-    m_connection->threads->DropAll();
+    m_connection->variables.Clear();
     m_connection.reset();
     SendEnd(exitCode);
     m_ending = false;

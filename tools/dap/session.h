@@ -1,8 +1,9 @@
-// One debug session: the editor's requests, each answered through the request table by one short handler,
-// and the debuggee's events, taken by the event thread and told to the editor. Both run under the session's
-// lock, so that a request's response goes out before the events it causes.
+// One debug session: the editor's requests, each answered through the request table by one short handler
+// over the host layer, and what the host layer's event thread reports, told to the editor. Both run under
+// the session's lock, so that a request's response goes out before the events it causes.
 #pragma once
 
+#include <zjdwp/host/session.h>
 #include <zjdwp/zjdwp.h>
 
 #include <cstdint>
@@ -11,28 +12,21 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "tools/dap/breakpoint_book.h"
-#include "tools/dap/data_watches.h"
-#include "tools/dap/debuggee.h"
-#include "tools/dap/library_objects.h"
 #include "tools/dap/messenger.h"
 #include "tools/dap/protocol.h"
 #include "tools/dap/request_table.h"
-#include "tools/dap/thread_table.h"
-#include "tools/dap/unit_catalog.h"
-#include "tools/dap/value_view.h"
 #include "tools/dap/variable_store.h"
+#include "tools/dap/variable_view.h"
 
 namespace zdap {
 
-class Session {
+class Session : private zjdwp::host::SessionListener {
   public:
     explicit Session(Messenger& messenger);
     // Ends what the editor left running: a launched debuggee is ended, an attached one detached.
-    ~Session();
+    ~Session() override;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -45,22 +39,22 @@ class Session {
     static Capabilities Announced();
 
   private:
-    // Everything that exists while a debuggee is connected, destroyed in the order that the library needs:
-    // values, frames and event sets before the virtual machine, the virtual machine last.
+    // Everything that exists while a debuggee is connected.
     struct Connection {
-        std::unique_ptr<Debuggee> debuggee;
-        std::unique_ptr<UnitCatalog> units;
-        std::unique_ptr<ThreadTable> threads;
-        std::unique_ptr<BreakpointBook> breakpoints;
-        std::unique_ptr<DataWatches> watches;
-        JExceptionRequest* exceptions = nullptr;
-        std::map<int64_t, JStepRequest*> steps;  // by thread
+        std::unique_ptr<zjdwp::host::Session> host;
+        std::map<std::string, std::vector<int>> sourceBreakpoints;  // by source key
+        std::map<int, Source> breakpointSources;                    // what each breakpoint was set in
+        std::vector<int> dataBreakpoints;
+        std::optional<int> exceptionBreakpoint;
+        std::map<int64_t, std::pair<int64_t, size_t>> frames;  // frame id -> thread, index
+        int64_t nextFrameId = 1;
         VariableStore variables;
-        std::unique_ptr<ValueView> view;
-        EventSetPtr startSet;  // VM_START's, held until configurationDone
-        bool gone = false;     // the debuggee ended or the connection broke
+        std::unique_ptr<VariableView> view;
+        bool gone = false;  // the debuggee ended or the connection broke
 
-        JVirtualMachine* vm() const { return debuggee->Vm(); }
+        zjdwp::host::UnitCatalog& units() { return host->Units(); }
+        zjdwp::host::BreakpointBook& book() { return host->Breakpoints(); }
+        JVirtualMachine* vm() const { return host->Vm(); }
     };
 
     // --- Requests (session.cpp) ---
@@ -95,34 +89,43 @@ class Session {
     // --- Connection (session.cpp) ---
     // Throws RequestError while no debuggee is connected.
     Connection& Connected();
-    void StartUp(std::unique_ptr<Debuggee> debuggee, const SessionSettings& settings);
+    void StartUp(std::unique_ptr<zjdwp::host::Debuggee> debuggee, const SessionSettings& settings,
+                 const std::string& model);
     // Gives the connection up (ending or detaching the debuggee), stops the event thread and frees
     // everything; sends exited and terminated when they have not gone out yet. Call with the lock held.
     void EndConnection(bool terminate);
     void SendEnd(std::optional<int> exitCode);
 
-    // --- Events (session_events.cpp) ---
-    void PumpEvents(JEventQueue* queue);
-    // False once the connection ended.
-    bool OnEventSet(EventSetPtr set);
-    void OnConnectionEnded();
-    void OnUnit(JReferenceType* type, bool tell);
-    ExceptionInfoBody DescribeException(JExceptionEvent& event);
+    // --- The host layer's reports (session_events.cpp), on its event thread ---
+    void Serialize(const std::function<void()>& work) override;
+    void OnStart(int64_t thread, bool held) override;
+    void OnUnit(const zjdwp::host::Unit& unit) override;
+    void OnBreakpoints(const std::vector<zjdwp::host::Breakpoint>& changed) override;
+    void OnStop(const zjdwp::host::Stop& stop) override;
+    void OnThread(int64_t thread, bool started) override;
+    void OnEnd(std::optional<int> exitCode) override;
+    void OnOutput(zjdwp::host::ChildProcess::Stream stream, const std::string& text) override;
+    ExceptionInfoBody DescribeException(const zjdwp::host::Stop& stop);
 
     // --- Execution (session_execution.cpp) ---
     void Step(const ThreadArguments& arguments, int32_t depth);
-    void DeleteStep(int64_t threadId);
     // Resumes a held thread (its variables and frames forgotten); the debuggee's result.
     int32_t Release(int64_t threadId);
-    void ReleaseStart();
+    void Forget(int64_t threadId);
+
+    // --- Sources and lines (session_sources.cpp) ---
+    Source SourceOf(const zjdwp::host::Unit& unit);
+    // The line the editor shows for a unit's line in a source: the file's line where the unit stands in a
+    // local file.
+    int64_t EditorLine(const zjdwp::host::Unit* unit, int64_t line, const Source* source = nullptr);
+    Breakpoint Describe(const zjdwp::host::Breakpoint& breakpoint, const Source& source);
 
     // --- Inspection helpers (session_inspection.cpp) ---
     // The container of a variables reference; throws RequestError for one that is gone.
     Container* ContainerOf(int64_t reference);
-    Unit* UnitAt(JLocation& location);
-    std::vector<Unit*> PackageUnitsOf(Unit& unit);
-    std::string FrameName(JLocation& location, Unit* unit);
-    int64_t ToEditorLine(int64_t line) const { return line - (m_client.linesStartAt1 ? 0 : 1); }
+    JStackFrame* FrameOf(int64_t frameId, int64_t* threadId, zjdwp::host::CodePlace* place = nullptr);
+    std::string FrameName(const zjdwp::host::CodePlace& place);
+    int64_t EditorOffset() const { return m_client.linesStartAt1 ? 0 : 1; }
 
     Messenger& m_messenger;
     RequestTable m_table;
@@ -137,9 +140,7 @@ class Session {
     bool m_finished = false;
     bool m_exitedSent = false;
     bool m_terminatedSent = false;
-    int64_t m_nextBreakpointId = 1;
     std::unique_ptr<Connection> m_connection;
-    std::thread m_eventThread;
 };
 
 }  // namespace zdap

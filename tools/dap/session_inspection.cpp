@@ -1,64 +1,66 @@
 // Looking at a stopped debuggee: threads, frames, scopes, variables, evaluation, exceptions.
-#include "tools/dap/session.h"
+#include <zjdwp/host/expression.h>
+#include <zjdwp/host/result_text.h>
+#include <zjdwp/host/scopes.h>
+#include <zjdwp/host/signatures.h>
+#include <zjdwp/host/text.h>
 
 #include <algorithm>
 
-#include "tools/dap/place.h"
+#include "tools/dap/failure.h"
 #include "tools/dap/request_error.h"
-#include "tools/dap/text.h"
+#include "tools/dap/session.h"
 
 namespace zdap {
 namespace {
 
-// The fields of a unit that hold its package variables.
-std::vector<JField*> PackageFields(JReferenceType& type) {
-    std::vector<JField*> fields;
-    JFieldList* all = nullptr;
-    if (type.Fields(&all) != JResult::SUCCESS || !all) return fields;
-    BorrowedList<JField> held(all);
-    for (JField* field : *all) {
-        bool isStatic = false;
-        if (field->IsStatic(&isStatic) == JResult::SUCCESS && isStatic) fields.push_back(field);
+namespace host = zjdwp::host;
+
+std::string RunningSentence(int64_t threadId) {
+    return "thread " + std::to_string(threadId) + " is running: its stack can be read once it stops";
+}
+
+std::string NameSentence(const host::NameFailure& failure, const std::string& expression, bool inFrame) {
+    switch (failure.why) {
+        case host::NameFailure::Why::Unreadable:
+            return Failure("the value of " + failure.name, failure.result);
+        case host::NameFailure::Why::NoObject:
+            return failure.name + " holds no object with fields";
+        case host::NameFailure::Why::NoField:
+            return failure.name + " has no field " + failure.field;
+        default:
+            return "no variable " + expression + (inFrame ? " is in scope here" : " is known") +
+                   ": evaluate takes a variable's name or UNIT.VARIABLE";
     }
-    return fields;
 }
 
 }  // namespace
 
-Unit* Session::UnitAt(JLocation& location) {
-    JReferenceType* type = nullptr;
-    if (location.DeclaringType(&type) != JResult::SUCCESS || !type) return nullptr;
-    Unit* unit = m_connection->units->ByType(type);
-    return unit ? unit : m_connection->units->Add(type);
+JStackFrame* Session::FrameOf(int64_t frameId, int64_t* threadId, host::CodePlace* place) {
+    Connection& connection = Connected();
+    const auto found = connection.frames.find(frameId);
+    if (found == connection.frames.end()) return nullptr;
+    std::vector<host::FrameView> frames;
+    if (connection.host->Frames(found->second.first, &frames) != JResult::SUCCESS ||
+        found->second.second >= frames.size())
+        return nullptr;
+    *threadId = found->second.first;
+    if (place) *place = frames[found->second.second].place;
+    return frames[found->second.second].frame;
 }
 
-std::vector<Unit*> Session::PackageUnitsOf(Unit& unit) {
-    std::vector<Unit*> units = {&unit};
-    // A package body's code sees its package's variables too.
-    if (unit.kind == "package body")
-        for (Unit* other : m_connection->units->ByDisplayName(unit.displayName))
-            if (other->kind == "package") units.push_back(other);
-    return units;
-}
-
-std::string Session::FrameName(JLocation& location, Unit* unit) {
-    JMethod* method = nullptr;
-    location.Method(&method);
-    const std::string methodName = method ? Utf8(method->m_name) : "";
-    if (unit) {
+std::string Session::FrameName(const host::CodePlace& place) {
+    if (place.unit) {
         // A unit's own body is named like the unit; any other routine (a package body's procedure, an
         // initialiser) is named after it.
-        const size_t dot = unit->displayName.rfind('.');
-        const std::string own =
-            dot == std::string::npos ? unit->displayName : unit->displayName.substr(dot + 1);
-        if (methodName.empty() || EqualsFolded(methodName, own)) return unit->displayName;
-        return unit->displayName + "." + methodName;
+        const std::string& unit = place.unit->displayName;
+        const size_t dot = unit.rfind('.');
+        const std::string own = dot == std::string::npos ? unit : unit.substr(dot + 1);
+        if (place.method.empty() || host::EqualsFolded(place.method, own)) return unit;
+        return unit + "." + place.method;
     }
-    JReferenceType* type = nullptr;
-    std::string typeName = "?";
-    if (location.DeclaringType(&type) == JResult::SUCCESS && type && type->m_signature)
-        typeName = ValueView::SignatureTypeName(type->m_signature);
-    return methodName.empty() ? typeName : typeName + "." + methodName;
+    const std::string type = place.type ? host::ShortTypeName(place.type->m_signature) : "?";
+    return place.method.empty() ? type : type + "." + place.method;
 }
 
 Container* Session::ContainerOf(int64_t reference) {
@@ -77,9 +79,9 @@ ThreadsBody Session::Threads(const NoArguments&) {
     OwnedList<JThreadReference> held(threads);
     for (JThreadReference* thread : *threads) {
         Thread entry;
-        entry.id = m_connection->threads->IdOf(thread->ThreadID());
+        entry.id = m_connection->host->ThreadNumber(thread->ThreadID());
         wchar_t* name = nullptr;
-        entry.name = thread->Name(&name) == JResult::SUCCESS && name ? TakeText(name)
+        entry.name = thread->Name(&name) == JResult::SUCCESS && name ? host::TakeText(name)
                                                                      : "thread " + std::to_string(entry.id);
         body.threads.push_back(entry);
     }
@@ -88,30 +90,38 @@ ThreadsBody Session::Threads(const NoArguments&) {
 
 StackTraceBody Session::StackTrace(const StackTraceArguments& arguments) {
     Connection& connection = Connected();
-    Hold& hold = connection.threads->Frames(arguments.threadId);
+    if (!connection.host->StopOf(arguments.threadId)) throw RequestError(RunningSentence(arguments.threadId));
+    std::vector<host::FrameView> frames;
+    if (const int32_t result = connection.host->Frames(arguments.threadId, &frames))
+        throw RequestError(Failure("the frames of thread " + std::to_string(arguments.threadId), result));
+    // The same frame keeps its number while its thread stands.
+    std::vector<int64_t> ids(frames.size(), 0);
+    for (const auto& [id, at] : connection.frames)
+        if (at.first == arguments.threadId && at.second < ids.size()) ids[at.second] = id;
     StackTraceBody body;
-    body.totalFrames = static_cast<int64_t>(hold.frames.size());
+    body.totalFrames = static_cast<int64_t>(frames.size());
     const size_t first = static_cast<size_t>(std::max<int64_t>(0, arguments.startFrame));
     const size_t end = arguments.levels > 0
-                           ? std::min(hold.frames.size(), first + static_cast<size_t>(arguments.levels))
-                           : hold.frames.size();
+                           ? std::min(frames.size(), first + static_cast<size_t>(arguments.levels))
+                           : frames.size();
     for (size_t i = first; i < end; ++i) {
+        if (!ids[i]) {
+            ids[i] = connection.nextFrameId++;
+            connection.frames[ids[i]] = {arguments.threadId, i};
+        }
         StackFrame frame;
-        frame.id = hold.frameIds[i];
+        frame.id = ids[i];
         frame.column = m_client.columnsStartAt1 ? 1 : 0;
-        JLocation* location = nullptr;
-        if (hold.frames[i]->Location(&location) != JResult::SUCCESS || !location) {
+        const host::CodePlace& place = frames[i].place;
+        if (!place.type) {
             frame.name = "?";
             body.stackFrames.push_back(frame);
             continue;
         }
-        Owned<JLocation> held(location);
-        Unit* unit = UnitAt(*location);
-        frame.name = FrameName(*location, unit);
-        int32_t line = 0;
-        if (location->LineNumber(&line) == JResult::SUCCESS && line > 0) frame.line = ToEditorLine(line);
-        if (unit)
-            frame.source = connection.units->SourceOf(*unit);
+        frame.name = FrameName(place);
+        if (place.line > 0) frame.line = EditorLine(place.unit, place.line);
+        if (place.unit)
+            frame.source = SourceOf(*place.unit);
         else
             frame.presentationHint = "subtle";  // the debuggee's own code, not a unit
         body.stackFrames.push_back(frame);
@@ -122,47 +132,46 @@ StackTraceBody Session::StackTrace(const StackTraceArguments& arguments) {
 ScopesBody Session::Scopes(const ScopesArguments& arguments) {
     Connection& connection = Connected();
     int64_t threadId = 0;
-    JStackFrame* frame = connection.threads->Frame(arguments.frameId, &threadId);
+    host::CodePlace place;
+    JStackFrame* frame = FrameOf(arguments.frameId, &threadId, &place);
     if (!frame)
         throw RequestError("frame " + std::to_string(arguments.frameId) + " is gone: its thread ran on");
     ScopesBody body;
-    JLocalVariableList* visible = nullptr;
-    size_t locals = 0, arguments_ = 0;
-    if (frame->VisibleVariables(&visible) == JResult::SUCCESS && visible) {
-        BorrowedList<JLocalVariable> held(visible);
-        for (JLocalVariable* variable : *visible) ++(variable->m_isArgument ? arguments_ : locals);
-    }
-    const auto add = [&](const std::string& name, const char* hint, Container::Kind kind, size_t count) {
+    size_t arguments_ = 0, locals = 0;
+    host::CountFrameVariables(frame, &arguments_, &locals);
+    const auto add = [&](const std::string& name, const char* hint, Container::Kind kind, size_t count,
+                         bool expensive) {
         Container container;
         container.kind = kind;
         container.threadId = threadId;
         container.frame = frame;
+        if (kind == Container::Kind::OtherPackages && place.unit)
+            container.units = connection.units().PackageUnitsOf(*place.unit);
         Scope scope;
         scope.name = name;
         scope.presentationHint = hint;
         scope.namedVariables = static_cast<int64_t>(count);
+        scope.expensive = expensive;
         scope.variablesReference = connection.variables.Add(std::move(container));
         body.scopes.push_back(scope);
     };
-    add("Locals", "locals", Container::Kind::Locals, locals);
-    if (arguments_ > 0) add("Arguments", "arguments", Container::Kind::Arguments, arguments_);
-    JLocation* location = nullptr;
-    if (frame->Location(&location) == JResult::SUCCESS && location) {
-        Owned<JLocation> held(location);
-        if (Unit* unit = UnitAt(*location)) {
-            const std::vector<Unit*> units = PackageUnitsOf(*unit);
-            size_t count = 0;
-            for (Unit* each : units) count += PackageFields(*each->type).size();
-            if (count > 0) {
-                Scope scope;
-                scope.name = "Package variables";
-                scope.presentationHint = "globals";
-                scope.namedVariables = static_cast<int64_t>(count);
-                scope.variablesReference = connection.variables.PackageVariables(units);
-                body.scopes.push_back(scope);
-            }
-        }
+    add("Locals", "locals", Container::Kind::Locals, locals, false);
+    if (arguments_ > 0) add("Arguments", "arguments", Container::Kind::Arguments, arguments_, false);
+    const std::vector<const host::Unit*> own =
+        place.unit ? connection.units().PackageUnitsOf(*place.unit) : std::vector<const host::Unit*>();
+    size_t count = 0;
+    for (const host::Unit* unit : own) count += host::PackageFields(*unit).size();
+    if (count > 0) {
+        Scope scope;
+        scope.name = "Package variables";
+        scope.presentationHint = "globals";
+        scope.namedVariables = static_cast<int64_t>(count);
+        scope.variablesReference = connection.variables.PackageVariables(own);
+        body.scopes.push_back(scope);
     }
+    const std::vector<const host::Unit*> others = host::OtherPackageUnits(connection.units(), own);
+    if (!others.empty())
+        add("Other packages", "globals", Container::Kind::OtherPackages, others.size(), true);
     return body;
 }
 
@@ -170,131 +179,121 @@ VariablesBody Session::Variables(const VariablesArguments& arguments) {
     Connection& connection = Connected();
     Container* container = ContainerOf(arguments.variablesReference);
     VariablesBody body;
-    ValueView& view = *connection.view;
-    if (container->kind == Container::Kind::Locals || container->kind == Container::Kind::Arguments) {
-        JLocalVariableList* visible = nullptr;
-        Check(container->frame->VisibleVariables(&visible), "the frame's variables");
-        BorrowedList<JLocalVariable> held(visible);
-        JLocalVariableList wanted;
-        for (JLocalVariable* variable : *visible)
-            if (variable->m_isArgument == (container->kind == Container::Kind::Arguments))
-                wanted.push_back(variable);
-        if (wanted.empty()) return body;
-        JValueList* list = nullptr;
-        const int32_t result = container->frame->GetValues(&wanted, &list);
-        std::vector<Owned<JValue>> values = TakeValues(list);
-        for (size_t i = 0; i < wanted.size(); ++i) {
-            JLocalVariable* variable = wanted[i];
-            const std::string name = Utf8(variable->m_name);
-            Owned<JValue> value;
-            if (result == JResult::SUCCESS && i < values.size()) {
-                value = std::move(values[i]);
-            } else {
-                // One slot the debuggee will not read must not hide the others.
-                JValue* read = nullptr;
-                const int32_t one = container->frame->GetValue(variable, &read);
-                if (one != JResult::SUCCESS) {
-                    body.variables.push_back(ValueView::Unreadable(name, one, variable->m_signature));
-                    continue;
-                }
-                value.reset(read);
-            }
-            body.variables.push_back(
-                view.Show(name, std::move(value), variable->m_signature, container->threadId, name));
+    VariableView& view = *connection.view;
+    switch (container->kind) {
+        case Container::Kind::Locals:
+        case Container::Kind::Arguments: {
+            host::FrameScopes scopes;
+            Check(host::ReadFrameVariables(container->frame, &scopes), "the frame's variables");
+            for (const host::Variable& variable :
+                 container->kind == Container::Kind::Arguments ? scopes.arguments : scopes.locals)
+                body.variables.push_back(view.Show(variable.named.name, variable.named.value,
+                                                   container->threadId, variable.named.name));
+            return body;
         }
-        return body;
-    }
-    if (container->kind == Container::Kind::PackageVariables) {
-        for (Unit* unit : container->units) {
-            const std::vector<JField*> fields = PackageFields(*unit->type);
-            for (JField* field : fields) {
-                const std::string name = Utf8(field->m_name);
-                JValue* read = nullptr;
-                const int32_t result = unit->type->GetValue(field, &read);
-                if (result != JResult::SUCCESS) {
-                    body.variables.push_back(ValueView::Unreadable(name, result, field->m_signature));
-                    continue;
-                }
-                body.variables.push_back(view.Show(name, Owned<JValue>(read), field->m_signature, 0,
-                                                   unit->displayName + "." + name));
+        case Container::Kind::PackageVariables:
+            for (const host::Unit* unit : container->units)
+                for (const host::Variable& variable : host::ReadPackageVariables(*unit))
+                    body.variables.push_back(view.Show(variable.named.name, variable.named.value, 0,
+                                                       unit->displayName + "." + variable.named.name));
+            return body;
+        case Container::Kind::OtherPackages: {
+            for (const host::Unit* unit : host::OtherPackageUnits(connection.units(), container->units)) {
+                Variable variable;
+                variable.name = unit->displayName;
+                variable.value = unit->kind;
+                variable.variablesReference = connection.variables.PackageVariables({unit});
+                body.variables.push_back(variable);
             }
+            return body;
         }
-        return body;
+        case Container::Kind::Value:
+            break;
     }
-    if (arguments.filter && *arguments.filter == "named" && container->kind == Container::Kind::Elements)
+    if (arguments.filter && *arguments.filter == "named" &&
+        container->value->GetKind() == host::Value::Kind::Array)
         return body;
-    body.variables = view.Children(*container, arguments.start, arguments.count);
+    for (const host::NamedValue& child : container->value->Children(arguments.start, arguments.count)) {
+        std::string evaluateName;
+        if (!container->evaluateName.empty() && child.place)
+            evaluateName = container->evaluateName + (child.name.front() == '[' ? "" : ".") + child.name;
+        body.variables.push_back(view.Show(child.name, child.value, container->threadId, evaluateName));
+    }
     return body;
 }
 
 SetVariableBody Session::SetVariable(const SetVariableArguments& arguments) {
     Connection& connection = Connected();
     Container* container = ContainerOf(arguments.variablesReference);
-    JVirtualMachine* vm = connection.vm();
-    std::unique_ptr<Place> place;
-    const wchar_t* declared = nullptr;
+    std::shared_ptr<host::Place> place;
     std::string evaluateName = arguments.name;
     switch (container->kind) {
         case Container::Kind::Locals:
         case Container::Kind::Arguments: {
             JLocalVariable* variable = nullptr;
-            Check(container->frame->VisibleVariableByName(Wide(arguments.name).c_str(), &variable),
+            Check(container->frame->VisibleVariableByName(host::Wide(arguments.name).c_str(), &variable),
                   "no variable " + arguments.name + " is in scope");
-            place = std::make_unique<FrameSlot>(container->frame, variable);
-            declared = variable->m_signature;
+            place = std::make_shared<host::FrameSlot>(container->frame, variable);
             break;
         }
         case Container::Kind::PackageVariables:
-            for (Unit* unit : container->units) {
+            for (const host::Unit* unit : container->units) {
                 JField* field = nullptr;
-                if (unit->type->FieldByName(Wide(arguments.name).c_str(), &field) == JResult::SUCCESS &&
+                if (unit->type->FieldByName(host::Wide(arguments.name).c_str(), &field) == JResult::SUCCESS &&
                     field) {
-                    place = std::make_unique<PackageVariable>(unit->type, field);
-                    declared = field->m_signature;
+                    place = std::make_shared<host::PackageVariable>(unit->type, field);
                     evaluateName = unit->displayName + "." + arguments.name;
                     break;
                 }
             }
             if (!place) throw RequestError("no package variable is named " + arguments.name);
             break;
-        case Container::Kind::Fields: {
-            auto* object = dynamic_cast<JObjectReference*>(container->value.get());
-            JReferenceType* type = nullptr;
-            JField* field = nullptr;
-            if (!object || object->ReferenceType(&type) != JResult::SUCCESS ||
-                type->FieldByName(Wide(arguments.name).c_str(), &field) != JResult::SUCCESS || !field)
-                throw RequestError("the object has no field " + arguments.name);
-            place = std::make_unique<ObjectField>(object, field);
-            declared = field->m_signature;
-            evaluateName =
-                container->evaluateName.empty() ? "" : container->evaluateName + "." + arguments.name;
-            break;
-        }
-        case Container::Kind::Elements: {
-            auto* array = dynamic_cast<JArrayReference*>(container->value.get());
+        case Container::Kind::OtherPackages:
+            throw RequestError("a unit is no variable: set its package variables");
+        case Container::Kind::Value: {
+            if (container->value->GetKind() == host::Value::Kind::Zemlo)
+                throw RequestError("a value's attributes come with its declaration: they cannot be changed");
+            const bool element = container->value->GetKind() == host::Value::Kind::Array;
             const std::string& name = arguments.name;
-            if (!array || name.size() < 3 || name.front() != '[' || name.back() != ']' ||
-                name.find_first_not_of("0123456789", 1) != name.size() - 1)
+            if (element && (name.size() < 3 || name.front() != '[' || name.back() != ']' ||
+                            name.find_first_not_of("0123456789", 1) != name.size() - 1))
                 throw RequestError("an element is named [INDEX], not " + name);
-            JType* type = nullptr;
-            std::wstring element;
-            if (array->JValue::Type(&type) == JResult::SUCCESS && type && type->m_signature &&
-                type->m_signature[0] == L'[')
-                element = type->m_signature + 1;
-            place =
-                std::make_unique<ArrayElement>(array, std::stoi(name.substr(1, name.size() - 2)), element);
-            declared = nullptr;
-            evaluateName = container->evaluateName.empty() ? "" : container->evaluateName + name;
+            int64_t start = 0;
+            if (element) start = std::stoll(name.substr(1, name.size() - 2));
+            for (const host::NamedValue& child : container->value->Children(start, element ? 1 : 0))
+                if (child.name == name || (!element && host::EqualsFolded(child.name, name)))
+                    place = child.place;
+            if (!place)
+                throw RequestError(element ? "the array has no element " + name
+                                           : "the object has no field " + name);
+            evaluateName = container->evaluateName.empty()
+                               ? ""
+                               : container->evaluateName + (element ? "" : ".") + arguments.name;
             break;
         }
-        case Container::Kind::Attributes:
-            throw RequestError("a value's attributes come with its declaration: they cannot be changed");
     }
-    Edit(vm, *place, arguments.value);
+    const host::EditFailure failure = host::Edit(connection.vm(), *place, arguments.value);
+    switch (failure.why) {
+        case host::EditFailure::Why::None:
+            break;
+        case host::EditFailure::Why::NotAValue:
+            if (place->Signature().size() == 1)  // a primitive
+                throw RequestError("\"" + failure.stored + "\" is no value of type " + failure.typeName);
+            throw RequestError(failure.stored + " is no value of " + failure.typeName + " (" +
+                               zjdwp::host::ResultText(failure.result) + ")");
+        case host::EditFailure::Why::NullObject:
+            throw RequestError("the variable holds no value object to change (the debuggee's null)");
+        case host::EditFailure::Why::NotFromText:
+            throw RequestError(
+                "only values of the built-in kinds, primitives and strings can be set from text");
+        case host::EditFailure::Why::Refused:
+            Check(failure.result, "the debuggee did not take " + failure.stored);
+            break;
+    }
     JValue* read = nullptr;
     Check(place->Read(&read), "the new value could not be read back");
     const Variable shown =
-        connection.view->Show(arguments.name, Owned<JValue>(read), declared ? declared : place->Signature(),
+        connection.view->Show(arguments.name, host::Value::Of(Owned<JValue>(read), place->Signature()),
                               container->threadId, evaluateName);
     SetVariableBody body;
     body.value = shown.value;
@@ -306,53 +305,48 @@ SetVariableBody Session::SetVariable(const SetVariableArguments& arguments) {
 
 EvaluateBody Session::Evaluate(const EvaluateArguments& arguments) {
     Connection& connection = Connected();
-    const std::string expression = Trim(arguments.expression);
-    const auto answer = [](const Variable& shown) {
-        EvaluateBody body;
-        body.result = shown.value;
-        body.type = shown.type;
-        body.variablesReference = shown.variablesReference;
-        body.indexedVariables = shown.indexedVariables;
-        return body;
-    };
+    const std::string expression = host::Trim(arguments.expression);
     if (expression.empty()) throw RequestError("there is nothing to evaluate");
+    host::NameLookup lookup;
+    int64_t threadId = 0;
     if (arguments.frameId) {
-        int64_t threadId = 0;
-        JStackFrame* frame = connection.threads->Frame(*arguments.frameId, &threadId);
-        if (!frame)
+        host::CodePlace place;
+        lookup.frame = FrameOf(*arguments.frameId, &threadId, &place);
+        if (!lookup.frame)
             throw RequestError("frame " + std::to_string(*arguments.frameId) + " is gone: its thread ran on");
-        JLocalVariable* variable = nullptr;
-        if (frame->VisibleVariableByName(Wide(expression).c_str(), &variable) == JResult::SUCCESS &&
-            variable) {
-            JValue* read = nullptr;
-            Check(frame->GetValue(variable, &read), "the value of " + expression);
-            return answer(connection.view->Show(expression, Owned<JValue>(read), variable->m_signature,
-                                                threadId, expression));
-        }
+        lookup.unit = place.unit;
     }
-    const size_t dot = expression.rfind('.');
-    if (dot != std::string::npos && dot > 0 && dot + 1 < expression.size()) {
-        const std::string name = expression.substr(dot + 1);
-        for (Unit* unit : connection.units->ByDisplayName(expression.substr(0, dot))) {
-            JField* field = nullptr;
-            if (unit->type->FieldByName(Wide(name).c_str(), false, &field) != JResult::SUCCESS || !field)
-                continue;
-            JValue* read = nullptr;
-            Check(unit->type->GetValue(field, &read), "the value of " + expression);
-            return answer(connection.view->Show(expression, Owned<JValue>(read), field->m_signature, 0,
-                                                unit->displayName + "." + Utf8(field->m_name)));
-        }
+    if (!host::IsName(expression)) {
+        // An expression of the language over the values it names.
+        const host::Evaluation evaluation = host::Evaluate(connection.units(), lookup, expression);
+        if (!evaluation.ok) throw RequestError(evaluation.error);
+        EvaluateBody body;
+        body.result = evaluation.text;
+        body.type = evaluation.typeName;
+        return body;
     }
-    throw RequestError("no variable " + expression + (arguments.frameId ? " is in scope here" : " is known") +
-                       ": evaluate takes a variable's name or UNIT.VARIABLE");
+    host::NameFailure failure;
+    const std::optional<host::Variable> found =
+        host::FindName(connection.units(), lookup, expression, &failure);
+    if (!found) throw RequestError(NameSentence(failure, expression, arguments.frameId.has_value()));
+    // A package variable is read outside any frame; a frame's variable belongs to its thread's stop.
+    const bool frameVariable = dynamic_cast<const host::FrameSlot*>(found->named.place.get()) != nullptr;
+    const Variable shown = connection.view->Show(expression, found->named.value, frameVariable ? threadId : 0,
+                                                 found->named.name);
+    EvaluateBody body;
+    body.result = shown.value;
+    body.type = shown.type;
+    body.variablesReference = shown.variablesReference;
+    body.indexedVariables = shown.indexedVariables;
+    return body;
 }
 
 ExceptionInfoBody Session::ExceptionInfo(const ThreadArguments& arguments) {
     Connection& connection = Connected();
-    Hold* hold = connection.threads->HoldOf(arguments.threadId);
-    if (!hold || !hold->exception)
+    const std::optional<host::Stop> stop = connection.host->StopOf(arguments.threadId);
+    if (!stop || !stop->exception)
         throw RequestError("thread " + std::to_string(arguments.threadId) + " did not stop for an exception");
-    return *hold->exception;
+    return DescribeException(*stop);
 }
 
 }  // namespace zdap

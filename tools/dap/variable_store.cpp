@@ -8,7 +8,7 @@ int64_t VariableStore::Add(Container container) {
     return reference;
 }
 
-int64_t VariableStore::PackageVariables(const std::vector<Unit*>& units) {
+int64_t VariableStore::PackageVariables(const std::vector<const zjdwp::host::Unit*>& units) {
     const auto found = m_packageVariables.find(units);
     if (found != m_packageVariables.end()) return found->second;
     Container container;

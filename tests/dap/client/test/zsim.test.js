@@ -131,8 +131,9 @@ describe('zjdwp-dap with zsim', function () {
         const { stopped } = await launchAndStop(dc, launchZsim({ model: path.join(MODELS, 'refuse.zem') }),
             { filters: ['uncaught'] });
         assert.strictEqual(stopped.body.reason, 'exception');
+        // The launched model holds its units at their headers' lines: the raise is the file's line 4.
         const top = await topFrame(dc, stopped.body.threadId);
-        assert.deepStrictEqual([top.name, top.line], ['APP.REFUSE', 3]);
+        assert.deepStrictEqual([top.name, top.line, top.source.path], ['APP.REFUSE', 4, path.join(MODELS, 'refuse.zem')]);
         const info = (await dc.exceptionInfoRequest({ threadId: stopped.body.threadId })).body;
         assert.strictEqual(info.breakMode, 'unhandled');
         assert.strictEqual(info.exceptionId, 'BAD_VALUE');

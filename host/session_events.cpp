@@ -1,0 +1,314 @@
+// The event thread: takes every event set off the queue, keeps the units and the pending breakpoints in
+// step, and turns the sets that stop a thread into stops.
+#include <zjdwp/host/session.h>
+
+#include <zjdwp/host/signatures.h>
+#include <zjdwp/host/text.h>
+
+namespace zjdwp::host {
+namespace {
+
+// How long the program's output already written may take to be passed on before a stop is told.
+constexpr auto kCatchUpBound = std::chrono::seconds(2);
+constexpr auto kProgramEndBound = std::chrono::milliseconds(5000);
+
+// Whether the exception's type is the one asked for: its whole name or the name's last parts
+// (OUT_OF_STOCK and APP.SHOP.OUT_OF_STOCK name zemlo.exception.APP.SHOP.OUT_OF_STOCK).
+bool NamesException(const std::string& wanted, const std::string& typeName) {
+    if (wanted.empty() || EqualsFolded(wanted, typeName)) return true;
+    return typeName.size() > wanted.size() && typeName[typeName.size() - wanted.size() - 1] == '.' &&
+           EqualsFolded(wanted, typeName.substr(typeName.size() - wanted.size()));
+}
+
+// The exception's message, from the first string field that carries one up its class chain.
+std::optional<std::string> MessageOf(JObjectReference& exception) {
+    JReferenceType* type = nullptr;
+    if (exception.ReferenceType(&type) != JResult::SUCCESS) return std::nullopt;
+    for (int depth = 0; type && depth < 16; ++depth) {
+        for (const wchar_t* name : {L"detailMessage", L"message", L"_message"}) {
+            JField* field = nullptr;
+            if (type->FieldByName(name, false, &field) != JResult::SUCCESS || !field) continue;
+            JValue* value = nullptr;
+            if (exception.GetValue(field, &value) != JResult::SUCCESS || !value) continue;
+            Owned<JValue> held(value);
+            auto* string = dynamic_cast<JStringReference*>(value);
+            wchar_t* text = nullptr;
+            if (string && string->Value(&text) == JResult::SUCCESS) return TakeText(text);
+        }
+        auto* classType = dynamic_cast<JClassType*>(type);
+        JClassType* super = nullptr;
+        if (!classType || classType->SuperClass(&super) != JResult::SUCCESS) break;
+        type = super;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void Session::EventLoop() {
+    for (;;) {
+        JEventSet* taken = nullptr;
+        const int32_t result = Vm()->m_eventQueue->Remove(0, &taken);
+        if (result == JResult::SUCCESS && taken) {
+            OwnedEventSet set(taken);
+            bool goesOn = true;
+            m_listener.Serialize([&] { goesOn = HandleSet(std::move(set)); });
+            if (!goesOn) break;
+            continue;
+        }
+        if (result == JDWPError::NOT_FOUND) continue;
+        break;  // VM_DEAD: the connection was given up
+    }
+    Ended(true);
+}
+
+void Session::Ended(bool byItself) {
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_startSeen = true;
+        if (m_ending || !byItself) {
+            m_gone = true;
+            m_started.notify_all();
+            return;
+        }
+        m_gone = true;
+    }
+    m_started.notify_all();
+    CatchUpOutput();
+    // The exit code of a launched program that ends with its connection.
+    const std::optional<int> exitCode =
+        m_debuggee->Process() ? m_debuggee->Process()->WaitFor(kProgramEndBound) : std::nullopt;
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        if (m_ending) return;  // the front end ends the session itself
+    }
+    m_listener.Serialize([&] { m_listener.OnEnd(exitCode); });
+}
+
+void Session::CatchUpOutput() {
+    if (ChildProcess* process = m_debuggee->Process()) process->CatchUp(kCatchUpBound);
+}
+
+void Session::OnPrepared(JClassPrepareEvent& event) {
+    JReferenceType* type = nullptr;
+    if (event.ReferenceType(&type) != JResult::SUCCESS) return;
+    bool added = false;
+    const Unit* unit = m_units->Add(type, &added);
+    if (!unit || !added) return;
+    // The breakpoints first: they go out before the session that prepared the unit runs on.
+    const std::vector<Breakpoint> changed = m_breakpoints->UnitLoaded(*unit);
+    m_listener.OnUnit(*unit);
+    if (!changed.empty()) m_listener.OnBreakpoints(changed);
+}
+
+void Session::Keep(int64_t thread, OwnedEventSet set, std::optional<Stop> stop, bool start) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Hold& hold = m_holds[thread];
+    hold.set = std::move(set);
+    hold.stop = std::move(stop);
+    hold.start = start;
+    m_frames.erase(thread);
+}
+
+bool Session::HandleSet(OwnedEventSet set) {
+    JEventIterator* iterator = nullptr;
+    if (set->EventIterator(&iterator) != JResult::SUCCESS) {
+        set->Resume();
+        return true;
+    }
+    Owned<JEventIterator> events(iterator);
+    bool start = false, ended = false, stops = false;
+    int64_t startThread = 0;
+    Stop stop;
+    JEvent* event = nullptr;
+    while (events->NextEvent(&event) == JResult::SUCCESS) {
+        switch (event->EventKind()) {
+            case JEventKind::VM_START: {
+                start = true;
+                JThreadReference* thread = nullptr;
+                if (static_cast<JVMStartEvent*>(event)->Thread(&thread) == JResult::SUCCESS && thread) {
+                    Owned<JThreadReference> held(thread);
+                    startThread = ThreadNumber(thread->ThreadID());
+                }
+                break;
+            }
+            case JEventKind::CLASS_PREPARE:
+                OnPrepared(*static_cast<JClassPrepareEvent*>(event));
+                break;
+            case JEventKind::THREAD_START:
+            case JEventKind::THREAD_DEATH: {
+                const bool started = event->EventKind() == JEventKind::THREAD_START;
+                JThreadReference* thread = nullptr;
+                const int32_t result = started ? static_cast<JThreadStartEvent*>(event)->Thread(&thread)
+                                               : static_cast<JThreadDeathEvent*>(event)->Thread(&thread);
+                if (result != JResult::SUCCESS || !thread) break;
+                Owned<JThreadReference> held(thread);
+                m_listener.OnThread(ThreadNumber(thread->ThreadID()), started);
+                break;
+            }
+            case JEventKind::VM_DEATH:
+                CatchUpOutput();
+                m_listener.OnProgramEnd();
+                if (m_options.endAtProgramEnd) ended = true;
+                break;
+            case JEventKind::VM_DISCONNECTED:
+                ended = true;
+                break;
+            default:
+                if (Describe(*event, &stop)) stops = true;
+                break;
+        }
+    }
+    events.reset();
+    if (start) {
+        const bool held = set->SuspendPolicy() != JSuspendPolicy::NONE;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_startSeen = true;
+        }
+        m_started.notify_all();
+        // The start's suspension is the front end's to let go.
+        if (held && !stops) {
+            Keep(startThread, std::move(set), std::nullopt, true);
+            m_listener.OnStart(startThread, true);
+            return !ended;
+        }
+        m_listener.OnStart(startThread, held && stops);
+    }
+    if (!stops) {
+        set->Resume();
+        return !ended;
+    }
+    stop.allStopped = set->SuspendPolicy() == JSuspendPolicy::ALL;
+    // A stop ends the steps under way: the stopping thread's, or every one where a stop stands for all.
+    if (stop.allStopped) {
+        ClearSteps();
+    } else {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto step = m_steps.find(stop.thread);
+        if (step != m_steps.end()) {
+            Vm()->m_eventRequestManager->DeleteEventRequest(step->second);
+            m_steps.erase(step);
+        }
+    }
+    CatchUpOutput();
+    bool standing = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        standing = stop.allStopped && (!m_holds.empty() || m_suspensions > 0);
+    }
+    if (standing) {
+        // Another thread got there while the debuggee stood already: told, and its suspension let go.
+        stop.held = false;
+        m_listener.OnStop(stop);
+        set->Resume();
+        return !ended;
+    }
+    Keep(stop.thread, std::move(set), stop, false);
+    m_listener.OnStop(stop);
+    return !ended;
+}
+
+bool Session::Describe(JEvent& event, Stop* stop) {
+    auto* located = dynamic_cast<JLocatableEvent*>(&event);
+    if (!located) return false;
+    Stop::Reason reason = Stop::Reason::Step;
+    std::optional<Breakpoint> hit;
+    std::optional<WatchHit> watch;
+    std::optional<ExceptionHit> exception;
+    switch (event.EventKind()) {
+        case JEventKind::BREAKPOINT:
+            // A breakpoint deleted while its event was on the way stops nothing.
+            if (!(hit = m_breakpoints->Hit(event.RequestID()))) return false;
+            reason = Stop::Reason::Breakpoint;
+            break;
+        case JEventKind::FIELD_ACCESS:
+        case JEventKind::FIELD_MODIFICATION:
+            if (!(hit = m_breakpoints->Hit(event.RequestID()))) return false;
+            reason = Stop::Reason::Watch;
+            watch = DescribeWatch(static_cast<JFieldEvent&>(event));
+            break;
+        case JEventKind::EXCEPTION: {
+            if (!(hit = m_breakpoints->Hit(event.RequestID()))) return false;
+            bool wanted = true;
+            exception = DescribeException(static_cast<JExceptionEvent&>(event), *hit, &wanted);
+            if (!wanted) return false;
+            reason = Stop::Reason::Exception;
+            break;
+        }
+        case JEventKind::SINGLE_STEP:
+            reason = Stop::Reason::Step;
+            break;
+        default:
+            return false;
+    }
+    const int64_t thread = ThreadNumber(located->ThreadID());
+    if (hit) stop->hits.push_back(*hit);
+    // The strongest reason tells the stop: a breakpoint at the line a step ends on tells more than the step.
+    const bool first = stop->thread == 0;
+    if (first || reason > stop->reason) {
+        stop->reason = reason;
+        stop->thread = thread;
+        stop->place = PlaceOf(located->LocationRecord());
+    }
+    if (watch) stop->watch = watch;
+    if (exception) stop->exception = exception;
+    return true;
+}
+
+WatchHit Session::DescribeWatch(JFieldEvent& event) {
+    WatchHit watch;
+    watch.read = event.EventKind() == JEventKind::FIELD_ACCESS;
+    JField* field = nullptr;
+    std::wstring declared;
+    if (event.Field(&field) == JResult::SUCCESS && field) {
+        JReferenceType* type = nullptr;
+        wchar_t* name = nullptr;
+        std::string unit;
+        if (field->DeclaringType(&type) == JResult::SUCCESS && type &&
+            type->TypeName(&name) == JResult::SUCCESS)
+            unit = TakeText(name) + ".";
+        watch.variable = unit + Utf8(field->m_name);
+        if (field->m_signature) declared = field->m_signature;
+    } else {
+        watch.variable = "a variable";
+    }
+    JValue* now = nullptr;
+    const int32_t read = event.ValueCurrent(&now);
+    watch.now = read ? Value::Unreadable(read, declared) : Value::Of(Owned<JValue>(now), declared);
+    if (!watch.read) {
+        JValue* next = nullptr;
+        const int32_t toBe = static_cast<JFieldModificationEvent&>(event).ValueToBe(&next);
+        watch.toBe = toBe ? Value::Unreadable(toBe, declared) : Value::Of(Owned<JValue>(next), declared);
+    }
+    return watch;
+}
+
+ExceptionHit Session::DescribeException(JExceptionEvent& event, const Breakpoint& hit, bool* wanted) {
+    ExceptionHit exception;
+    JObjectReference* thrown = nullptr;
+    if (event.Exception(&thrown) == JResult::SUCCESS && thrown) {
+        Owned<JObjectReference> held(thrown);
+        JReferenceType* type = nullptr;
+        if (thrown->ReferenceType(&type) == JResult::SUCCESS && type && type->m_signature) {
+            exception.qualifiedType = QualifiedTypeName(type->m_signature);
+            wchar_t* name = nullptr;
+            // A unit's display name for the debuggee's own exceptions, the class's name for others.
+            exception.name =
+                !UnitKindOf(type->m_signature).empty() && type->TypeName(&name) == JResult::SUCCESS
+                    ? TakeText(name)
+                    : ShortTypeName(type->m_signature);
+        }
+        exception.message = MessageOf(*thrown);
+    }
+    *wanted = NamesException(hit.wish.exception, exception.qualifiedType);
+    JLocation* caught = nullptr;
+    if (event.CatchLocation(&caught) == JResult::SUCCESS && caught) {
+        Owned<JLocation> at(caught);
+        exception.caught = true;
+        exception.catchPlace = PlaceOf(at->Record());
+    }
+    return exception;
+}
+
+}  // namespace zjdwp::host

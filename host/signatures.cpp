@@ -1,0 +1,82 @@
+#include <zjdwp/host/signatures.h>
+
+#include <zjdwp/host/text.h>
+#include <zjdwp/zjdwp.h>
+
+#include <algorithm>
+#include <cwchar>
+
+namespace zjdwp::host {
+
+const char* PrimitiveName(wchar_t letter) {
+    switch (letter) {
+        case L'Z':
+            return "boolean";
+        case L'B':
+            return "byte";
+        case L'C':
+            return "char";
+        case L'S':
+            return "short";
+        case L'I':
+            return "int";
+        case L'J':
+            return "long";
+        case L'F':
+            return "float";
+        case L'D':
+            return "double";
+        case L'V':
+            return "void";
+        default:
+            return nullptr;
+    }
+}
+
+std::string ShortTypeName(const wchar_t* signature) {
+    if (!signature || !signature[0]) return "";
+    if (!signature[1])
+        if (const char* primitive = PrimitiveName(signature[0])) return primitive;
+    if (signature[0] == L'[') return ShortTypeName(signature + 1) + "[]";
+    std::wstring text(signature);
+    if (text.front() == L'L' && text.back() == L';') text = text.substr(1, text.size() - 2);
+    const size_t slash = text.rfind(L'/');
+    return Utf8(slash == std::wstring::npos ? text : text.substr(slash + 1));
+}
+
+std::string QualifiedTypeName(const wchar_t* signature) {
+    if (!signature || !*signature) return "?";
+    if (signature[0] == L'[') return QualifiedTypeName(signature + 1) + "[]";
+    if (signature[1] == L'\0')
+        if (const char* primitive = PrimitiveName(signature[0])) return primitive;
+    std::string shown = Utf8(signature[0] == L'L' ? signature + 1 : signature);
+    if (!shown.empty() && shown.back() == ';') shown.pop_back();
+    std::replace(shown.begin(), shown.end(), '/', '.');
+    return shown;
+}
+
+std::string UnitKindOf(const wchar_t* signature) {
+    // The library's own prefixes of the units' signatures.
+    static const std::pair<const wchar_t*, const char*> kKinds[] = {
+        {JMirror::s_procTypeHdr, "procedure"},
+        {JMirror::s_funcTypeHdr, "function"},
+        {JMirror::s_pkgBodyTypeHdr, "package body"},
+        {JMirror::s_pkgTypeHdr, "package"},
+        {JMirror::s_trigTypeHdr, "trigger"},
+        {JMirror::s_blockTypeHdr, "block"},
+        {JMirror::s_typeTypeHdr, "type"}};
+    if (!signature) return "";
+    for (const auto& [prefix, kind] : kKinds)
+        if (std::wcsncmp(signature, prefix, std::wcslen(prefix)) == 0) return kind;
+    return "";
+}
+
+std::string UnitKindOf(const std::string& signature) {
+    return UnitKindOf(Wide(signature).c_str());
+}
+
+bool IsZemloSignature(const wchar_t* signature) {
+    return signature && signature[0] == L'L' && signature[1] == L'$';
+}
+
+}  // namespace zjdwp::host

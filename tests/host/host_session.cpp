@@ -1,0 +1,197 @@
+#include "tests/host/host_session.h"
+
+#include <zjdwp/host/debuggee.h>
+
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace zjdwp::test {
+namespace {
+
+const char* ReasonWord(host::Stop::Reason reason) {
+    switch (reason) {
+        case host::Stop::Reason::Breakpoint:
+            return "breakpoint";
+        case host::Stop::Reason::Watch:
+            return "watch";
+        case host::Stop::Reason::Exception:
+            return "exception";
+        case host::Stop::Reason::Step:
+            return "step";
+        default:
+            return "pause";
+    }
+}
+
+}  // namespace
+
+void RecordingListener::Add(const std::string& line) {
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_log.push_back(line);
+    }
+    m_changed.notify_all();
+}
+
+void RecordingListener::OnStart(int64_t, bool held) {
+    Add(held ? "start held" : "start");
+}
+
+void RecordingListener::OnUnit(const host::Unit& unit) {
+    Add("unit " + unit.displayName);
+}
+
+void RecordingListener::OnBreakpoints(const std::vector<host::Breakpoint>& changed) {
+    for (const host::Breakpoint& breakpoint : changed)
+        Add("breakpoint " + std::to_string(breakpoint.number) +
+            (breakpoint.status == host::Breakpoint::Status::Set ? " set " + std::to_string(breakpoint.line)
+                                                                : " refused " + breakpoint.reason));
+}
+
+void RecordingListener::OnStop(const host::Stop& stop) {
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_lastStop = stop;
+    }
+    Add(std::string("stop ") + ReasonWord(stop.reason) + " " + stop.place.typeName + " " +
+        std::to_string(stop.place.line));
+}
+
+void RecordingListener::OnProgramEnd() {
+    Add("program end");
+}
+
+void RecordingListener::OnEnd(std::optional<int> exitCode) {
+    Add("end " + (exitCode ? std::to_string(*exitCode) : std::string("?")));
+}
+
+void RecordingListener::OnOutput(host::ChildProcess::Stream, const std::string& text) {
+    // Whole lines, as the program wrote them.
+    std::vector<std::string> lines;
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_pendingOutput += text;
+        for (size_t end; (end = m_pendingOutput.find('\n')) != std::string::npos;) {
+            lines.push_back(m_pendingOutput.substr(0, end));
+            m_pendingOutput.erase(0, end + 1);
+        }
+    }
+    for (const std::string& line : lines) Add("output " + line);
+}
+
+std::vector<std::string> RecordingListener::Log() const {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    return m_log;
+}
+
+size_t RecordingListener::Count(const std::string& start) const {
+    size_t count = 0;
+    for (const std::string& line : Log())
+        if (line.rfind(start, 0) == 0) ++count;
+    return count;
+}
+
+::testing::AssertionResult RecordingListener::Await(const std::string& start) {
+    std::unique_lock<std::mutex> hold(m_mutex);
+    const bool seen = m_changed.wait_for(hold, kHostBound, [&] {
+        for (const std::string& line : m_log)
+            if (line.rfind(start, 0) == 0) return true;
+        return false;
+    });
+    if (seen) return ::testing::AssertionSuccess();
+    std::string log;
+    for (const std::string& line : m_log) log += "\n  " + line;
+    return ::testing::AssertionFailure() << "no \"" << start << "\" came; the session reported:" << log;
+}
+
+host::Stop RecordingListener::LastStop() const {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    return m_lastStop;
+}
+
+void HostSessionTest::TearDown() {
+    session.reset();
+}
+
+void HostSessionTest::Launch(const std::vector<std::string>& argv, host::SessionOptions options) {
+    host::LaunchSettings settings;
+    settings.argv = argv;
+    settings.output = [this](host::ChildProcess::Stream stream, const std::string& text) {
+        listener.OnOutput(stream, text);
+    };
+    host::ReachError error;
+    std::unique_ptr<host::Debuggee> debuggee = host::Debuggee::Launch(settings, nullptr, &error);
+    ASSERT_TRUE(debuggee) << error.Sentence();
+    options.awaitStart = true;
+    session = std::make_unique<host::Session>(std::move(debuggee), options, listener);
+    int32_t result = 0;
+    ASSERT_TRUE(session->Start(&result)) << result;
+}
+
+void HostSessionTest::LaunchZsim(const std::string& model, int32_t policy) {
+    host::SessionOptions options;
+    options.suspendPolicy = policy;
+    options.model = model;
+    Launch(host::ZsimCommand({ZSIM_PROGRAM, model, 1, 8}), options);
+}
+
+void HostSessionTest::LaunchJvm(const std::string& mainClass,
+                                const std::map<std::string, std::string>& sourceMap) {
+    host::SessionOptions options;
+    options.sourceMap = sourceMap;
+    Launch({ZJDWP_JVM_JAVA, "-agentlib:jdwp=transport=dt_socket,server=n,address=127.0.0.1:{port},suspend=y",
+            "-XX:ErrorFile=/tmp/zjdwp-host-jvm-crash-%p.log", "-cp", ZJDWP_JVM_CLASSES, mainClass},
+           options);
+}
+
+host::LinePlace HostSessionTest::InFile(const std::string& path, int64_t line) {
+    host::LinePlace place;
+    place.by = host::LinePlace::By::File;
+    place.path = path;
+    place.line = line;
+    return place;
+}
+
+host::LinePlace HostSessionTest::InUnit(const std::string& unit, int64_t line) {
+    host::LinePlace place;
+    place.unit = unit;
+    place.line = line;
+    return place;
+}
+
+host::Breakpoint HostSessionTest::AddLine(const host::LinePlace& place) {
+    host::BreakpointWish wish;
+    wish.place = place;
+    return session->Breakpoints().Add(wish);
+}
+
+host::FrameView HostSessionTest::Top(int64_t thread) {
+    std::vector<host::FrameView> frames;
+    EXPECT_EQ(session->Frames(thread, &frames), 0);
+    return frames.empty() ? host::FrameView() : frames.front();
+}
+
+ModelFile::ModelFile(const std::string& text) {
+    char folder[] = "/tmp/zjdwp-host-model-XXXXXX";
+    if (!::mkdtemp(folder)) return;
+    m_path = std::string(folder) + "/model.zem";
+    std::ofstream(m_path) << text;
+}
+
+ModelFile::~ModelFile() {
+    if (m_path.empty()) return;
+    std::remove(m_path.c_str());
+    ::rmdir(m_path.substr(0, m_path.rfind('/')).c_str());
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+}  // namespace zjdwp::test
