@@ -9,6 +9,8 @@ set(ZJDWP_WINE_ENV WINEPREFIX=${ZJDWP_WINE_PREFIX} WINEDEBUG=-all WINEDLLOVERRID
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${ZJDWP_WINE_ENV} ${ZJDWP_WINE})
 
 add_custom_command(OUTPUT ${ZJDWP_WINE_PREFIX}/system.reg
+    # Made anew: a prefix left by another kind of Wine cannot be brought up to date.
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${ZJDWP_WINE_PREFIX}
     COMMAND ${CMAKE_COMMAND} -E env ${ZJDWP_WINE_ENV} ${ZJDWP_WINE} wineboot --init
     # The registry is on disk once the server has ended.
     COMMAND ${CMAKE_COMMAND} -E env ${ZJDWP_WINE_ENV} ${ZJDWP_WINESERVER} --wait
@@ -26,3 +28,6 @@ set(ZJDWP_WINE_STOP ${CMAKE_COMMAND} -E env ${ZJDWP_WINE_ENV} ${ZJDWP_WINESERVER
 # A program under Wine cannot start a Linux JVM and watch it: the JVM tests run under the launcher of a build
 # for this machine (tests/launcher), which does that for them on the Linux side.
 set(ZJDWP_LAUNCHER "" CACHE FILEPATH "zjdwp-launcher built for the build machine, for the JVM tests under Wine")
+# A host of the build machine debugs zsim.exe: the end-to-end tests of a build for it, which start zsim.exe
+# under Wine instead of their own zsim.
+set(ZJDWP_E2E_TESTS "" CACHE FILEPATH "zjdwp_e2e_tests built for the build machine, run against zsim.exe")

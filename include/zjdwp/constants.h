@@ -6,8 +6,8 @@
 #include "zjdwp/export.h"
 #include "zjdwp/protocol.h"
 
-#define ZJDWP_INT_CONSTANT(name, number) static constexpr int32_t name = number;
-#define ZJDWP_BYTE_CONSTANT(name, number) static constexpr uint8_t name = number;
+#define ZJDWP_INT_CONSTANT(name, number) ZJDWP_CONSTANT int32_t name = number;
+#define ZJDWP_BYTE_CONSTANT(name, number) ZJDWP_CONSTANT uint8_t name = number;
 
 // The library's own result codes. Every operation returns 0 on success, a JDWP error code (JDWPError) or
 // one of these.
@@ -32,9 +32,9 @@ struct ZJDWP_API JTypeTag {
 struct ZJDWP_API JEventKind {
     ZJDWP_EVENT_KINDS(ZJDWP_BYTE_CONSTANT)
     // Other names of the same kinds.
-    static constexpr uint8_t FRMAE_POP = FRAME_POP;
-    static constexpr uint8_t THREAD_END = THREAD_DEATH;
-    static constexpr uint8_t VM_INIT = VM_START;
+    ZJDWP_CONSTANT uint8_t FRMAE_POP = FRAME_POP;
+    ZJDWP_CONSTANT uint8_t THREAD_END = THREAD_DEATH;
+    ZJDWP_CONSTANT uint8_t VM_INIT = VM_START;
 };
 
 // The modifier kinds of an event request.
@@ -43,38 +43,38 @@ struct ZJDWP_API JModifierKind {
 };
 
 struct ZJDWP_API JSuspendPolicy {
-    static constexpr uint8_t NONE = 0;
-    static constexpr uint8_t EVENT_THREAD = 1;
-    static constexpr uint8_t ALL = 2;
+    ZJDWP_CONSTANT uint8_t NONE = 0;
+    ZJDWP_CONSTANT uint8_t EVENT_THREAD = 1;
+    ZJDWP_CONSTANT uint8_t ALL = 2;
 };
 
 struct ZJDWP_API JStepDepth {
-    static constexpr int32_t STEP_INTO = 0;
-    static constexpr int32_t STEP_OVER = 1;
-    static constexpr int32_t STEP_OUT = 2;
+    ZJDWP_CONSTANT int32_t STEP_INTO = 0;
+    ZJDWP_CONSTANT int32_t STEP_OVER = 1;
+    ZJDWP_CONSTANT int32_t STEP_OUT = 2;
 };
 
 struct ZJDWP_API JStepSize {
-    static constexpr int32_t MIN = 0;
-    static constexpr int32_t LINE = 1;
+    ZJDWP_CONSTANT int32_t MIN = 0;
+    ZJDWP_CONSTANT int32_t LINE = 1;
 };
 
 struct ZJDWP_API JThreadStatus {
-    static constexpr int32_t ZOMBIE = 0;
-    static constexpr int32_t RUNNING = 1;
-    static constexpr int32_t SLEEPING = 2;
-    static constexpr int32_t MONITOR = 3;
-    static constexpr int32_t WAIT = 4;
+    ZJDWP_CONSTANT int32_t ZOMBIE = 0;
+    ZJDWP_CONSTANT int32_t RUNNING = 1;
+    ZJDWP_CONSTANT int32_t SLEEPING = 2;
+    ZJDWP_CONSTANT int32_t MONITOR = 3;
+    ZJDWP_CONSTANT int32_t WAIT = 4;
 };
 
 // Bit values of a class's status.
 struct ZJDWP_API JClassStatus {
-    static constexpr int32_t VERIFIED = 1;
-    static constexpr int32_t PREPARED = 2;
-    static constexpr int32_t INITIALIZED = 4;
-    static constexpr int32_t CLASS_STATUS_ERROR = 8;
+    ZJDWP_CONSTANT int32_t VERIFIED = 1;
+    ZJDWP_CONSTANT int32_t PREPARED = 2;
+    ZJDWP_CONSTANT int32_t INITIALIZED = 4;
+    ZJDWP_CONSTANT int32_t CLASS_STATUS_ERROR = 8;
 };
 
 struct ZJDWP_API JSuspendStatus {
-    static constexpr int32_t SUSPENDED = 1;
+    ZJDWP_CONSTANT int32_t SUSPENDED = 1;
 };

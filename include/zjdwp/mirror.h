@@ -35,14 +35,14 @@ class ZJDWP_API JMirror {
     static int32_t AllocWCharStr(wchar_t** out, const wchar_t* text);
 
     // How the debuggee names its units and built-in kinds: signatures begin with one of these.
-    static constexpr const wchar_t* s_builtInTypeHdr = L"L$Ruvano/Builtin/";
-    static constexpr const wchar_t* s_procTypeHdr = L"L$Ruvano/Procedure/";
-    static constexpr const wchar_t* s_funcTypeHdr = L"L$Ruvano/Function/";
-    static constexpr const wchar_t* s_pkgTypeHdr = L"L$Ruvano/Package/";
-    static constexpr const wchar_t* s_pkgBodyTypeHdr = L"L$Ruvano/PackageBody/";
-    static constexpr const wchar_t* s_trigTypeHdr = L"L$Ruvano/Trigger/";
-    static constexpr const wchar_t* s_blockTypeHdr = L"L$Ruvano/Block/";
-    static constexpr const wchar_t* s_typeTypeHdr = L"L$Ruvano/Type/";
+    ZJDWP_CONSTANT const wchar_t* s_builtInTypeHdr = L"L$Ruvano/Builtin/";
+    ZJDWP_CONSTANT const wchar_t* s_procTypeHdr = L"L$Ruvano/Procedure/";
+    ZJDWP_CONSTANT const wchar_t* s_funcTypeHdr = L"L$Ruvano/Function/";
+    ZJDWP_CONSTANT const wchar_t* s_pkgTypeHdr = L"L$Ruvano/Package/";
+    ZJDWP_CONSTANT const wchar_t* s_pkgBodyTypeHdr = L"L$Ruvano/PackageBody/";
+    ZJDWP_CONSTANT const wchar_t* s_trigTypeHdr = L"L$Ruvano/Trigger/";
+    ZJDWP_CONSTANT const wchar_t* s_blockTypeHdr = L"L$Ruvano/Block/";
+    ZJDWP_CONSTANT const wchar_t* s_typeTypeHdr = L"L$Ruvano/Type/";
 
   protected:
     friend class JDWPCommand;

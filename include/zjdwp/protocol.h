@@ -132,9 +132,9 @@ struct JCommandSet {
 
 // A mirror class's command constants, CmdSet and one Cmd_ constant per command of its set:
 // ZJDWP_COMMAND_SET(VirtualMachine, ZJDWP_VIRTUAL_MACHINE_COMMANDS) in JVirtualMachine.
-#define ZJDWP_COMMAND_CONSTANT(name, number) static constexpr uint8_t Cmd_##name = number;
-#define ZJDWP_COMMAND_SET(set, commands)                \
-    static constexpr uint8_t CmdSet = JCommandSet::set; \
+#define ZJDWP_COMMAND_CONSTANT(name, number) ZJDWP_CONSTANT uint8_t Cmd_##name = number;
+#define ZJDWP_COMMAND_SET(set, commands)              \
+    ZJDWP_CONSTANT uint8_t CmdSet = JCommandSet::set; \
     commands(ZJDWP_COMMAND_CONSTANT)
 
 // --- Events ---

@@ -33,7 +33,7 @@ using JValueList = JList<JValue>;
 class ZJDWP_API JType : public JMirror {
   public:
     // The signature of the opaque pseudo-class; its objects are ordinary objects.
-    static constexpr const wchar_t* OPAQUE_ZemloSignature = L"L$Ruvano/Builtin/OPAQUE;";
+    ZJDWP_CONSTANT const wchar_t* OPAQUE_ZemloSignature = L"L$Ruvano/Builtin/OPAQUE;";
 
     // A type mirror owns its texts: copying one would free them twice.
     JType(const JType&) = delete;

@@ -22,7 +22,7 @@ class ValueFactory;
 class ZJDWP_API JValue : public JMirror {
   public:
     // The text that stands for a null value.
-    static constexpr const wchar_t* Null = L"NULL";
+    ZJDWP_CONSTANT const wchar_t* Null = L"NULL";
 
     virtual void Dispose() = 0;
 
@@ -161,9 +161,9 @@ class ZJDWP_API JStringReference : public JObjectReference {
 class ZJDWP_API JArrayReference : public JObjectReference {
   public:
     ZJDWP_COMMAND_SET(ArrayReference, ZJDWP_ARRAY_REFERENCE_COMMANDS)
-    static constexpr int32_t LENGTH = 1;
-    static constexpr int32_t GETVALUES = 2;
-    static constexpr int32_t SETVALUES = 3;
+    ZJDWP_CONSTANT int32_t LENGTH = 1;
+    ZJDWP_CONSTANT int32_t GETVALUES = 2;
+    ZJDWP_CONSTANT int32_t SETVALUES = 3;
 
     using JObjectReference::GetValue;
     using JObjectReference::GetValues;

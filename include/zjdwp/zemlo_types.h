@@ -46,9 +46,9 @@ class ZJDWP_API JZemloType : public JType {
     int32_t InitValueFields();
 
   protected:
-    static constexpr const wchar_t* ValueField = L"_value";
-    static constexpr const wchar_t* CanBeNullField = L"_canBeNull";
-    static constexpr size_t kMaxAttributes = 4;
+    ZJDWP_CONSTANT const wchar_t* ValueField = L"_value";
+    ZJDWP_CONSTANT const wchar_t* CanBeNullField = L"_canBeNull";
+    ZJDWP_CONSTANT size_t kMaxAttributes = 4;
 
     // The signature is copied; a failed copy makes Initialize answer OUT_OF_MEMORY.
     JZemloType(JVirtualMachine* vm, uint8_t typeTag, const uint8_t* refTypeID, const wchar_t* signature,
@@ -131,11 +131,11 @@ struct JZemloIntervalYMAttributes {
 // its values read.
 class ZJDWP_API JZemloLobType : public JZemloType {
   public:
-    static constexpr const wchar_t* IsOpenField = L"_isOpen";
-    static constexpr const wchar_t* IsTempField = L"_isTemp";
-    static constexpr const wchar_t* LengthField = JZemloLengthAttributes::LengthField;
-    static constexpr const wchar_t* ChunkSizeField = L"_chunkSize";
-    static constexpr const wchar_t* ExistsField = L"_exists";
+    ZJDWP_CONSTANT const wchar_t* IsOpenField = L"_isOpen";
+    ZJDWP_CONSTANT const wchar_t* IsTempField = L"_isTemp";
+    ZJDWP_CONSTANT const wchar_t* LengthField = JZemloLengthAttributes::LengthField;
+    ZJDWP_CONSTANT const wchar_t* ChunkSizeField = L"_chunkSize";
+    ZJDWP_CONSTANT const wchar_t* ExistsField = L"_exists";
 
   protected:
     JZemloLobType(JVirtualMachine* vm, uint8_t typeTag, const uint8_t* refTypeID, const wchar_t* signature,
@@ -202,7 +202,7 @@ class JZemloKindType : public Base, public Attributes {
     class ZJDWP_API JZemlo##stem##Type final                                                 \
         : public JZemloKindType<JZemlo##stem##Type, JTypeEnum::kind, attributes, typeBase> { \
       public:                                                                                \
-        static constexpr const wchar_t* ZemloSignature = ZJDWP_BUILTIN_SIGNATURE(name);      \
+        ZJDWP_CONSTANT const wchar_t* ZemloSignature = ZJDWP_BUILTIN_SIGNATURE(name);        \
         using JZemloKindType::JZemloKindType;                                                \
     };
 ZJDWP_BUILTIN_KINDS(ZJDWP_KIND_TYPE_CLASS)

@@ -1,6 +1,7 @@
 #include "tests/e2e/zsim_debuggee.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -25,6 +26,12 @@ uint16_t FreePort() {
     return port;
 }
 
+// This build's zsim, or the one ZJDWP_ZSIM names: scripts/windows.sh names zsim.exe under Wine.
+std::string ZsimProgram() {
+    const char* named = std::getenv("ZJDWP_ZSIM");
+    return named && *named ? named : ZSIM_PROGRAM;
+}
+
 std::string ModelFile(const std::string& text) {
     static int counter = 0;
     const std::string path = ::testing::TempDir() + "zsim_model_" + std::to_string(::getpid()) + "_" +
@@ -45,7 +52,7 @@ void ZsimTest::TearDown() {
 }
 
 std::vector<std::string> ZsimTest::Arguments(const ZsimOptions& options, const std::string& where) {
-    std::vector<std::string> argv = {ZSIM_PROGRAM,
+    std::vector<std::string> argv = {ZsimProgram(),
                                      options.attach ? "--listen" : "--connect",
                                      where,
                                      "--id-size",
