@@ -1,22 +1,7 @@
-# Cross build for 32-bit Windows with Debian's MinGW-w64 (g++-mingw-w64-i686-posix). The -posix variant is the
-# one whose standard library has std::thread and std::mutex (over winpthreads).
+# Cross build for 32-bit Windows, the product, with Debian's g++-mingw-w64-i686-posix; its programs run under
+# Wine's 32-bit loader in a 32-bit prefix.
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
 set(ZJDWP_MINGW_TRIPLE i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${ZJDWP_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${ZJDWP_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${ZJDWP_MINGW_TRIPLE}-windres)
-
-# Libraries and headers come from the MinGW tree only; programs (java, wine) from the build machine.
-set(CMAKE_FIND_ROOT_PATH /usr/${ZJDWP_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# The compiler's runtime (libgcc, libstdc++, winpthreads) is linked into the DLL and every program, so that
-# nothing but the system's own DLLs needs to stand beside them.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+set(ZJDWP_WINE_ARCH win32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

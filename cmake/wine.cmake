@@ -1,11 +1,20 @@
 # Runs what a cross build for Windows made under Wine, with a prefix of its own inside the build folder. The
 # prefix is made once, before the first program runs (the discovery of the tests included), so that no two
 # programs race to make it.
-find_program(ZJDWP_WINE wine REQUIRED)
+# The toolchain file names the prefix's kind (ZJDWP_WINE_ARCH): a 32-bit build runs under Wine's 32-bit loader
+# in a 32-bit prefix, as where Wine's 32-bit part alone is installed; a 64-bit build under wine64, which Debian
+# keeps out of the PATH, in a 64-bit prefix.
+if(ZJDWP_WINE_ARCH STREQUAL "win64")
+    find_program(ZJDWP_WINE wine64 PATHS /usr/lib/wine /usr/lib64/wine REQUIRED)
+else()
+    set(ZJDWP_WINE_ARCH win32)
+    find_program(ZJDWP_WINE wine REQUIRED)
+endif()
 find_program(ZJDWP_WINESERVER wineserver REQUIRED)
 set(ZJDWP_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine)
 # Quiet, and no offer to install the .NET and HTML runtimes.
-set(ZJDWP_WINE_ENV WINEPREFIX=${ZJDWP_WINE_PREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
+set(ZJDWP_WINE_ENV WINEARCH=${ZJDWP_WINE_ARCH} WINEPREFIX=${ZJDWP_WINE_PREFIX} WINEDEBUG=-all
+    WINEDLLOVERRIDES=mscoree,mshtml=)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${ZJDWP_WINE_ENV} ${ZJDWP_WINE})
 
 add_custom_command(OUTPUT ${ZJDWP_WINE_PREFIX}/system.reg

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need (scripts/setup.sh tests), packages the VS Code extension
 # (build-ci/zemlo-debug.vsix), builds zjdwp three ways and runs every test suite in each, the extension's
-# among them: a normal build, AddressSanitizer with UndefinedBehaviorSanitizer, and ThreadSanitizer; then the 32-bit Windows DLL with its suites under Wine
-# (scripts/windows.sh); then runs each fuzz target for a bounded time (scripts/fuzz.sh, FUZZ_SECONDS). Exits
-# non-zero when any build, test or fuzz run fails.
+# among them: a normal build, AddressSanitizer with UndefinedBehaviorSanitizer, and ThreadSanitizer; then the
+# 32-bit and 64-bit Windows DLLs with their suites under Wine (scripts/windows.sh); then runs each fuzz target
+# for a bounded time (scripts/fuzz.sh, FUZZ_SECONDS). Exits non-zero when any build, test or fuzz run fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh tests
@@ -39,6 +39,7 @@ run normal "" RelWithDebInfo
 run asan address Debug
 run tsan thread RelWithDebInfo
 echo "all three builds passed"
-# The normal build made the launcher that starts the Windows JVM tests' JVMs on this side.
-LAUNCHER=build-ci/normal/tests/zjdwp-launcher bash scripts/windows.sh
+# The normal build made the launcher that starts the Windows JVM tests' JVMs on this side, and the end-to-end
+# tests that debug zsim.exe.
+LINUX_BUILD=build-ci/normal bash scripts/windows.sh
 bash scripts/fuzz.sh
