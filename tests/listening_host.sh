@@ -21,7 +21,9 @@ fail() {
 }
 # start_host COMMAND...: runs the host in the background and sets `port` to the port it listens on.
 start_host() {
-    timeout 120 "$@" >"$work/host.out" 2>&1 &
+    # There before the host starts, which may be after the first look for the port.
+    : >"$work/host.out"
+    timeout 120 "$@" >>"$work/host.out" 2>&1 &
     host=$!
     port=""
     # The host prints its port before it waits; a program under Wine ends its lines with CR LF.
