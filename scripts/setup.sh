@@ -4,7 +4,8 @@
 #   editor   the debug adapter and the VS Code extension: the demo's, nlohmann-json, Node.js with npm
 #   windows  the Windows builds under Wine (scripts/windows.sh): MinGW-w64 for 32- and 64-bit Windows (the
 #            -posix thread variants), the GoogleTest sources they build the tests with, Wine with its 32-bit
-#            and 64-bit parts; a JDK and GoogleTest for the JVM tests' launcher on this side
+#            and 64-bit parts; a JDK and GoogleTest for the JVM tests' launcher on this side; clang, which
+#            lists the interface's static members for the hosts built by the README's recipe and the DLL check
 #   bench    the benchmarks (scripts/bench.sh): a JDK, Google Benchmark, gnuplot
 #   tests    everything scripts/test.sh runs (the default): all of the above but gnuplot, GoogleTest and
 #            GoogleMock, clang with its fuzzer runtime, clang-format, tmux and valgrind (zdb's terminal
@@ -72,6 +73,7 @@ windows() {
     jdk
     command_or i686-w64-mingw32-g++-posix g++-mingw-w64-i686-posix
     command_or x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
+    command_or clang++ clang
     file_or /usr/src/googletest/CMakeLists.txt googletest
     command_or wine wine
     # The 32-bit loader comes from the i386 architecture, which dpkg must know before apt can see it.

@@ -6,8 +6,8 @@
 # loopback, started and watched on the Linux side by zjdwp-launcher), zjdwp-probe.exe against the JVM fixture,
 # hosts built by the README's recipe at -O0 and -O2 against a JVM and zsim.exe, the JDK's debugger against
 # zsim.exe, the end-to-end tests of this machine's library against the 32-bit zsim.exe, and a look at the
-# DLL's headers and export table. Installs what is missing first (scripts/setup.sh). Exits non-zero when a
-# build or any test fails.
+# DLL's headers and export table. Installs what is missing first (scripts/setup.sh windows). Exits non-zero
+# when a build or any test fails.
 #   WINDOWS_BUILD_DIR    the 32-bit build's folder (default build-ci/windows; its Wine prefix is made inside)
 #   WINDOWS64_BUILD_DIR  the 64-bit build's folder (default build-ci/windows64)
 #   LINUX_BUILD          a build for this machine with zjdwp-launcher and the end-to-end tests (default: built

@@ -37,10 +37,10 @@ listed() {
 demo="g++ cmake make libedit-dev"
 editor="$demo nlohmann-json3-dev nodejs npm"
 windows="g++ cmake make libgtest-dev libgmock-dev openjdk-17-jdk-headless g++-mingw-w64-i686-posix"
-windows+=" g++-mingw-w64-x86-64-posix googletest wine wine32:i386 wine64"
+windows+=" g++-mingw-w64-x86-64-posix clang googletest wine wine32:i386 wine64"
 bench="g++ cmake make openjdk-17-jdk-headless libbenchmark-dev gnuplot-nox"
 tests="$editor libgtest-dev libgmock-dev openjdk-17-jdk-headless g++-mingw-w64-i686-posix"
-tests+=" g++-mingw-w64-x86-64-posix googletest wine wine32:i386 wine64 libbenchmark-dev clang-format clang"
+tests+=" g++-mingw-w64-x86-64-posix clang googletest wine wine32:i386 wine64 libbenchmark-dev clang-format"
 tests+=" libclang-rt-14-dev tmux valgrind lua5.4"
 
 # purpose | machine | expected
