@@ -6,8 +6,13 @@
 //     zemlo::ExpressionError error;
 //     auto expression = zemlo::DebuggeeExpression::Parse("net + APP.SHOP.TAX_RATE", &error);
 //     zemlo::DebuggeeValues values;
-//     for (const zemlo::Name& name : expression->Names())       // {"NET"}, {"APP", "SHOP", "TAX_RATE"}
+//     for (const zemlo::Name& name : expression->Names()) {     // {"NET"}, {"APP", "SHOP", "TAX_RATE"}
+//         // The kind by its JTypeEnum number, its attributes and "_canBeNull" as the value's accessors tell.
+//         zemlo::DeclaredType type = zemlo::DeclaredType::Standard(zemlo::KindNumbered(kind)->kind);
+//         type.SetAttribute("_precision", precision);
+//         type.canBeNull = canBeNull;
 //         values.Set(name, type, zemlo::FromShownText(shown, type).value);  // or Value::Null(type.kind)
+//     }
 //     zemlo::Value result;
 //     if (expression->Evaluate(values, &result, &error)) show(zemlo::ShownText(result));
 //     else show(error.Text());                                  // "column 5: unknown variable NET"

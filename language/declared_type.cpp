@@ -66,6 +66,19 @@ bool DeclaredType::AttributeOf(const char* field, int32_t* value) const {
     return false;
 }
 
+bool DeclaredType::SetAttribute(const char* field, int32_t value) {
+    const KindInfo& info = InfoOf(kind);
+    for (int i = 0; i < info.attributeCount; ++i) {
+        const AttributeInfo& attribute = info.attributes[i];
+        if (std::strcmp(attribute.field, field) != 0) continue;
+        const bool none = kind == Kind::Number && i == 0 && value == 0;
+        if (!none && (value < attribute.least || value > attribute.most)) return false;
+        attributes[i] = value;
+        return true;
+    }
+    return false;
+}
+
 std::string DeclaredType::Name() const {
     const KindInfo& info = InfoOf(kind);
     std::string name = info.name;

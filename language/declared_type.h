@@ -26,6 +26,10 @@ struct DeclaredType {
 
     // The attribute of a pseudo-class field name ("_maxLength"); false when the kind has none of that name.
     bool AttributeOf(const char* field, int32_t* value) const;
+    // Sets the attribute of a pseudo-class field name, as a debugger reads it from a debuggee's value
+    // ("_precision" 0 is a NUMBER without precision). False, and the attribute as it was, when the kind has
+    // none of that name or the value is outside what a declaration of the kind may give.
+    bool SetAttribute(const char* field, int32_t value);
     // "NUMBER(10, 2)", "VARCHAR2(30)", "DATE"; NUMBER without precision and KIV_INTEGER over the whole
     // int32 range are written bare.
     std::string Name() const;

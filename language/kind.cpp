@@ -169,6 +169,10 @@ const KindInfo* FindKind(std::string_view name) {
     return nullptr;
 }
 
+const KindInfo* KindNumbered(int number) {
+    return number >= 1 && number <= kKindCount ? &kKinds[number - 1] : nullptr;
+}
+
 const KindInfo* AllKinds() {
     return kKinds;
 }

@@ -63,6 +63,8 @@ struct KindInfo {
 const KindInfo& InfoOf(Kind kind);
 // The kind of an upper-case name, null when there is none.
 const KindInfo* FindKind(std::string_view name);
+// The kind of a number as the debuggee's wire numbers the kinds (1 to 26), null for any other.
+const KindInfo* KindNumbered(int number);
 // Every kind, in number order.
 const KindInfo* AllKinds();
 

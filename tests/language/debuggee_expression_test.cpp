@@ -202,5 +202,50 @@ TEST(DebuggeeExpressions, TellOfAFileOnlyWhatTheDebuggerSupplied) {
     EXPECT_EQ(ShownText(result), "\"TRUE 46 TRUE\"");
 }
 
+struct AttributeCase {
+    int kindNumber;  // as the debuggee's wire numbers the kinds
+    const char* field;
+    int32_t value;
+    const char* name;  // the declared type's name after the attribute is set, or null when refused
+};
+
+// Attributes as a debugger reads them from a debuggee's pseudo-object, a hostile one's included.
+const AttributeCase kAttributes[] = {
+    {5, "_precision", 10, "NUMBER(10, 0)"},
+    {5, "_precision", 0, "NUMBER"},
+    {5, "_precision", 39, nullptr},
+    {5, "_scale", -84, "NUMBER"},
+    {9, "_maxLength", 30, "VARCHAR2(30)"},
+    {9, "_maxLength", 0, nullptr},
+    {7, "_length", 2147483647, nullptr},
+    {7, "_length", -1, nullptr},
+    {18, "_secondsPrecision", 3, "TIMESTAMP(3)"},
+    {21, "_daysPrecision", 9, "INTERVAL_DAY_TO_SECOND(9, 6)"},
+    {3, "_minValue", -5, "KIV_INTEGER(-5, 2147483647)"},
+    {17, "_precision", 1, nullptr},
+    {9, "_precision", 1, nullptr},
+};
+
+class DebuggeeAttributes : public ::testing::TestWithParam<AttributeCase> {};
+
+TEST_P(DebuggeeAttributes, AreTakenWithinTheKindsBoundsOnly) {
+    const AttributeCase& c = GetParam();
+    const KindInfo* kind = KindNumbered(c.kindNumber);
+    ASSERT_TRUE(kind);
+    DeclaredType type = DeclaredType::Standard(kind->kind);
+    const std::string before = type.Name();
+    EXPECT_EQ(type.SetAttribute(c.field, c.value), c.name != nullptr);
+    EXPECT_EQ(type.Name(), c.name ? c.name : before);
+}
+
+INSTANTIATE_TEST_SUITE_P(FromPseudoObjects, DebuggeeAttributes, ::testing::ValuesIn(kAttributes));
+
+TEST(DebuggeeAttributes, KindsGoByTheWiresNumbers) {
+    EXPECT_EQ(KindNumbered(5)->kind, Kind::Number);
+    EXPECT_EQ(KindNumbered(26)->kind, Kind::NClob);
+    EXPECT_EQ(KindNumbered(0), nullptr);
+    EXPECT_EQ(KindNumbered(27), nullptr);
+}
+
 }  // namespace
 }  // namespace zemlo::test
