@@ -126,8 +126,11 @@ Outcome Evaluator::Run(const Expression& e, Environment& environment) {
     // The most common expressions, a literal or a name alone, need no stack.
     if (nodes.size() == 1 && nodes[0].form != NodeForm::Call) {
         const Node& only = nodes[0];
-        out.value =
-            only.form == NodeForm::Name && !only.outArgument ? environment.Read(e, only) : e.ValueOf(only);
+        if (only.form != NodeForm::Name) {
+            out.value = e.ValueOf(only);
+        } else {
+            out.value = only.outArgument ? Value::Null(only.declared.kind) : environment.Read(e, only);
+        }
         return out;
     }
     for (uint32_t i = 0; i < nodes.size(); ++i) {

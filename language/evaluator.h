@@ -24,12 +24,12 @@ class Environment {
     // The value of a Name node that the checker bound. May throw; the evaluator lets it pass.
     virtual Value Read(const Expression& expression, const Node& name) = 0;
     // Right after the value of an argument of a call bound to the environment: a chance to convert it to
-    // its parameter, in the order the arguments run.
+    // its parameter, in the order the arguments run. It runs no expression on the same evaluator.
     virtual void Argument(const Expression& /*expression*/, const Node& /*call*/, uint32_t /*index*/,
                           Value& /*value*/) {}
     // A call bound to the environment, with its arguments' values; its result (ignored for a procedure).
     virtual Value Call(const Expression& expression, const Node& call, std::vector<Value>& arguments);
-    // The file a BFILE names; false when the environment cannot tell.
+    // The file a BFILE names; false when the environment cannot tell. It runs no expression either.
     virtual bool File(const std::string& /*path*/, FileFacts* /*facts*/) { return false; }
 };
 
