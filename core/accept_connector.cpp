@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/guarded.h"
@@ -30,14 +31,96 @@ int32_t JVMAcceptConnector::Close() {
     return JResult::SUCCESS;
 }
 
+int32_t JVMAcceptConnector::Send(std::unique_ptr<JDWPMessage> packet) {
+    Outgoing* left = nullptr;
+    Outgoing* head = m_outgoing.load(std::memory_order_relaxed);
+    for (;;) {
+        if (head == nullptr) {
+            // acquire: the wire buffer as the last writer left it (its release below) is this writer's now.
+            if (m_outgoing.compare_exchange_weak(head, &m_writing, std::memory_order_acquire,
+                                                 std::memory_order_relaxed))
+                break;
+            continue;
+        }
+        if (!left) {
+            left = new (std::nothrow) Outgoing{std::move(packet), nullptr};
+            if (!left) return JDWPError::OUT_OF_MEMORY;
+        }
+        left->next = head;
+        // release: the packet is whole before the writer, taking the chain with acquire, writes it.
+        if (m_outgoing.compare_exchange_weak(head, left, std::memory_order_release,
+                                             std::memory_order_relaxed))
+            return JResult::SUCCESS;
+    }
+    // This thread writes: its own packet, then whatever is left meanwhile, until nothing is.
+    Outgoing own{left ? std::move(left->packet) : std::move(packet), nullptr};
+    delete left;
+    Write(&own);
+    for (;;) {
+        Outgoing* expected = &m_writing;
+        // release: the wire buffer as this writer leaves it goes to the next one.
+        if (m_outgoing.compare_exchange_strong(expected, nullptr, std::memory_order_release,
+                                               std::memory_order_relaxed))
+            return JResult::SUCCESS;
+        // acquire: the packets left were whole when they were left (the release above).
+        Outgoing* newest = m_outgoing.exchange(&m_writing, std::memory_order_acquire);
+        Outgoing* oldest = nullptr;
+        while (newest != &m_writing) {
+            Outgoing* next = newest->next;
+            newest->next = oldest;
+            oldest = newest;
+            newest = next;
+        }
+        Write(oldest);
+        while (oldest) {
+            Outgoing* next = oldest->next;
+            delete oldest;
+            oldest = next;
+        }
+    }
+}
+
 int32_t JVMAcceptConnector::Send(const JDWPMessage& packet) {
-    if (IsClosed()) return JResult::TRANSPORT_ERROR;
-    // One buffer, one write: header and data together.
-    std::vector<uint8_t> wire(static_cast<size_t>(kHeaderSize) + packet.data.size());
-    packet.WriteHeader(wire.data());
-    if (!packet.data.empty()) std::memcpy(wire.data() + kHeaderSize, packet.data.data(), packet.data.size());
-    return platform::SendAll(m_socket, wire.data(), wire.size()) ? JResult::SUCCESS
-                                                                 : JResult::TRANSPORT_ERROR;
+    return Guarded([&] { return Send(std::make_unique<JDWPMessage>(packet)); });
+}
+
+void JVMAcceptConnector::Write(const Outgoing* first) {
+    // The one place where packets leave.
+    size_t total = 0;
+    for (const Outgoing* at = first; at; at = at->next)
+        total += static_cast<size_t>(kHeaderSize) + at->packet->data.size();
+    // One buffer, one write: the headers and data of every packet together. A buffer grown for a large
+    // packet is not kept.
+    constexpr size_t kKeptWire = size_t{64} << 10;
+    if (m_wire.capacity() > kKeptWire && total <= kKeptWire) std::vector<uint8_t>().swap(m_wire);
+    bool copied = true;
+    try {
+        m_wire.resize(total);
+    } catch (const std::bad_alloc&) {
+        copied = false;
+    }
+    bool sent = !IsClosed();
+    if (sent && copied) {
+        uint8_t* at = m_wire.data();
+        for (const Outgoing* packet = first; packet; packet = packet->next) {
+            packet->packet->WriteHeader(at);
+            const PacketBytes& data = packet->packet->data;
+            if (!data.empty()) std::memcpy(at + kHeaderSize, data.data(), data.size());
+            at += kHeaderSize + data.size();
+        }
+        sent = platform::SendAll(m_socket, m_wire.data(), total);
+    }
+    // Without room for the copy, each packet goes out as its header and then its data.
+    for (const Outgoing* packet = first; sent && !copied && packet; packet = packet->next) {
+        uint8_t header[kHeaderSize];
+        packet->packet->WriteHeader(header);
+        const PacketBytes& data = packet->packet->data;
+        sent = platform::SendAll(m_socket, header, sizeof header) &&
+               (data.empty() || platform::SendAll(m_socket, data.data(), data.size()));
+    }
+    // A failed write ends the connection: the receiver then posts the one disconnect event, and every wait
+    // for a reply ends.
+    if (!sent) Close();
 }
 
 bool JVMAcceptConnector::HasPacketInHand() const {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/packet.h"
 #include "core/ref_counted.h"
@@ -23,7 +24,13 @@ class JVMAcceptConnector : public zjdwp::RefCounted {
     int32_t Close();
     bool IsClosed() const { return m_closed.load(std::memory_order_acquire); }
 
-    // Writes one packet whole, however the system splits it.
+    // Writes the packet whole, however the system splits it, together with what other threads left
+    // meanwhile; or, while another thread writes, leaves it to that thread, which writes it after its own.
+    // The packet is the connection's from here. SUCCESS whether it went out or the connection failed first
+    // (a failed write closes the connection, so every wait for a reply ends); OUT_OF_MEMORY when it could be
+    // neither written nor left.
+    int32_t Send(std::unique_ptr<JDWPMessage> packet);
+    // The same for a packet the caller keeps: a copy goes.
     int32_t Send(const JDWPMessage& packet);
     // Reads exactly one packet, however the stream is cut. VM_DEAD when `connected` drops around a read;
     // TRANSPORT_ERROR when the peer closes, the socket fails or the header is broken (a length below 11).
@@ -50,7 +57,17 @@ class JVMAcceptConnector : public zjdwp::RefCounted {
     void ResumeArrivals() { m_arrivals.Resume(); }
 
   private:
+    // A packet left to the thread writing.
+    struct Outgoing {
+        std::unique_ptr<JDWPMessage> packet;
+        Outgoing* next;
+    };
+
     ~JVMAcceptConnector() override;
+
+    // Writes the chain of packets, in order, in one write where their copy can be had; closes the
+    // connection when a write fails. For the one thread writing.
+    void Write(const Outgoing* first);
 
     // Moves what is in hand into the packet being framed; *whole once it is complete, then in *packet.
     int32_t Frame(JDWPMessage* packet, bool* whole);
@@ -60,6 +77,11 @@ class JVMAcceptConnector : public zjdwp::RefCounted {
     void Consume(size_t count);
 
     zjdwp::platform::SocketHandle m_socket;
+    // Null while nobody writes; otherwise &m_writing, or the packets left since the writer began, newest
+    // first, ending at &m_writing.
+    std::atomic<Outgoing*> m_outgoing{nullptr};
+    Outgoing m_writing{nullptr, nullptr};
+    std::vector<uint8_t> m_wire;  // the writer's: the packets of one write
     zjdwp::platform::ArrivalWatch m_arrivals;
     std::atomic<bool> m_closed{false};
     std::unique_ptr<JDWPMessage> m_framing;  // header read, data still coming

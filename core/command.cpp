@@ -53,11 +53,11 @@ int32_t JDWPCommand::ExecuteWithReply(std::unique_ptr<JDWPMessage>* reply) {
     zjdwp::ReplyTable::Slot slot;
     link->replies.Expect(m_id, &slot);
     if (int32_t result = link->Send(std::move(m_message), true)) {
-        link->replies.Withdraw(m_id);
+        link->replies.Withdraw(&slot);
         // Only a connection that was given up refuses a packet.
         return result == JDWPError::OUT_OF_MEMORY ? result : JDWPError::INTERNAL;
     }
-    const int32_t result = link->AwaitReply(m_id, &slot, reply);
+    const int32_t result = link->AwaitReply(&slot, reply);
     if (result != JResult::SUCCESS) reply->reset();
     return result;
 }

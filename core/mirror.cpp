@@ -81,7 +81,7 @@ int32_t JMirror::WaitForReply(int32_t id, std::unique_ptr<JDWPMessage>* reply) c
     const std::shared_ptr<VMLink> link = Transport::Of(*m_vm).link;
     ReplyTable::Slot slot;
     link->replies.Expect(id, &slot);
-    return link->AwaitReply(id, &slot, reply);
+    return link->AwaitReply(&slot, reply);
 }
 
 int32_t JMirror::AddToReplyQueue(std::unique_ptr<JDWPMessage> packet) const {

@@ -2,206 +2,227 @@
 
 #include <utility>
 
+#include "platform/word_wait.h"
 #include "zjdwp/constants.h"
 
 namespace zjdwp {
 
+namespace {
+// A slot's word: the reply is in; the waiter may sleep on the word (a filer then wakes it); and, above
+// them, a count that WakeAll raises (adding never carries into the two bits below).
+constexpr uint32_t kFilled = 1;
+constexpr uint32_t kParked = 2;
+constexpr uint32_t kLookAgain = 4;
+}  // namespace
+
+bool ReplyTable::Filled(const Slot* slot) {
+    // acquire: a waiter that sees kFilled reads the reply the filer wrote before it.
+    return (slot->m_state.load(std::memory_order_acquire) & kFilled) != 0;
+}
+
+bool ReplyTable::TakeRole(uint32_t who) {
+    uint32_t role = m_role.load(std::memory_order_relaxed);
+    while ((role & kHolder) == kNobody) {
+        // acquire: the connection's framing as the last holder left it (its release below) is what this
+        // holder reads on from. Only a holder touches the framing, so this pair orders all of it.
+        if (m_role.compare_exchange_weak(role, role | who, std::memory_order_acquire,
+                                         std::memory_order_relaxed))
+            return true;
+    }
+    return false;
+}
+
+void ReplyTable::ReleaseRole() {
+    // release: the framing as this holder leaves it is seen by the next one (TakeRole, BeginReading).
+    const uint32_t was = m_role.fetch_and(~(kHolder | kReceiverWaits), std::memory_order_release);
+    // The word changed with the release, so a receiver about to sleep on the old value does not sleep.
+    if (was & kReceiverWaits) platform::WakeWordWaiter(&m_role);
+}
+
 void ReplyTable::Expect(int32_t id, Slot* slot) {
-    std::lock_guard<std::mutex> hold(m_mutex);
-    const bool expected = m_slots.emplace(id, slot).second;
-    // The reply may arrive before the command waits for it: the command keeps the free role from here, so
+    slot->m_id = id;
+    {
+        Bucket& bucket = BucketOf(id);
+        std::lock_guard<std::mutex> hold(bucket.lock);
+        // At the end: a second slot for the same id comes after the first, which gets the first reply.
+        Slot** at = &bucket.first;
+        while (*at) at = &(*at)->m_next;
+        *at = slot;
+        slot->m_next = nullptr;
+        slot->m_linked = true;
+        m_expected.fetch_add(1, std::memory_order_relaxed);
+    }
+    // The reply may arrive before the command waits for it: the command takes the free role from here, so
     // that the receiver is not woken for bytes the command is about to read.
-    if (expected && !m_reading) {
-        m_reading = true;
-        m_keptFor = slot;
-        m_arrived = false;
-        if (m_receiverWatch) m_receiverWatch(false);
+    if (TakeRole(kCommand)) {
+        slot->m_holdsRole = true;
+        Watch(false);
     }
 }
 
-void ReplyTable::Withdraw(int32_t id) {
-    std::lock_guard<std::mutex> hold(m_mutex);
-    const auto found = m_slots.find(id);
-    if (found == m_slots.end()) return;
-    Slot* slot = found->second;
-    m_slots.erase(found);
-    if (m_keptFor == slot) LetKeptRoleGoLocked(slot);
+bool ReplyTable::Unlink(Slot* slot) {
+    Bucket& bucket = BucketOf(slot->m_id);
+    std::lock_guard<std::mutex> hold(bucket.lock);
+    if (!slot->m_linked) return false;
+    for (Slot** at = &bucket.first; *at; at = &(*at)->m_next)
+        if (*at == slot) {
+            *at = slot->m_next;
+            break;
+        }
+    slot->m_linked = false;
+    m_expected.fetch_sub(1, std::memory_order_relaxed);
+    return true;
 }
 
-void ReplyTable::LetKeptRoleGoLocked(const Slot* slot) {
-    m_keptFor = nullptr;
-    m_reading = false;
-    if (m_receiverWatch) m_receiverWatch(true);
-    HandOnLocked(slot);
+void ReplyTable::Park(Slot* slot, uint32_t seen) {
+    if (!(seen & kParked)) {
+        // Announced first, then the word looked at again: a filer that came before this did not know it had
+        // to wake anyone. Relaxed: kParked carries no data, and read-modify-writes of the word are ordered
+        // among themselves, so a filer either sees kParked or changed the word before this.
+        slot->m_state.fetch_or(kParked, std::memory_order_relaxed);
+        return;
+    }
+    platform::WaitWhileWord(&slot->m_state, seen);
+}
+
+void ReplyTable::Withdraw(Slot* slot) {
+    if (!Unlink(slot)) {
+        // A filer took the slot (a peer answering what it never got): wait until it is done with it.
+        for (uint32_t state = 0; !((state = slot->m_state.load(std::memory_order_acquire)) & kFilled);)
+            Park(slot, state);
+        slot->m_reply.reset();
+    }
+    if (slot->m_holdsRole) {
+        slot->m_holdsRole = false;
+        ReleaseRole();
+        Watch(true);
+    }
 }
 
 void ReplyTable::File(std::unique_ptr<JDWPMessage> reply) {
-    std::lock_guard<std::mutex> hold(m_mutex);
-    const auto found = m_slots.find(reply->id);
+    Slot* slot = nullptr;
+    {
+        Bucket& bucket = BucketOf(reply->id);
+        std::lock_guard<std::mutex> hold(bucket.lock);
+        for (Slot** at = &bucket.first; *at; at = &(*at)->m_next)
+            if ((*at)->m_id == reply->id) {
+                slot = *at;
+                *at = slot->m_next;
+                slot->m_linked = false;
+                m_expected.fetch_sub(1, std::memory_order_relaxed);
+                break;
+            }
+    }
     // A reply nobody waits for, or a second one for the same command: dropped with the packet.
-    if (found == m_slots.end() || found->second->reply) return;
-    Slot* slot = found->second;
-    slot->reply = std::move(reply);
-    // Under the lock: the waiter cannot leave, and its slot cannot go, before this is done.
-    slot->filled.notify_one();
+    if (!slot) return;
+    // Out of its bucket, the slot is this thread's until kFilled is set: its waiter cannot leave before.
+    std::atomic<uint32_t>* const word = &slot->m_state;
+    slot->m_reply = std::move(reply);
+    // release: the reply is written before a waiter that sees kFilled (acquire) reads it. From here on the
+    // slot may be gone; the wake-up only names the word's address.
+    if (word->fetch_or(kFilled, std::memory_order_release) & kParked) platform::WakeWordWaiter(word);
 }
 
-int32_t ReplyTable::Wait(int32_t id, Slot* slot, const std::atomic<bool>& connected,
-                         std::unique_ptr<JDWPMessage>* reply, const Reader& read) {
+int32_t ReplyTable::Wait(Slot* slot, const std::atomic<bool>& connected, std::unique_ptr<JDWPMessage>* reply,
+                         const Reader& read) {
     reply->reset();
-    std::unique_lock<std::mutex> hold(m_mutex);
-    slot->reads = static_cast<bool>(read);
-    // The role kept since Expect: this thread reads with it, or lets it go when it cannot read.
-    bool kept = m_keptFor == slot;
-    if (kept && !slot->reads) {
-        LetKeptRoleGoLocked(slot);
-        kept = false;
+    if (slot->m_holdsRole) {
+        // Reads until its own reply is in; the others' are filed on the way. A thread that cannot read lets
+        // the role go at once.
+        bool more = static_cast<bool>(read);
+        while (more && !Filled(slot) && connected.load(std::memory_order_acquire)) more = read(true);
+        slot->m_holdsRole = false;
+        ReleaseRole();
+        // Watched again only now that the role is free: what this thread left unread is told of anew.
+        Watch(true);
     }
-    while (!slot->reply && connected.load(std::memory_order_acquire)) {
-        if (slot->reads && (kept || !m_reading)) {
-            if (kept) {
-                m_keptFor = nullptr;
-                kept = false;
-            } else {
-                m_reading = true;
-                // What arrived before is there for this thread's own wait on the socket.
-                m_arrived = false;
-                if (m_receiverWatch) m_receiverWatch(false);
-            }
-            if (m_receiverAwaitsTaker) m_roleFree.notify_one();
-            hold.unlock();
-            const bool more = read(true);
-            hold.lock();
-            slot->reads = ReleaseLocked(hold, read, more, slot);
-            continue;
+    bool taken = false;  // a filer took the slot out of its bucket: the reply comes, whatever else happens
+    for (;;) {
+        const uint32_t state = slot->m_state.load(std::memory_order_acquire);
+        if (state & kFilled) break;
+        // acquire: the loss, stored before WakeAll changed the word, is seen here.
+        if (!taken && !connected.load(std::memory_order_acquire)) {
+            if (Unlink(slot)) return JDWPError::VM_DEAD;
+            taken = true;
         }
-        // An event waiter gives the role up for a command.
-        if (slot->reads && m_eventReading) NudgeLocked();
-        slot->filled.wait(hold);
+        Park(slot, state);
     }
-    // The reply came, or the connection went, before this thread read with the role it kept.
-    if (kept) LetKeptRoleGoLocked(slot);
-    m_slots.erase(id);
-    // One command fewer that might read: the receiver may be waiting for that.
-    if (m_receiverWaits || m_receiverAwaitsTaker) m_roleFree.notify_one();
-    if (!slot->reply) return JDWPError::VM_DEAD;
-    *reply = std::move(slot->reply);
+    *reply = std::move(slot->m_reply);
     return (*reply)->errorCode;
 }
 
 bool ReplyTable::TryBeginReading() {
-    std::unique_lock<std::mutex> hold(m_mutex);
-    // A command about to take the role: wait until it has, or until none will.
-    m_receiverAwaitsTaker = true;
-    m_roleFree.wait(hold, [this] { return m_reading || !ReaderWaitsLocked(nullptr); });
-    m_receiverAwaitsTaker = false;
-    if (m_reading) {
-        m_arrived = true;
-        return false;
-    }
-    m_reading = true;
-    return true;
+    return TakeRole(kReceiver);
 }
 
 void ReplyTable::BeginReading() {
-    std::unique_lock<std::mutex> hold(m_mutex);
-    m_receiverWaits = true;
-    // A waiting command that can read comes first: its reply then needs no hand-off.
-    m_roleFree.wait(hold, [this] { return !m_reading && !ReaderWaitsLocked(nullptr); });
-    m_receiverWaits = false;
-    m_reading = true;
+    uint32_t role = m_role.load(std::memory_order_relaxed);
+    for (;;) {
+        if ((role & kHolder) == kNobody) {
+            // acquire: as in TakeRole.
+            if (m_role.compare_exchange_weak(role, role | kReceiver, std::memory_order_acquire,
+                                             std::memory_order_relaxed))
+                return;
+            continue;
+        }
+        if (!(role & kReceiverWaits)) {
+            // Relaxed: the bit only asks the holder to wake this thread; ReleaseRole clears it with the role.
+            if (!m_role.compare_exchange_weak(role, role | kReceiverWaits, std::memory_order_relaxed,
+                                              std::memory_order_relaxed))
+                continue;
+            role |= kReceiverWaits;
+        }
+        platform::WaitWhileWord(&m_role, role);
+        role = m_role.load(std::memory_order_relaxed);
+    }
 }
 
 void ReplyTable::EndReading() {
-    std::lock_guard<std::mutex> hold(m_mutex);
-    m_reading = false;
-    HandOnLocked(nullptr);
-}
-
-bool ReplyTable::ReleaseLocked(std::unique_lock<std::mutex>& hold, const Reader& read, bool more,
-                               const Slot* leaving) {
-    // The receiver left what arrived meanwhile to this thread: nobody else would read it now.
-    while (more && m_arrived) {
-        m_arrived = false;
-        hold.unlock();
-        more = read(false);
-        hold.lock();
-    }
-    m_reading = false;
-    if (m_receiverWatch) m_receiverWatch(true);
-    HandOnLocked(leaving);
-    return more;
+    ReleaseRole();
 }
 
 bool ReplyTable::TryBeginEventReading() {
-    std::lock_guard<std::mutex> hold(m_mutex);
+    std::lock_guard<std::mutex> hold(m_eventLock);
     // Called out before it began: what it would wait for may be there already.
-    const bool interrupted = std::exchange(m_eventInterrupted, false);
-    if (interrupted || m_reading || ReaderWaitsLocked(nullptr)) return false;
-    m_reading = true;
-    m_eventReading = true;
-    m_arrived = false;
-    if (m_receiverWatch) m_receiverWatch(false);
-    if (m_receiverAwaitsTaker) m_roleFree.notify_one();
+    if (std::exchange(m_eventInterrupted, false) || !TakeRole(kEventWaiter)) return false;
+    Watch(false);
     return true;
 }
 
-bool ReplyTable::EndEventReading(const Reader& read) {
-    std::unique_lock<std::mutex> hold(m_mutex);
-    m_eventReading = false;
-    if (m_nudged) {
-        m_nudge.Clear();
-        m_nudged = false;
+void ReplyTable::EndEventReading() {
+    {
+        std::lock_guard<std::mutex> hold(m_eventLock);
+        if (m_nudged) {
+            m_nudge.Clear();
+            m_nudged = false;
+        }
+        ReleaseRole();
     }
-    return ReleaseLocked(hold, read, true, nullptr);
-}
-
-bool ReplyTable::CommandWantsToRead() {
-    std::lock_guard<std::mutex> hold(m_mutex);
-    return ReaderWaitsLocked(nullptr) != nullptr;
+    Watch(true);
 }
 
 void ReplyTable::NudgeEventReader() {
-    std::lock_guard<std::mutex> hold(m_mutex);
-    if (m_eventReading)
-        NudgeLocked();
-    else
+    std::lock_guard<std::mutex> hold(m_eventLock);
+    // Relaxed: an event waiter takes the role and lets it go only under this lock, so whether it holds it
+    // cannot change meanwhile, and the lock orders this load after its taking.
+    if ((m_role.load(std::memory_order_relaxed) & kHolder) != kEventWaiter) {
         m_eventInterrupted = true;
-}
-
-void ReplyTable::NudgeLocked() {
-    if (m_nudged) return;
-    m_nudged = true;
-    m_nudge.Set();
-}
-
-ReplyTable::Slot* ReplyTable::ReaderWaitsLocked(const Slot* leaving) const {
-    for (const auto& [id, slot] : m_slots)
-        if (slot != leaving && !slot->reply && slot->reads) return slot;
-    return nullptr;
-}
-
-void ReplyTable::HandOnLocked(const Slot* leaving) {
-    if (Slot* reader = ReaderWaitsLocked(leaving))
-        reader->filled.notify_one();
-    else if (m_receiverWaits || m_receiverAwaitsTaker)
-        m_roleFree.notify_one();
+    } else if (!m_nudged) {
+        m_nudged = true;
+        m_nudge.Set();
+    }
 }
 
 void ReplyTable::WakeAll() {
-    std::lock_guard<std::mutex> hold(m_mutex);
-    for (const auto& [id, slot] : m_slots) slot->filled.notify_one();
-    m_roleFree.notify_one();
-}
-
-bool ReplyTable::Filled(const Slot* slot) {
-    std::lock_guard<std::mutex> hold(m_mutex);
-    return slot->reply != nullptr;
-}
-
-size_t ReplyTable::Size() {
-    std::lock_guard<std::mutex> hold(m_mutex);
-    return m_slots.size();
+    for (Bucket& bucket : m_buckets) {
+        std::lock_guard<std::mutex> hold(bucket.lock);
+        // Under the bucket's lock: a slot still in its bucket cannot go before this is done with it. The word
+        // changes, so a waiter about to sleep on it does not; release: the loss, stored before this call, is
+        // seen by the waiter that sees the change.
+        for (Slot* slot = bucket.first; slot; slot = slot->m_next)
+            if (slot->m_state.fetch_add(kLookAgain, std::memory_order_release) & kParked)
+                platform::WakeWordWaiter(&slot->m_state);
+    }
 }
 
 }  // namespace zjdwp

@@ -1,17 +1,23 @@
-// The replies that commands wait for, by packet id, and the one role of reading the connection. Each waiting
-// command has a slot of its own, on its own stack: a reply wakes only the thread that waits for it. While no
-// other thread reads the connection, a waiting command reads it itself, so that its reply reaches it straight
-// from the socket; the receiver thread reads only what no waiting command is there to read.
+// The replies that commands wait for, by packet id, and the one role of reading the connection.
+//
+// Each waiting command has a slot of its own, on its own stack, and sleeps on a word of that slot: filing a
+// reply wakes its one waiter and nobody else, and no lock is shared by every command and the reader. A slot
+// is found through one of many buckets, each with a lock of its own held for a few instructions; the lock is
+// never held while a thread is woken or reads.
+//
+// One thread at a time reads the connection: a command that finds nobody reading when it expects its reply
+// (it reads until its own reply is in, filing the others' on the way), the receiver thread when bytes arrive
+// and nobody reads, or a host thread waiting for an event set. A command that finds another thread reading
+// sleeps until that thread files its reply; it never takes the role later, so the role never passes from
+// one waiting command to another, and the thread reading never stops for anyone but itself.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 
 #include "core/packet.h"
 #include "platform/socket.h"
@@ -21,88 +27,111 @@ namespace zjdwp {
 class ReplyTable {
   public:
     // Where a command's reply lands; it lives as long as the command waits.
-    struct Slot {
-        std::condition_variable filled;
-        std::unique_ptr<JDWPMessage> reply;
-        // Cleared once the connection can be read no more: the waiter then only waits.
-        bool reads = true;
+    class Slot {
+      public:
+        Slot() = default;
+        Slot(const Slot&) = delete;
+        Slot& operator=(const Slot&) = delete;
+
+      private:
+        friend class ReplyTable;
+        // kFilled once the reply is in, kParked once the waiter may sleep on the word; the bits above count
+        // the calls to look again (a connection lost). Changed only by atomic read-modify-writes, so that a
+        // change is never lost to another.
+        std::atomic<uint32_t> m_state{0};
+        // Written by the filer before it sets kFilled, read by the waiter after it saw kFilled.
+        std::unique_ptr<JDWPMessage> m_reply;
+        int32_t m_id = 0;
+        // Under the bucket's lock: the next slot of the bucket, and whether the slot is in it (no filer has
+        // taken it out).
+        Slot* m_next = nullptr;
+        bool m_linked = false;
+        // The waiter's own: it found nobody reading when it expected its reply.
+        bool m_holdsRole = false;
     };
     // Reads the connection, filing replies and queueing events: at least one packet when `wait` is true, else
     // only what has arrived already. False once the connection has ended and nothing more can be read.
     using Reader = std::function<bool(bool wait)>;
 
+    ReplyTable() = default;
+    ReplyTable(const ReplyTable&) = delete;
+    ReplyTable& operator=(const ReplyTable&) = delete;
+
     // Announces the reply a command is about to wait for, before its packet goes out: only an expected reply
     // is filed, so a peer cannot answer a command before it is sent, nor fill the table with replies nobody
-    // waits for. An id expected already keeps its first slot. When nobody reads, the command keeps the
-    // reading role from here until its Wait (or Withdraw).
+    // waits for. When nobody reads, the command takes the reading role here and keeps it until its reply is
+    // in (or Withdraw).
     void Expect(int32_t id, Slot* slot);
     // Takes the expectation back (the packet never went out).
-    void Withdraw(int32_t id);
-    // Files a reply that is expected and wakes its one waiter; any other reply is dropped.
+    void Withdraw(Slot* slot);
+    // Files a reply that is expected and wakes its one waiter; any other reply is dropped, a second one for
+    // the same command too.
     void File(std::unique_ptr<JDWPMessage> reply);
     // Waits for the slot's reply: its error code with the reply, or VM_DEAD once `connected` has dropped and
     // WakeAll been called (the expectation is then withdrawn). A reply filed before the loss is still handed
-    // out. While nobody else reads, the waiting thread reads with `read` (when it is given one).
-    int32_t Wait(int32_t id, Slot* slot, const std::atomic<bool>& connected,
-                 std::unique_ptr<JDWPMessage>* reply, const Reader& read = {});
-    // For the receiver thread, which is told of each arrival once: takes the reading role when no command
-    // holds it or waits to; otherwise notes that bytes came, so that the command holding it reads them
-    // before it lets go of the role, and answers false.
+    // out. A command that took the reading role reads with `read` (when it is given one) until its reply is
+    // in.
+    int32_t Wait(Slot* slot, const std::atomic<bool>& connected, std::unique_ptr<JDWPMessage>* reply,
+                 const Reader& read = {});
+    // For the receiver thread, which is told of each arrival once: takes the reading role when nobody reads;
+    // false when another thread does (it reads what arrived, and the receiver is told again of what it
+    // leaves unread when it lets go).
     bool TryBeginReading();
-    // For a receiver that is told only of readiness: waits until no waiting command reads or could, then
-    // takes the reading role.
+    // For a receiver that is told only of readiness: waits until nobody reads, then takes the reading role.
     void BeginReading();
     // Lets go of the reading role the receiver took.
     void EndReading();
-    // For a host thread waiting for an event set: takes the reading role when it is free and no command waits
-    // to read. A command that wants the role later nudges that thread out of its wait on the socket
-    // (Nudge()).
+    // For a host thread waiting for an event set: takes the reading role when nobody reads and it was not
+    // called out before (NudgeEventReader).
     bool TryBeginEventReading();
-    // Lets go of the role an event waiter took, reading first what the receiver left to it; false once the
-    // connection ended.
-    bool EndEventReading(const Reader& read);
-    // Whether a waiting command wants the role: the event waiter holding it then lets it go.
-    bool CommandWantsToRead();
+    // Lets go of the role an event waiter took.
+    void EndEventReading();
     // Calls the event waiter holding the role out of its wait on the socket, or one about to take it out of
     // taking it.
     void NudgeEventReader();
     // Told `false` when a thread other than the receiver takes the reading role and `true` when it lets it
-    // go, under the table's lock: the receiver need not wake for bytes that thread reads.
+    // go: the receiver need not wake for bytes that thread reads.
     void SetReceiverWatch(std::function<void(bool watching)> watch) { m_receiverWatch = std::move(watch); }
     // What an event waiter's wait on the socket watches besides the socket.
     const platform::SocketNudge& Nudge() const { return m_nudge; }
     // Wakes every waiting command, after the connection was marked lost.
     void WakeAll();
     // How many replies are expected now.
-    size_t Size();
+    size_t Size() const { return m_expected.load(std::memory_order_relaxed); }
     // Whether the slot's reply is in.
-    bool Filled(const Slot* slot);
+    static bool Filled(const Slot* slot);
 
   private:
-    // A waiting command, other than `leaving`, whose reply is still missing and that can read.
-    Slot* ReaderWaitsLocked(const Slot* leaving) const;
-    // The reading role is free: such a command takes it over, else the receiver.
-    void HandOnLocked(const Slot* leaving);
-    // Reads what the receiver left to the holder (`more`: whether the connection can still be read), then
-    // lets the role go and hands it on; whether the connection can still be read.
-    bool ReleaseLocked(std::unique_lock<std::mutex>& hold, const Reader& read, bool more,
-                       const Slot* leaving);
-    void NudgeLocked();
-    // Lets go of the role that Expect kept for the slot's command and hands it on.
-    void LetKeptRoleGoLocked(const Slot* slot);
+    // Who reads the connection (kHolder bits), and kReceiverWaits: a receiver told only of readiness sleeps
+    // until the role is free.
+    static constexpr uint32_t kNobody = 0, kCommand = 1, kReceiver = 2, kEventWaiter = 3, kHolder = 3;
+    static constexpr uint32_t kReceiverWaits = 4;
+    static constexpr size_t kBuckets = 64;
 
-    std::mutex m_mutex;
-    std::unordered_map<int32_t, Slot*> m_slots;
-    bool m_reading = false;
-    // The command whose Expect found the role free keeps it until it waits.
-    const Slot* m_keptFor = nullptr;
-    bool m_receiverWaits = false;        // for the role (BeginReading)
-    bool m_receiverAwaitsTaker = false;  // for a waiting command to take the role (TryBeginReading)
-    // Bytes arrived while a command held the role; it reads them before it lets go.
-    bool m_arrived = false;
-    std::condition_variable m_roleFree;
-    // The holder is a host thread waiting for an event set, and whether it has been nudged.
-    bool m_eventReading = false;
+    struct alignas(64) Bucket {
+        std::mutex lock;
+        Slot* first = nullptr;
+    };
+
+    Bucket& BucketOf(int32_t id) { return m_buckets[static_cast<uint32_t>(id) % kBuckets]; }
+    // Takes the role for `who` when nobody holds it.
+    bool TakeRole(uint32_t who);
+    // Lets go of the role, waking a receiver that waits for it.
+    void ReleaseRole();
+    void Watch(bool watching) {
+        if (m_receiverWatch) m_receiverWatch(watching);
+    }
+    // Takes the slot out of its bucket; false when a filer took it out first (its reply is then coming).
+    bool Unlink(Slot* slot);
+    // Sleeps until the slot is filled (or told to look again).
+    static void Park(Slot* slot, uint32_t seen);
+
+    Bucket m_buckets[kBuckets];
+    std::atomic<size_t> m_expected{0};
+    std::atomic<uint32_t> m_role{kNobody};
+    // An event waiter takes and lets go of the role, and is called out, under this lock: no command or
+    // receiver takes it.
+    std::mutex m_eventLock;
     bool m_nudged = false;
     // An event waiter was called out before it took the role: it does not take it this time.
     bool m_eventInterrupted = false;

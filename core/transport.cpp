@@ -83,7 +83,7 @@ void MessageReceiver(std::shared_ptr<VMLink> link, Ref<JVMAcceptConnector> conne
     link->replies.WakeAll();
 }
 
-// Writes packets from the send queue to the socket; the packets are its own once popped.
+// Writes the packets of the send queue (those of the dispatcher, which never waits on the socket).
 void MessageSender(std::shared_ptr<VMLink> link, Ref<JVMAcceptConnector> connection,
                    Ref<JMessageQueue> sendQueue) {
     while (sendQueue->Running()) {
@@ -92,12 +92,10 @@ void MessageSender(std::shared_ptr<VMLink> link, Ref<JVMAcceptConnector> connect
             link->Lose();
             return;
         }
-        std::lock_guard<std::mutex> writing(link->writeLock);
-        if (connection->Send(*packet) != JResult::SUCCESS) {
-            // Closing ends the receiver, which posts the one disconnect event behind what it already read.
-            connection->Close();
-            return;
-        }
+        // A failed write closes the connection, which ends the receiver: it posts the one disconnect event
+        // behind what it already read.
+        (void)connection->Send(std::move(packet));
+        if (connection->IsClosed()) return;
     }
 }
 
@@ -203,7 +201,7 @@ bool VMLink::ReadPackets(bool wait, std::unique_ptr<JDWPMessage>* decodeHere, co
     // A set is kept to decode here only once the reply `after` is in: a command holding a set back while it
     // still waits would hold up the events its reply may depend on.
     const auto keep = [&] {
-        return decodeHere && !*decodeHere && (!after || replies.Filled(after)) ? decodeHere : nullptr;
+        return decodeHere && !*decodeHere && (!after || ReplyTable::Filled(after)) ? decodeHere : nullptr;
     };
     if (wait) {
         // The packet waited for, then those that came whole with it: nobody is told of bytes in hand again.
@@ -227,7 +225,12 @@ bool VMLink::ReadPackets(bool wait, std::unique_ptr<JDWPMessage>* decodeHere, co
 
 EventSetQueue::Reader::Outcome VMLink::ReadFor(std::optional<std::chrono::milliseconds> limit) {
     if (!replies.TryBeginEventReading()) return kBusy;
-    const auto read = [this](bool wait) { return !readEnded && ReadPackets(wait); };
+    // readEnded is the holder's: read before the role goes.
+    const auto end = [this](Outcome outcome) {
+        const bool ended = readEnded;
+        replies.EndEventReading();
+        return ended ? kEnded : outcome;
+    };
     const auto deadline = std::chrono::steady_clock::now() + limit.value_or(std::chrono::milliseconds(0));
     for (;;) {
         std::chrono::milliseconds left = std::chrono::hours(24);
@@ -237,32 +240,28 @@ EventSetQueue::Reader::Outcome VMLink::ReadFor(std::optional<std::chrono::millis
         if (left.count() <= 0) break;
         const int ready = connection->WaitReadable(replies.Nudge(), left);
         if (ready == 0) break;
-        if (ready == 2) return replies.EndEventReading(read) ? kBusy : kEnded;
+        if (ready == 2) return end(kBusy);
         std::unique_ptr<JDWPMessage> set;
-        if (readEnded || !ReadPackets(false, &set)) {
-            replies.EndEventReading(read);
-            return kEnded;
-        }
+        if (readEnded || !ReadPackets(false, &set)) return end(kEnded);
         if (set) {
             // As the receiver does: decoding begins before the role goes.
             std::lock_guard<std::recursive_mutex> decoding(ownerLock);
-            const bool more = replies.EndEventReading(read);
+            const Outcome outcome = end(kRead);
             HandOver(*this, std::move(set));
-            return more ? kRead : kEnded;
+            return outcome;
         }
-        if (replies.CommandWantsToRead()) return replies.EndEventReading(read) ? kBusy : kEnded;
     }
-    return replies.EndEventReading(read) ? kRead : kEnded;
+    return end(kRead);
 }
 
-int32_t VMLink::AwaitReply(int32_t id, ReplyTable::Slot* slot, std::unique_ptr<JDWPMessage>* reply) {
+int32_t VMLink::AwaitReply(ReplyTable::Slot* slot, std::unique_ptr<JDWPMessage>* reply) {
     // An event set read right behind the reply is decoded on this thread once the reply is in and the role
     // let go (a host resuming the debuggee finds the set it stopped at queued already), unless this thread is
     // inside a change of the mirrors that the decoder changes too.
     std::unique_ptr<JDWPMessage> set;
     std::unique_lock<std::recursive_mutex> decoding(ownerLock, std::defer_lock);
     const bool mayDecode = !SharedMirrorLock::HeldHere();
-    const int32_t result = replies.Wait(id, slot, connected, reply, [&](bool wait) {
+    const int32_t result = replies.Wait(slot, connected, reply, [&](bool wait) {
         if (readEnded) return false;
         const bool more = ReadPackets(wait, mayDecode && !set ? &set : nullptr, slot);
         // As the receiver does: decoding begins before the role goes.
@@ -275,19 +274,10 @@ int32_t VMLink::AwaitReply(int32_t id, ReplyTable::Slot* slot, std::unique_ptr<J
 
 int32_t VMLink::Send(std::unique_ptr<JDWPMessage> packet, bool mayWriteHere) {
     if (!sendQueue) return JDWPError::VM_DEAD;
-    // The calling thread writes its own packet when nobody else is writing and nothing waits to be written:
-    // no hand-off to the sender. Under contention the sender thread takes the packets in turn.
-    if (mayWriteHere && connection) {
-        std::unique_lock<std::mutex> writing(writeLock, std::try_to_lock);
-        if (writing && sendQueue->Empty()) {
-            if (stop->IsSet()) return JDWPError::VM_DEAD;
-            // A failed write ends the connection as the sender's would: the receiver then posts the one
-            // disconnect event, and the command's wait ends with VM_DEAD.
-            if (connection->Send(*packet) != JResult::SUCCESS) connection->Close();
-            return JResult::SUCCESS;
-        }
-    }
-    return sendQueue->Push(std::move(packet));
+    if (!mayWriteHere || !connection) return sendQueue->Push(std::move(packet));
+    if (stop->IsSet()) return JDWPError::VM_DEAD;
+    // No hand-off to the sender: the packet goes out on this thread, or with the thread writing now.
+    return connection->Send(std::move(packet));
 }
 
 void Transport::AnnounceSizes(const int32_t sizes[5]) {

@@ -41,8 +41,6 @@ struct VMLink final : EventSetQueue::Reader {
     // The replies commands wait for; the receiver files them as they come.
     ReplyTable replies;
     IdSizes idSizes;
-    // Held for the whole of one packet's write, by a command writing its own packet or by the sender.
-    std::mutex writeLock;
     // The connection and the queues, held here too: a command writing its own packet, or reading the
     // connection while it waits, holds the link, so Dispose never frees what it works through.
     Ref<JVMAcceptConnector> connection;
@@ -74,12 +72,12 @@ struct VMLink final : EventSetQueue::Reader {
     // read yet. The dispatcher alone touches them.
     std::deque<std::unique_ptr<JDWPMessage>> heldEvents;
 
-    // Writes the packet on the calling thread when that costs no wait, else queues it for the sender; a
-    // thread that must never block on the socket (the dispatcher) queues it always.
+    // Writes the packet on the calling thread, or leaves it to the thread writing at the moment (no wait); a
+    // thread that must never block on the socket (the dispatcher) queues it for the sender thread.
     int32_t Send(std::unique_ptr<JDWPMessage> packet, bool mayWriteHere);
 
     // Waits for the reply to the command `id`, reading the connection meanwhile while nobody else does.
-    int32_t AwaitReply(int32_t id, ReplyTable::Slot* slot, std::unique_ptr<JDWPMessage>* reply);
+    int32_t AwaitReply(ReplyTable::Slot* slot, std::unique_ptr<JDWPMessage>* reply);
     // Reads the connection: when `wait`, one packet, waiting for it, and those that came whole with it;
     // otherwise whatever has arrived, without waiting. Files replies with the commands that wait for them and
     // queues the rest, in order, for the dispatcher. False once the connection ended (the disconnect event is

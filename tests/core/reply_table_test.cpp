@@ -35,7 +35,7 @@ TEST(ReplyTable, EachWaiterGetsItsOwnReplyWhateverTheOrder) {
     for (int id = 0; id < kWaiters; ++id)
         waits.push_back(std::async(std::launch::async, [&, id] {
             std::unique_ptr<JDWPMessage> reply;
-            const int32_t result = table.Wait(id, &slots[id], connected, &reply);
+            const int32_t result = table.Wait(&slots[id], connected, &reply);
             return reply && reply->id == id ? result : -1;
         }));
     for (int id = kWaiters - 1; id >= 0; --id) table.File(ReplyTo(id, static_cast<int16_t>(id % 3)));
@@ -56,7 +56,7 @@ TEST(ReplyTable, UnexpectedAndSecondRepliesAreDropped) {
     table.File(ReplyTo(7, 41));
     table.File(ReplyTo(7, 99));
     std::unique_ptr<JDWPMessage> reply;
-    EXPECT_EQ(table.Wait(7, &slot, connected, &reply), 41);
+    EXPECT_EQ(table.Wait(&slot, connected, &reply), 41);
     table.File(ReplyTo(7));
     EXPECT_EQ(table.Size(), 0u);
 }
@@ -72,16 +72,85 @@ TEST(ReplyTable, ALostConnectionEndsTheWaitsButKeepsWhatCame) {
     table.File(ReplyTo(1));
     auto wait = std::async(std::launch::async, [&] {
         std::unique_ptr<JDWPMessage> reply;
-        return table.Wait(2, &waiting, connected, &reply);
+        return table.Wait(&waiting, connected, &reply);
     });
     connected = false;
     table.WakeAll();
     ASSERT_EQ(wait.wait_for(kBound), std::future_status::ready);
     EXPECT_EQ(wait.get(), JDWPError::VM_DEAD);
     std::unique_ptr<JDWPMessage> reply;
-    EXPECT_EQ(table.Wait(1, &answered, connected, &reply), JResult::SUCCESS);
+    EXPECT_EQ(table.Wait(&answered, connected, &reply), JResult::SUCCESS);
     ASSERT_NE(reply, nullptr);
     EXPECT_EQ(table.Size(), 0u);
+}
+
+// The command that finds nobody reading reads until its own reply is in, filing the others' on the way; the
+// commands that found it reading never read, and once it lets go the role is free (the receiver may take
+// it) even while another command still waits: the role never passes from one waiting command to another.
+TEST(ReplyTable, OnlyTheCommandThatFoundNobodyReadingReads) {
+    ReplyTable table;
+    std::atomic<bool> connected{true};
+    std::vector<bool> watched;
+    table.SetReceiverWatch([&](bool watching) { watched.push_back(watching); });
+    ReplyTable::Slot reader, first, second;
+    table.Expect(1, &reader);
+    table.Expect(2, &first);
+    table.Expect(3, &second);
+    EXPECT_EQ(watched, std::vector<bool>{false});  // the receiver is not told of what the command reads
+    EXPECT_FALSE(table.TryBeginReading());
+    EXPECT_FALSE(table.TryBeginEventReading());
+    std::atomic<int> othersRead{0};
+    const auto waitFor = [&](ReplyTable::Slot* slot) {
+        return std::async(std::launch::async, [&, slot] {
+            std::unique_ptr<JDWPMessage> reply;
+            const int32_t result = table.Wait(slot, connected, &reply, [&](bool) {
+                ++othersRead;
+                return true;
+            });
+            return reply ? reply->id : -result;
+        });
+    };
+    auto firstWait = waitFor(&first);
+    auto secondWait = waitFor(&second);
+    // What arrives while the command reads: the second's reply, then its own; the first's comes later.
+    std::vector<int32_t> arriving = {3, 1};
+    size_t reads = 0;
+    std::unique_ptr<JDWPMessage> reply;
+    EXPECT_EQ(table.Wait(&reader, connected, &reply,
+                         [&](bool wait) {
+                             EXPECT_TRUE(wait);
+                             table.File(ReplyTo(arriving.at(reads++)));
+                             return true;
+                         }),
+              JResult::SUCCESS);
+    EXPECT_EQ(reads, 2u);
+    ASSERT_EQ(secondWait.wait_for(kBound), std::future_status::ready);
+    EXPECT_EQ(secondWait.get(), 3);
+    EXPECT_EQ(watched, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(table.TryBeginReading());  // free, though the first still waits
+    table.File(ReplyTo(2));
+    table.EndReading();
+    ASSERT_EQ(firstWait.wait_for(kBound), std::future_status::ready);
+    EXPECT_EQ(firstWait.get(), 2);
+    EXPECT_EQ(othersRead, 0);
+    EXPECT_EQ(table.Size(), 0u);
+}
+
+// An event waiter called out before it takes the role does not take it that time; one that holds it keeps
+// the receiver out, and calls while it reads do not keep a later waiter from reading.
+TEST(ReplyTable, AnEventWaiterCalledOutFirstDoesNotRead) {
+    ReplyTable table;
+    table.NudgeEventReader();
+    EXPECT_FALSE(table.TryBeginEventReading());
+    ASSERT_TRUE(table.TryBeginEventReading());
+    EXPECT_FALSE(table.TryBeginReading());
+    table.NudgeEventReader();
+    table.NudgeEventReader();
+    table.EndEventReading();
+    ASSERT_TRUE(table.TryBeginEventReading());
+    table.EndEventReading();
+    EXPECT_TRUE(table.TryBeginReading());
+    table.EndReading();
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <future>
+#include <map>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "tests/support/connected_vm.h"
 #include "tests/support/event_waits.h"
 #include "tests/support/fake_debuggee.h"
+#include "tests/support/watchdog.h"
 #include "zjdwp/zjdwp.h"
 
 namespace zjdwp::test {
@@ -302,6 +305,66 @@ TEST(Concurrency, ManyThreadsWithRepliesOutOfOrder) {
     EXPECT_EQ(mismatches, 0);
     EXPECT_EQ(connected.fake.CountOf(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Resume),
               static_cast<size_t>(kThreads * kEach));
+}
+
+// Many host threads sending at once, small packets and large ones: each leaves whole and apart from the
+// others, however the writes are shared out among the threads, and nothing else crosses the wire.
+TEST(Concurrency, PacketsOfManyThreadsLeaveWholeAndApart) {
+    ConnectedVM connected;
+    connected.fake.On(
+        JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Resume,
+        [](const RecordedCommand& command) { return Answer::Ok(ByteBuilder().I32(command.id)); });
+    constexpr int kThreads = 16, kEach = 20;
+    // A packet's text: its thread's letter, as many times as its id says (up to some 200 KB).
+    const auto textOf = [](int32_t id, int thread) {
+        return std::wstring(static_cast<size_t>(id) * 7919 % 200000, static_cast<wchar_t>(L'a' + thread));
+    };
+    std::mutex lock;
+    std::vector<std::pair<int32_t, int>> sent;  // id, thread
+    std::promise<void> go;
+    const std::shared_future<void> started = go.get_future().share();
+    std::atomic<int> failures{0};
+    // A packet left behind would leave its command waiting: the connection is given up instead.
+    Watchdog watchdog(connected.vm, kBound);
+    std::vector<std::thread> hosts;
+    for (int t = 0; t < kThreads; ++t)
+        hosts.emplace_back([&, t] {
+            started.wait();
+            for (int i = 0; i < kEach; ++i) {
+                JDWPCommand command(connected.vm, JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Resume);
+                command.Writer()->WriteString(textOf(command.Id(), t).c_str());
+                {
+                    std::lock_guard<std::mutex> hold(lock);
+                    sent.emplace_back(command.Id(), t);
+                }
+                std::unique_ptr<JDWPMessage> reply;
+                int32_t echoed = -1;
+                if (command.ExecuteWithReply(&reply) == JResult::SUCCESS)
+                    JDWPReader(connected.vm, reply.get()).ReadInt(&echoed);
+                if (echoed != command.Id()) ++failures;
+            }
+        });
+    go.set_value();
+    for (auto& host : hosts) host.join();
+    EXPECT_FALSE(watchdog.Dismiss());
+    EXPECT_EQ(failures, 0);
+    const std::vector<RecordedCommand> resumes =
+        connected.fake.CommandsOf(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_Resume);
+    ASSERT_EQ(resumes.size(), sent.size());
+    std::map<int32_t, int> threadOf(sent.begin(), sent.end());
+    size_t bytes = 0;
+    for (const RecordedCommand& command : connected.fake.Commands())
+        bytes += static_cast<size_t>(command.length);
+    EXPECT_EQ(connected.fake.ReceivedRaw().size(), bytes);  // nothing between the packets
+    for (const RecordedCommand& command : resumes) {
+        ASSERT_EQ(threadOf.count(command.id), 1u) << command.id;
+        const std::wstring text = textOf(command.id, threadOf[command.id]);
+        const std::vector<uint8_t> expected =
+            ByteBuilder().String(std::string(text.begin(), text.end())).Bytes();
+        EXPECT_TRUE(command.data == expected)
+            << "packet " << command.id << " of " << command.data.size() << " bytes";
+        threadOf.erase(command.id);  // each once
+    }
 }
 
 TEST(GivingUp, PeerClosingWakesEveryWaitingCommand) {
