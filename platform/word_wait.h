@@ -1,7 +1,7 @@
-// Waiting for a 32-bit word to change, and waking a thread that waits for that: the system's own
-// address-keyed wait (a futex on Linux, WaitOnAddress on Windows), so that a thread sleeps and is woken
-// without any lock, and a wake-up for a word whose memory has meanwhile gone is harmless (it wakes nobody,
-// or some waiter on a word at the same address, which checks its word again).
+// Waiting for a 32-bit word to change, and waking a thread that waits for that, keyed by the word's address
+// (a futex on Linux; on Windows a few lock-and-condition pairs that the words share), so that a thread sleeps
+// and is woken without a lock of the caller's, and a wake-up for a word whose memory has meanwhile gone is
+// harmless (it wakes nobody, or some waiter that checks its own word again).
 //
 // The word carries every fact a waiter acts on; these calls only block and wake. A waiter checks the word,
 // then calls WaitWhileWord with the value it saw; a thread that changes the word changes it first (an atomic
