@@ -13,6 +13,9 @@ using namespace zjdwp;
 namespace {
 // Largest step by which a packet's buffer grows ahead of its bytes.
 constexpr size_t kMaxGrowth = size_t{1} << 20;
+// The step of a reply whose bytes are taken apart as they come: what is left to do once the last byte is in
+// is the work of one step.
+constexpr size_t kStreamedStep = size_t{64} << 10;
 // The most of a packet's announced length reserved before its bytes come: one buffer for any reply a
 // debuggee really sends (a listing of 100,000 classes is some 5 MB), with no copying as it fills. Reserved
 // memory that is never written costs no pages, so a length that lies costs only address space.
@@ -136,7 +139,7 @@ void JVMAcceptConnector::Consume(size_t count) {
     m_carryCount -= count;
 }
 
-int32_t JVMAcceptConnector::Frame(JDWPMessage* packet, bool* whole) {
+int32_t JVMAcceptConnector::Frame(JDWPMessage* packet, bool* whole, ReplyStream* stream) {
     *whole = false;
     if (!m_framing) {
         if (m_carryCount < static_cast<size_t>(kHeaderSize)) return JResult::SUCCESS;
@@ -150,9 +153,17 @@ int32_t JVMAcceptConnector::Frame(JDWPMessage* packet, bool* whole) {
     const size_t taken = std::min(static_cast<size_t>(m_framing->DataSize()) - data.size(), m_carryCount);
     data.insert(data.end(), m_carry, m_carry + taken);
     Consume(taken);
-    if (data.size() < static_cast<size_t>(m_framing->DataSize())) return JResult::SUCCESS;
+    if (data.size() < static_cast<size_t>(m_framing->DataSize())) {
+        // The one place where a packet is seen before it is whole: the bytes of one read more each time.
+        if (stream && m_framing->IsReply() && m_framing->id == stream->Id()) {
+            m_streamed = true;
+            stream->More(*m_framing);
+        }
+        return JResult::SUCCESS;
+    }
     *packet = std::move(*m_framing);
     m_framing.reset();
+    m_streamed = false;
     *whole = true;
     return JResult::SUCCESS;
 }
@@ -171,11 +182,11 @@ int32_t JVMAcceptConnector::ReadMore(const std::atomic<bool>& connected, bool wa
         if (missing >= kReadSize) {
             body = &m_framing->data;
             before = body->size();
-            // The room is zeroed before each read: a step of at most kMaxGrowth bounds what is zeroed and not
-            // filled.
+            // The room is not zeroed: the read fills it, and what it does not fill is cut off again below. A
+            // step of at most kMaxGrowth bounds each read.
             const size_t reserved = body->capacity() - before;
-            room = std::min(
-                {missing, reserved >= kReadSize ? reserved : std::max(before, kReadSize), kMaxGrowth});
+            room = std::min({missing, reserved >= kReadSize ? reserved : std::max(before, kReadSize),
+                             m_streamed ? kStreamedStep : kMaxGrowth});
             body->resize(before + room);
             into = body->data() + before;
         }
@@ -196,12 +207,13 @@ int32_t JVMAcceptConnector::ReadMore(const std::atomic<bool>& connected, bool wa
 
 // A body that cannot be held (OUT_OF_MEMORY) ends the connection as a broken stream does, on whichever thread
 // reads: no exception leaves the framing.
-int32_t JVMAcceptConnector::Receive(const std::atomic<bool>& connected, JDWPMessage* packet) {
+int32_t JVMAcceptConnector::Receive(const std::atomic<bool>& connected, JDWPMessage* packet,
+                                    ReplyStream* stream) {
     if (IsClosed()) return JResult::TRANSPORT_ERROR;
     return Guarded([&] {
         for (;;) {
             bool whole = false;
-            if (int32_t result = Frame(packet, &whole)) return result;
+            if (int32_t result = Frame(packet, &whole, stream)) return result;
             if (whole) return JResult::SUCCESS;
             if (int32_t result = ReadMore(connected, true, nullptr)) return result;
         }
@@ -209,11 +221,11 @@ int32_t JVMAcceptConnector::Receive(const std::atomic<bool>& connected, JDWPMess
 }
 
 int32_t JVMAcceptConnector::ReceiveArrived(const std::atomic<bool>& connected, JDWPMessage* packet,
-                                           bool* whole) {
+                                           bool* whole, ReplyStream* stream) {
     if (IsClosed()) return JResult::TRANSPORT_ERROR;
     return Guarded([&] {
         for (;;) {
-            if (int32_t result = Frame(packet, whole)) return result;
+            if (int32_t result = Frame(packet, whole, stream)) return result;
             if (*whole) return JResult::SUCCESS;
             bool nothingYet = false;
             if (int32_t result = ReadMore(connected, false, &nothingYet)) return result;

@@ -10,6 +10,7 @@
 
 #include "core/packet.h"
 #include "core/ref_counted.h"
+#include "core/reply_stream.h"
 #include "platform/socket.h"
 
 // Shared by reference count between the virtual machine, its receiver and its sender.
@@ -34,11 +35,14 @@ class JVMAcceptConnector : public zjdwp::RefCounted {
     int32_t Send(const JDWPMessage& packet);
     // Reads exactly one packet, however the stream is cut. VM_DEAD when `connected` drops around a read;
     // TRANSPORT_ERROR when the peer closes, the socket fails or the header is broken (a length below 11).
-    // The packet's memory grows with the bytes that arrive, not with what its length field claims.
-    int32_t Receive(const std::atomic<bool>& connected, JDWPMessage* packet);
+    // The packet's memory grows with the bytes that arrive, not with what its length field claims. The
+    // stream, when given, is told of its reply's bytes as they come.
+    int32_t Receive(const std::atomic<bool>& connected, JDWPMessage* packet,
+                    zjdwp::ReplyStream* stream = nullptr);
     // The same without waiting: frames what has arrived, and *whole says whether that made a packet. A packet
     // begun stays in hand for the next call of either.
-    int32_t ReceiveArrived(const std::atomic<bool>& connected, JDWPMessage* packet, bool* whole);
+    int32_t ReceiveArrived(const std::atomic<bool>& connected, JDWPMessage* packet, bool* whole,
+                           zjdwp::ReplyStream* stream = nullptr);
     // Whether bytes of a next packet were received already, and whether they make a whole packet (or a
     // broken header).
     bool HasBytesInHand() const { return m_carryCount > 0 || m_framing; }
@@ -70,7 +74,8 @@ class JVMAcceptConnector : public zjdwp::RefCounted {
     void Write(const Outgoing* first);
 
     // Moves what is in hand into the packet being framed; *whole once it is complete, then in *packet.
-    int32_t Frame(JDWPMessage* packet, bool* whole);
+    // Otherwise the stream, when the packet is its reply, is told of what has come.
+    int32_t Frame(JDWPMessage* packet, bool* whole, zjdwp::ReplyStream* stream);
     // Reads once from the socket, into the packet being framed or the carry. Without `wait`, *nothingYet says
     // that there was nothing to read.
     int32_t ReadMore(const std::atomic<bool>& connected, bool wait, bool* nothingYet);
@@ -85,6 +90,7 @@ class JVMAcceptConnector : public zjdwp::RefCounted {
     zjdwp::platform::ArrivalWatch m_arrivals;
     std::atomic<bool> m_closed{false};
     std::unique_ptr<JDWPMessage> m_framing;  // header read, data still coming
+    bool m_streamed = false;                 // a stream is told of the packet being framed
     uint8_t m_carry[kReadSize];              // bytes received that belong to no packet begun yet
     size_t m_carryCount = 0;
 };

@@ -42,7 +42,7 @@ int32_t JDWPCommand::Send() {
     return zjdwp::Transport::Of(*m_mirror->m_vm).Send(std::move(m_message), false);
 }
 
-int32_t JDWPCommand::ExecuteWithReply(std::unique_ptr<JDWPMessage>* reply) {
+int32_t JDWPCommand::ExecuteWithReply(std::unique_ptr<JDWPMessage>* reply, zjdwp::ReplyStream* stream) {
     reply->reset();
     if (!m_message) return JDWPError::INTERNAL;  // executed already
     // A write that failed leaves a packet that must not go out.
@@ -57,7 +57,7 @@ int32_t JDWPCommand::ExecuteWithReply(std::unique_ptr<JDWPMessage>* reply) {
         // Only a connection that was given up refuses a packet.
         return result == JDWPError::OUT_OF_MEMORY ? result : JDWPError::INTERNAL;
     }
-    const int32_t result = link->AwaitReply(&slot, reply);
+    const int32_t result = link->AwaitReply(&slot, reply, stream);
     if (result != JResult::SUCCESS) reply->reset();
     return result;
 }

@@ -6,6 +6,7 @@
 
 #include "core/packet.h"
 #include "core/packet_writer.h"
+#include "core/reply_stream.h"
 
 class JMirror;
 
@@ -24,8 +25,9 @@ class JDWPCommand {
 
     // Sends, waits and discards the reply: SUCCESS, the reply's error code, or the wait's failure.
     int32_t Execute();
-    // The same, handing the reply to the caller on SUCCESS; *reply is null on any other result.
-    int32_t ExecuteWithReply(std::unique_ptr<JDWPMessage>* reply);
+    // The same, handing the reply to the caller on SUCCESS; *reply is null on any other result. A stream
+    // given is told of the reply's bytes as they come, as far as this thread reads them itself.
+    int32_t ExecuteWithReply(std::unique_ptr<JDWPMessage>* reply, zjdwp::ReplyStream* stream = nullptr);
     // Sends and does not wait: nobody expects the reply, so it is dropped when it comes. For the dispatcher
     // thread, which files the replies and so can never wait for one.
     int32_t Send();

@@ -14,7 +14,8 @@ namespace zjdwp {
 constexpr int32_t kHeaderSize = 11;
 constexpr uint8_t kReplyFlag = 0x80;
 
-// A packet's data bytes; a large body lives in a block kept for the next one.
+// A packet's data bytes; a large body lives in a block kept for the next one. resize(n) leaves the bytes
+// it adds unset (the reads and writes that follow fill them); resize(n, 0) zeroes them.
 using PacketBytes = std::vector<uint8_t, PooledAllocator<uint8_t>>;
 
 }  // namespace zjdwp

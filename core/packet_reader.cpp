@@ -18,6 +18,9 @@ JDWPReader::JDWPReader(const JMirror* mirror, const JDWPMessage* message)
       m_data(message ? message->data.data() : nullptr),
       m_size(message ? static_cast<int32_t>(message->data.size()) : 0) {}
 
+JDWPReader::JDWPReader(const JMirror* mirror, const JDWPMessage* message, int32_t from, int32_t to)
+    : m_mirror(mirror), m_data(message->data.data() + from), m_size(to - from) {}
+
 JDWPReader::JDWPReader(const IdSizes* sizes, const JDWPMessage* message)
     : JDWPReader(static_cast<const JMirror*>(nullptr), message) {
     m_sizes = sizes;

@@ -21,6 +21,9 @@ class JDWPReader {
     JDWPReader(const JMirror* mirror, const JDWPMessage* message);
     // With the ID widths given directly, for a side that announces them itself (the simulated debuggee).
     JDWPReader(const zjdwp::IdSizes* sizes, const JDWPMessage* message);
+    // The bytes [from, to) of the message's data alone, as if they were all of it: a part of a reply that is
+    // still arriving.
+    JDWPReader(const JMirror* mirror, const JDWPMessage* message, int32_t from, int32_t to);
     JDWPReader(const JDWPReader&) = delete;
     JDWPReader& operator=(const JDWPReader&) = delete;
 

@@ -19,7 +19,7 @@ JDWPWriter::JDWPWriter(const JMirror* mirror, JDWPMessage* message) : m_mirror(m
     if (message->commandSet == JEventRequest::CmdSet && message->command == JEventRequest::Cmd_Set &&
         message->data.empty()) {
         message->data.reserve(std::max(message->data.capacity(), kEventRequestPrefix));
-        message->data.resize(kEventRequestPrefix);
+        message->data.resize(kEventRequestPrefix, 0);
         message->length = kHeaderSize + static_cast<int32_t>(kEventRequestPrefix);
     }
 }

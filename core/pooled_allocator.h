@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "core/mirror_arena.h"
@@ -31,6 +32,16 @@ class PooledAllocator {
     void deallocate(T* data, size_t count) noexcept {
         if (!Pooled(count)) return std::allocator<T>().deallocate(data, count);
         MirrorArena::GiveBack(reinterpret_cast<MirrorArena::Block*>(data) - 1);
+    }
+    // Growth without a value leaves the elements as they are: a packet's room is filled by the read that
+    // follows, not zeroed before it. A value given (resize(n, 0)) is written.
+    template <class U>
+    void construct(U* at) noexcept(std::is_nothrow_default_constructible<U>::value) {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
     }
 
     friend bool operator==(const PooledAllocator&, const PooledAllocator&) { return true; }

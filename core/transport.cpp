@@ -197,7 +197,8 @@ bool VMLink::Route(int32_t received, std::unique_ptr<JDWPMessage> packet,
     return false;
 }
 
-bool VMLink::ReadPackets(bool wait, std::unique_ptr<JDWPMessage>* decodeHere, const ReplyTable::Slot* after) {
+bool VMLink::ReadPackets(bool wait, std::unique_ptr<JDWPMessage>* decodeHere, const ReplyTable::Slot* after,
+                         ReplyStream* stream) {
     // A set is kept to decode here only once the reply `after` is in: a command holding a set back while it
     // still waits would hold up the events its reply may depend on.
     const auto keep = [&] {
@@ -207,7 +208,7 @@ bool VMLink::ReadPackets(bool wait, std::unique_ptr<JDWPMessage>* decodeHere, co
         // The packet waited for, then those that came whole with it: nobody is told of bytes in hand again.
         do {
             auto packet = std::make_unique<JDWPMessage>();
-            const int32_t received = connection->Receive(connected, packet.get());
+            const int32_t received = connection->Receive(connected, packet.get(), stream);
             if (!Route(received, std::move(packet), keep())) return false;
         } while ((!decodeHere || !*decodeHere) && connection->HasPacketInHand());
         return true;
@@ -216,7 +217,7 @@ bool VMLink::ReadPackets(bool wait, std::unique_ptr<JDWPMessage>* decodeHere, co
     while (!decodeHere || !*decodeHere) {
         auto packet = std::make_unique<JDWPMessage>();
         bool whole = false;
-        const int32_t received = connection->ReceiveArrived(connected, packet.get(), &whole);
+        const int32_t received = connection->ReceiveArrived(connected, packet.get(), &whole, stream);
         if (received == JResult::SUCCESS && !whole) return true;
         if (!Route(received, std::move(packet), keep())) return false;
     }
@@ -254,7 +255,7 @@ EventSetQueue::Reader::Outcome VMLink::ReadFor(std::optional<std::chrono::millis
     return end(kRead);
 }
 
-int32_t VMLink::AwaitReply(ReplyTable::Slot* slot, std::unique_ptr<JDWPMessage>* reply) {
+int32_t VMLink::AwaitReply(ReplyTable::Slot* slot, std::unique_ptr<JDWPMessage>* reply, ReplyStream* stream) {
     // An event set read right behind the reply is decoded on this thread once the reply is in and the role
     // let go (a host resuming the debuggee finds the set it stopped at queued already), unless this thread is
     // inside a change of the mirrors that the decoder changes too.
@@ -263,7 +264,7 @@ int32_t VMLink::AwaitReply(ReplyTable::Slot* slot, std::unique_ptr<JDWPMessage>*
     const bool mayDecode = !SharedMirrorLock::HeldHere();
     const int32_t result = replies.Wait(slot, connected, reply, [&](bool wait) {
         if (readEnded) return false;
-        const bool more = ReadPackets(wait, mayDecode && !set ? &set : nullptr, slot);
+        const bool more = ReadPackets(wait, mayDecode && !set ? &set : nullptr, slot, stream);
         // As the receiver does: decoding begins before the role goes.
         if (set && !decoding.owns_lock()) decoding.lock();
         return more;

@@ -13,6 +13,7 @@
 #include "core/object_map.h"
 #include "core/packet.h"
 #include "core/ref_counted.h"
+#include "core/reply_stream.h"
 #include "core/reply_table.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
@@ -76,17 +77,19 @@ struct VMLink final : EventSetQueue::Reader {
     // thread that must never block on the socket (the dispatcher) queues it for the sender thread.
     int32_t Send(std::unique_ptr<JDWPMessage> packet, bool mayWriteHere);
 
-    // Waits for the reply to the command `id`, reading the connection meanwhile while nobody else does.
-    int32_t AwaitReply(ReplyTable::Slot* slot, std::unique_ptr<JDWPMessage>* reply);
+    // Waits for the reply to the command `id`, reading the connection meanwhile while nobody else does; a
+    // stream given is told of the reply's bytes as they come, as far as this thread reads them.
+    int32_t AwaitReply(ReplyTable::Slot* slot, std::unique_ptr<JDWPMessage>* reply,
+                       ReplyStream* stream = nullptr);
     // Reads the connection: when `wait`, one packet, waiting for it, and those that came whole with it;
     // otherwise whatever has arrived, without waiting. Files replies with the commands that wait for them and
     // queues the rest, in order, for the dispatcher. False once the connection ended (the disconnect event is
     // then queued behind what was read). Only the holder of the reading role calls it.
     // When `decodeHere` is given, reading stops at an event set that may be decoded on the reading thread, at
     // once, and hands it over there.
-    // With `after`, only once that command's reply is in.
+    // With `after`, only once that command's reply is in. `stream` is told of its reply's bytes as they come.
     bool ReadPackets(bool wait, std::unique_ptr<JDWPMessage>* decodeHere = nullptr,
-                     const ReplyTable::Slot* after = nullptr);
+                     const ReplyTable::Slot* after = nullptr, ReplyStream* stream = nullptr);
     // Files or queues one packet as it came (`received` its result), or keeps an event set in *decodeHere;
     // false once the connection ended.
     bool Route(int32_t received, std::unique_ptr<JDWPMessage> packet,

@@ -287,19 +287,37 @@ int32_t TypeRegistry::RegisterListedLocked(const Listed& entry, JReferenceTypeLi
     return JResult::SUCCESS;
 }
 
+void TypeRegistry::ReserveListing(size_t entries, size_t bytes, JReferenceTypeList* units) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    ReserveListingLocked(entries, bytes, units);
+}
+
+void TypeRegistry::ReserveListingLocked(size_t entries, size_t bytes, JReferenceTypeList* units) {
+    // What the listing may need: the list, the slots of both maps, the place of every mirror in the list of
+    // those made, the arena's room. Room made already is not made again.
+    units->reserve(entries);
+    m_byID.Reserve(entries);
+    m_bySignature.Reserve(entries);
+    m_placed.reserve(m_placed.size() + entries);
+    m_arena.Expect(entries * kLargestListedMirror + bytes * sizeof(wchar_t));
+}
+
 int32_t TypeRegistry::RegisterListed(JDWPReader& in, int32_t count, JReferenceTypeList* units) {
-    const int32_t size = m_sizes->refType.load(std::memory_order_relaxed);
     // An entry takes at least 9 bytes (tag, status, signature length) besides its ID: a count that the
     // reply cannot hold is not believed when room is made.
     const size_t most = static_cast<size_t>(std::max(0, std::min(count, in.Remaining() / 9)));
-    // What the whole listing may need: the list, the slots of both maps, the place of every mirror in the
-    // list of those made, the arena's room (room not used costs no memory).
-    units->reserve(most);
     std::lock_guard<std::mutex> hold(m_lock);
-    m_byID.Reserve(most);
-    m_bySignature.Reserve(most);
-    m_placed.reserve(m_placed.size() + most);
-    m_arena.Expect(most * kLargestListedMirror + static_cast<size_t>(in.Remaining()) * sizeof(wchar_t));
+    ReserveListingLocked(most, static_cast<size_t>(in.Remaining()), units);
+    return RegisterEntriesLocked(in, count, units);
+}
+
+int32_t TypeRegistry::RegisterListedPart(JDWPReader& in, int32_t count, JReferenceTypeList* units) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return RegisterEntriesLocked(in, count, units);
+}
+
+int32_t TypeRegistry::RegisterEntriesLocked(JDWPReader& in, int32_t count, JReferenceTypeList* units) {
+    const int32_t size = m_sizes->refType.load(std::memory_order_relaxed);
     // Entries are read a few ahead of their registration, so that the map slots they will use are in the
     // cache by then.
     constexpr int32_t kAhead = 16;

@@ -57,6 +57,11 @@ class TypeRegistry {
     // mirrors (kinds REFERENCE and OPAQUETYPE) are appended to *units in entry order. A broken entry ends
     // the listing with the reader's failure; the entries before it stay registered.
     int32_t RegisterListed(JDWPReader& in, int32_t count, JReferenceTypeList* units);
+    // A listing that comes in parts, as its reply arrives: room for up to `entries` entries in `bytes` of
+    // reply first (the list, both maps, the arena; room not used costs no memory; throws std::bad_alloc when
+    // it cannot be had), then each part as RegisterListed takes a whole listing, appending to *units.
+    void ReserveListing(size_t entries, size_t bytes, JReferenceTypeList* units);
+    int32_t RegisterListedPart(JDWPReader& in, int32_t count, JReferenceTypeList* units);
 
     // The registered mirror of a class, interface or array type, made (reading its signature and status from
     // the debuggee) and registered when missing. INVALID_TAG for no type tag, INVALID_CLASS when the ID
@@ -97,6 +102,9 @@ class TypeRegistry {
     struct Listed;
     // Reads one listing entry and places the slots it will use in the cache.
     int32_t ReadListed(JDWPReader& in, int32_t size, Listed* entry) const;
+    void ReserveListingLocked(size_t entries, size_t bytes, JReferenceTypeList* units);
+    // The entries of a listing, under the lock.
+    int32_t RegisterEntriesLocked(JDWPReader& in, int32_t count, JReferenceTypeList* units);
     // Registers one entry read by ReadListed, under the lock.
     int32_t RegisterListedLocked(const Listed& entry, JReferenceTypeList* units);
     // Registers a heap mirror whose ID has none yet, under the lock; the registry owns it from then on.

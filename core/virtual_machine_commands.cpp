@@ -3,6 +3,7 @@
 
 #include "core/command.h"
 #include "core/guarded.h"
+#include "core/listing_intake.h"
 #include "core/packet_reader.h"
 #include "core/text.h"
 #include "core/transport.h"
@@ -86,20 +87,18 @@ int32_t JVirtualMachine::AllThreads(JThreadReferenceList** threads) {
     });
 }
 
-// The registry takes every entry of the reply under one taking of its lock; a broken entry leaves no list,
-// and the entries before it are registered.
+// The registry takes the entries of the reply as they arrive (core/listing_intake.h); a failure leaves no
+// list, and the entries registered before it stay.
 int32_t JVirtualMachine::AllClasses(JReferenceTypeList** types) {
     *types = nullptr;
     return Guarded([&] {
-        std::unique_ptr<JDWPMessage> reply;
-        if (int32_t result = JDWPCommand(this, CmdSet, Cmd_AllClasses).ExecuteWithReply(&reply))
-            return result;
-        JDWPReader in(this, reply.get());
-        int32_t count = 0;
-        if (int32_t result = in.ReadCount(&count)) return result;
         // The mirrors stay registered whatever happens to the list.
         auto units = std::make_unique<JReferenceTypeList>(false);
-        if (int32_t result = TypeRegistry::Of(*this).RegisterListed(in, count, units.get())) return result;
+        JDWPCommand command(this, CmdSet, Cmd_AllClasses);
+        ListingIntake intake(TypeRegistry::Of(*this), this, command.Id(), RefTypIDSize(), units.get());
+        std::unique_ptr<JDWPMessage> reply;
+        if (int32_t result = command.ExecuteWithReply(&reply, &intake)) return result;
+        if (int32_t result = intake.Finish(*reply)) return result;
         *types = units.release();
         return JResult::SUCCESS;
     });

@@ -1,9 +1,10 @@
 // The replies of the commands that build lists, answered by the test debuggee with arbitrary bytes.
 //
-// Input: byte 0 picks the command (modulo the table below); the rest is the reply body the debuggee sends
-// for it and for every other command the library sends meanwhile, except the few whose well-formed
-// answers set the scene (a type's fields and methods, a method's variables). Every input gets a connection
-// of its own with 8-byte IDs, so that no mirror cached from one reply meets the next.
+// Input: byte 0 picks the command (modulo the table below) and, by what is left of it, how the debuggee cuts
+// what it writes (a list read as it arrives, such as a class listing, meets every cut); the rest is the
+// reply body the debuggee sends for it and for every other command the library sends meanwhile, except the
+// few whose well-formed answers set the scene (a type's fields and methods, a method's variables). Every
+// input gets a connection of its own with 8-byte IDs, so that no mirror cached from one reply meets the next.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -228,8 +229,11 @@ const Command kCommands[] = {AllThreads,  AllClasses,   ClassesBySignature, Fram
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     using namespace zjdwp::test;
     if (size == 0) return 0;
-    const Command command = kCommands[input[0] % (sizeof kCommands / sizeof kCommands[0])];
+    constexpr size_t kCount = sizeof kCommands / sizeof kCommands[0];
+    const std::vector<size_t> cuts[] = {{}, {1}, {7}, {64}, {1000, 3}};
+    const Command command = kCommands[input[0] % kCount];
     Scene scene(Bytes(input + 1, input + size));
+    scene.fake().SetChunks(cuts[input[0] / kCount % (sizeof cuts / sizeof cuts[0])]);
     command(scene);
     return 0;
 }

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/connected_vm.h"
@@ -370,6 +375,68 @@ TEST_F(VmCommandsTest, AllClassesThatCannotBeReadLeaveNoList) {
     JReferenceTypeList* units = nullptr;
     EXPECT_EQ(vm->AllClasses(&units), JDWPError::NOT_IMPLEMENTED);
     EXPECT_EQ(units, nullptr);
+}
+
+// A listing's entries are registered as its reply arrives: those whose bytes are in before the rest comes
+// are registered already. What the rest does decides the outcome; the entries registered before a failure
+// stay (the rule a failed listing keeps whatever the failure).
+TEST_F(VmCommandsTest, AllClassesRegistersEntriesAsTheirBytesArrive) {
+    enum class Rest { Whole, Closed, Broken };
+    struct Case {
+        const char* name;
+        Rest rest;
+        int32_t result;
+        int registered;  // the first this many units
+    };
+    const Case cases[] = {
+        {"the rest comes", Rest::Whole, JResult::SUCCESS, 6},
+        {"the connection ends instead", Rest::Closed, JDWPError::VM_DEAD, 3},
+        {"the fifth entry is broken", Rest::Broken, JDWPError::INVALID_TAG, 4},
+    };
+    constexpr uint64_t kFirst = 0x500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectedVM local{kSizes};
+        local.fake.On(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_AllClasses,
+                      [](const RecordedCommand&) { return Answer::None(); });
+        ByteBuilder body = Reply().I32(6);
+        size_t cut = 0;  // inside the fourth entry
+        for (uint64_t i = 0; i < 6; ++i) {
+            if (i == 3) cut = body.Bytes().size() + 5;
+            AddClass(body, c.rest == Rest::Broken && i == 4 ? 9 : JTypeTag::CLASS, kFirst + i,
+                     "L$Ruvano/Procedure/APP/P" + std::to_string(i) + ";");
+        }
+        auto listing = std::async(std::launch::async, [&] {
+            JReferenceTypeList* units = nullptr;
+            const int32_t result = local.vm->AllClasses(&units);
+            std::unique_ptr<JReferenceTypeList> owned(units);
+            return std::make_pair(result, units ? units->size() : 0);
+        });
+        ASSERT_TRUE(local.fake.WaitForCommand(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_AllClasses));
+        const int32_t id =
+            local.fake.CommandsOf(JVirtualMachine::CmdSet, JVirtualMachine::Cmd_AllClasses)[0].id;
+        const std::vector<uint8_t> reply = EncodeReply(id, 0, body.Bytes());
+        const size_t headed = kPacketHeaderSize + cut;
+        ASSERT_TRUE(local.fake.SendRaw({reply.begin(), reply.begin() + static_cast<ptrdiff_t>(headed)}));
+        MirrorProbe localProbe{local.vm};
+        const auto registered = [&](uint64_t id) {
+            JType* type = nullptr;
+            return localProbe.FindTypeByID(IdOf(id), &type);
+        };
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!registered(kFirst + 2) && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        EXPECT_TRUE(registered(kFirst + 2));
+        EXPECT_FALSE(registered(kFirst + 3));  // its bytes are not all in
+        if (c.rest == Rest::Closed)
+            local.fake.Close();
+        else
+            ASSERT_TRUE(local.fake.SendRaw({reply.begin() + static_cast<ptrdiff_t>(headed), reply.end()}));
+        ASSERT_EQ(listing.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        const auto [result, listed] = listing.get();
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(listed, c.result == JResult::SUCCESS ? 6u : 0u);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(registered(kFirst + i), i < c.registered) << "unit " << i;
+    }
 }
 
 // --- ClassesBySignature and TypeBySignature ---
