@@ -26,6 +26,13 @@ JVMAcceptConnector::JVMAcceptConnector(platform::SocketHandle socket)
     : m_socket(socket), m_arrivals(socket) {}
 
 JVMAcceptConnector::~JVMAcceptConnector() {
+    // Packets left to a writing passed on that never came (the connection went first).
+    Outgoing* left = m_outgoing.load(std::memory_order_acquire);
+    while (left && left != &m_writing) {
+        Outgoing* next = left->next;
+        delete left;
+        left = next;
+    }
     platform::Close(m_socket);
 }
 
@@ -34,7 +41,7 @@ int32_t JVMAcceptConnector::Close() {
     return JResult::SUCCESS;
 }
 
-int32_t JVMAcceptConnector::Send(std::unique_ptr<JDWPMessage> packet) {
+int32_t JVMAcceptConnector::Send(std::unique_ptr<JDWPMessage> packet, bool writesOthers) {
     Outgoing* left = nullptr;
     Outgoing* head = m_outgoing.load(std::memory_order_relaxed);
     for (;;) {
@@ -59,13 +66,26 @@ int32_t JVMAcceptConnector::Send(std::unique_ptr<JDWPMessage> packet) {
     Outgoing own{left ? std::move(left->packet) : std::move(packet), nullptr};
     delete left;
     Write(&own);
+    if (!writesOthers) {
+        Outgoing* expected = &m_writing;
+        // release: as in WriteLeft.
+        if (m_outgoing.compare_exchange_strong(expected, nullptr, std::memory_order_release,
+                                               std::memory_order_relaxed) ||
+            (m_writerElsewhere && m_writerElsewhere()))
+            return JResult::SUCCESS;
+    }
+    WriteLeft();
+    return JResult::SUCCESS;
+}
+
+void JVMAcceptConnector::WriteLeft() {
     for (;;) {
         Outgoing* expected = &m_writing;
         // release: the wire buffer as this writer leaves it goes to the next one.
         if (m_outgoing.compare_exchange_strong(expected, nullptr, std::memory_order_release,
                                                std::memory_order_relaxed))
-            return JResult::SUCCESS;
-        // acquire: the packets left were whole when they were left (the release above).
+            return;
+        // acquire: the packets left were whole when they were left (the release in Send).
         Outgoing* newest = m_outgoing.exchange(&m_writing, std::memory_order_acquire);
         Outgoing* oldest = nullptr;
         while (newest != &m_writing) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,9 +31,17 @@ class JVMAcceptConnector : public zjdwp::RefCounted {
     // The packet is the connection's from here. SUCCESS whether it went out or the connection failed first
     // (a failed write closes the connection, so every wait for a reply ends); OUT_OF_MEMORY when it could be
     // neither written nor left.
-    int32_t Send(std::unique_ptr<JDWPMessage> packet);
+    // A thread that must not block on the socket for others' packets (it reads the connection: a peer that
+    // waits for its replies to be read before it reads more would wait for ever) writes only its own and
+    // passes the writing of what was left meanwhile on through `writeElsewhere`.
+    int32_t Send(std::unique_ptr<JDWPMessage> packet, bool writesOthers = true);
     // The same for a packet the caller keeps: a copy goes.
     int32_t Send(const JDWPMessage& packet);
+    // Who takes the writing over from a thread that writes only its own packet: `call` has a thread call
+    // WriteLeft, and answers false when none can (the thread then writes them after all).
+    void SetWriterElsewhere(std::function<bool()> call) { m_writerElsewhere = std::move(call); }
+    // Writes what was left to the writing passed on, until nothing is.
+    void WriteLeft();
     // Reads exactly one packet, however the stream is cut. VM_DEAD when `connected` drops around a read;
     // TRANSPORT_ERROR when the peer closes, the socket fails or the header is broken (a length below 11).
     // The packet's memory grows with the bytes that arrive, not with what its length field claims. The
@@ -87,6 +96,7 @@ class JVMAcceptConnector : public zjdwp::RefCounted {
     std::atomic<Outgoing*> m_outgoing{nullptr};
     Outgoing m_writing{nullptr, nullptr};
     std::vector<uint8_t> m_wire;  // the writer's: the packets of one write
+    std::function<bool()> m_writerElsewhere;
     zjdwp::platform::ArrivalWatch m_arrivals;
     std::atomic<bool> m_closed{false};
     std::unique_ptr<JDWPMessage> m_framing;  // header read, data still coming

@@ -51,8 +51,8 @@ int32_t JDWPCommand::ExecuteWithReply(std::unique_ptr<JDWPMessage>* reply, zjdwp
     const std::shared_ptr<zjdwp::VMLink> link = zjdwp::Transport::Of(*m_mirror->m_vm).link;
     if (!link->Accepting()) return JDWPError::INTERNAL;
     zjdwp::ReplyTable::Slot slot;
-    link->replies.Expect(m_id, &slot);
-    if (int32_t result = link->Send(std::move(m_message), true)) {
+    link->replies.Expect(m_id, &slot, stream != nullptr);
+    if (int32_t result = link->Send(std::move(m_message), true, slot.HoldsRole())) {
         link->replies.Withdraw(&slot);
         // Only a connection that was given up refuses a packet.
         return result == JDWPError::OUT_OF_MEMORY ? result : JDWPError::INTERNAL;

@@ -8,11 +8,12 @@
 namespace zjdwp {
 
 namespace {
-// A slot's word: the reply is in; the waiter may sleep on the word (a filer then wakes it); and, above
-// them, a count that WakeAll raises (adding never carries into the two bits below).
+// A slot's word: the reply is in; the waiter may sleep on the word (a filer then wakes it); the role was
+// handed to it; and, above them, a count that WakeAll raises (adding never carries into the bits below).
 constexpr uint32_t kFilled = 1;
 constexpr uint32_t kParked = 2;
-constexpr uint32_t kLookAgain = 4;
+constexpr uint32_t kRoleGiven = 4;
+constexpr uint32_t kLookAgain = 8;
 }  // namespace
 
 bool ReplyTable::Filled(const Slot* slot) {
@@ -32,14 +33,48 @@ bool ReplyTable::TakeRole(uint32_t who) {
     return false;
 }
 
-void ReplyTable::ReleaseRole() {
+bool ReplyTable::ReleaseRole() {
+    // acq_rel: the heir's registration (its release in Expect) is seen before its slot is touched.
+    if (Slot* heir = m_heir.exchange(nullptr, std::memory_order_acq_rel)) {
+        // The role goes straight to the heir and is never free meanwhile: the holder's bits become a
+        // command's. Relaxed: the framing passes to the heir through its word below, not through this.
+        uint32_t role = m_role.load(std::memory_order_relaxed);
+        while (!m_role.compare_exchange_weak(role, (role & ~kHolder) | kCommand, std::memory_order_relaxed,
+                                             std::memory_order_relaxed)) {
+        }
+        // release: the framing as this holder leaves it is seen by the heir, which reads kRoleGiven with
+        // acquire. The heir cannot leave before it sees the bit (LeaveHeirship), so its slot is alive here.
+        std::atomic<uint32_t>* const word = &heir->m_state;
+        if (word->fetch_or(kRoleGiven, std::memory_order_release) & kParked) platform::WakeWordWaiter(word);
+        return false;
+    }
     // release: the framing as this holder leaves it is seen by the next one (TakeRole, BeginReading).
     const uint32_t was = m_role.fetch_and(~(kHolder | kReceiverWaits), std::memory_order_release);
     // The word changed with the release, so a receiver about to sleep on the old value does not sleep.
     if (was & kReceiverWaits) platform::WakeWordWaiter(&m_role);
+    return true;
 }
 
-void ReplyTable::Expect(int32_t id, Slot* slot) {
+void ReplyTable::LetRoleGo(Slot* slot) {
+    slot->m_holdsRole = false;
+    // Watched again only once the role is free: what this thread left unread is told of anew.
+    if (ReleaseRole()) Watch(true);
+}
+
+void ReplyTable::LeaveHeirship(Slot* slot) {
+    if (!slot->m_heir) return;
+    slot->m_heir = false;
+    Slot* self = slot;
+    // Still the heir: nobody hands it the role now. Relaxed: nothing passes with this.
+    if (m_heir.compare_exchange_strong(self, nullptr, std::memory_order_relaxed, std::memory_order_relaxed))
+        return;
+    // A holder took it as its heir and is handing it the role: wait for it, then let the role go.
+    for (uint32_t state = 0; !((state = slot->m_state.load(std::memory_order_acquire)) & kRoleGiven);)
+        Park(slot, state);
+    LetRoleGo(slot);
+}
+
+void ReplyTable::Expect(int32_t id, Slot* slot, bool readsItself) {
     slot->m_id = id;
     {
         Bucket& bucket = BucketOf(id);
@@ -57,7 +92,27 @@ void ReplyTable::Expect(int32_t id, Slot* slot) {
     if (TakeRole(kCommand)) {
         slot->m_holdsRole = true;
         Watch(false);
+        return;
     }
+    Slot* none = nullptr;
+    // release: the slot's id and word are set before a holder that takes it as heir touches it.
+    if (!readsItself ||
+        !m_heir.compare_exchange_strong(none, slot, std::memory_order_release, std::memory_order_relaxed))
+        return;
+    slot->m_heir = true;
+    // The holder may have let go before this became its heir: then the role is free to take. Nobody can
+    // hand it over meanwhile, as nobody holds it.
+    if (TakeRole(kCommand)) {
+        none = slot;
+        m_heir.compare_exchange_strong(none, nullptr, std::memory_order_relaxed, std::memory_order_relaxed);
+        slot->m_heir = false;
+        slot->m_holdsRole = true;
+        Watch(false);
+        return;
+    }
+    // An event waiter gives the role up when it is called out; the others let go by themselves soon.
+    std::lock_guard<std::mutex> hold(m_eventLock);
+    if (EventWaiterReadsLocked()) NudgeLocked();
 }
 
 bool ReplyTable::Unlink(Slot* slot) {
@@ -92,11 +147,8 @@ void ReplyTable::Withdraw(Slot* slot) {
             Park(slot, state);
         slot->m_reply.reset();
     }
-    if (slot->m_holdsRole) {
-        slot->m_holdsRole = false;
-        ReleaseRole();
-        Watch(true);
-    }
+    LeaveHeirship(slot);
+    if (slot->m_holdsRole) LetRoleGo(slot);
 }
 
 void ReplyTable::File(std::unique_ptr<JDWPMessage> reply) {
@@ -126,27 +178,35 @@ void ReplyTable::File(std::unique_ptr<JDWPMessage> reply) {
 int32_t ReplyTable::Wait(Slot* slot, const std::atomic<bool>& connected, std::unique_ptr<JDWPMessage>* reply,
                          const Reader& read) {
     reply->reset();
-    if (slot->m_holdsRole) {
-        // Reads until its own reply is in; the others' are filed on the way. A thread that cannot read lets
-        // the role go at once.
-        bool more = static_cast<bool>(read);
-        while (more && !Filled(slot) && connected.load(std::memory_order_acquire)) more = read(true);
-        slot->m_holdsRole = false;
-        ReleaseRole();
-        // Watched again only now that the role is free: what this thread left unread is told of anew.
-        Watch(true);
-    }
     bool taken = false;  // a filer took the slot out of its bucket: the reply comes, whatever else happens
     for (;;) {
+        if (slot->m_holdsRole) {
+            // Reads until its own reply is in; the others' are filed on the way. A thread that cannot read
+            // lets the role go at once.
+            bool more = static_cast<bool>(read);
+            while (more && !Filled(slot) && connected.load(std::memory_order_acquire)) more = read(true);
+            LetRoleGo(slot);
+        }
         const uint32_t state = slot->m_state.load(std::memory_order_acquire);
         if (state & kFilled) break;
+        if (slot->m_heir && (state & kRoleGiven)) {
+            // Handed the role (acquire above: with the framing as its last holder left it).
+            slot->m_heir = false;
+            slot->m_holdsRole = true;
+            Watch(false);
+            continue;
+        }
         // acquire: the loss, stored before WakeAll changed the word, is seen here.
         if (!taken && !connected.load(std::memory_order_acquire)) {
-            if (Unlink(slot)) return JDWPError::VM_DEAD;
+            if (Unlink(slot)) {
+                LeaveHeirship(slot);
+                return JDWPError::VM_DEAD;
+            }
             taken = true;
         }
         Park(slot, state);
     }
+    LeaveHeirship(slot);
     *reply = std::move(slot->m_reply);
     return (*reply)->errorCode;
 }
@@ -178,7 +238,7 @@ void ReplyTable::BeginReading() {
 }
 
 void ReplyTable::EndReading() {
-    ReleaseRole();
+    (void)ReleaseRole();
 }
 
 bool ReplyTable::TryBeginEventReading() {
@@ -190,27 +250,36 @@ bool ReplyTable::TryBeginEventReading() {
 }
 
 void ReplyTable::EndEventReading() {
+    bool freed = false;
     {
         std::lock_guard<std::mutex> hold(m_eventLock);
         if (m_nudged) {
             m_nudge.Clear();
             m_nudged = false;
         }
-        ReleaseRole();
+        freed = ReleaseRole();
     }
-    Watch(true);
+    if (freed) Watch(true);
 }
 
 void ReplyTable::NudgeEventReader() {
     std::lock_guard<std::mutex> hold(m_eventLock);
-    // Relaxed: an event waiter takes the role and lets it go only under this lock, so whether it holds it
-    // cannot change meanwhile, and the lock orders this load after its taking.
-    if ((m_role.load(std::memory_order_relaxed) & kHolder) != kEventWaiter) {
+    if (EventWaiterReadsLocked())
+        NudgeLocked();
+    else
         m_eventInterrupted = true;
-    } else if (!m_nudged) {
-        m_nudged = true;
-        m_nudge.Set();
-    }
+}
+
+bool ReplyTable::EventWaiterReadsLocked() const {
+    // Relaxed: an event waiter takes the role and lets it go only under the event lock, so whether it holds
+    // it cannot change meanwhile, and the lock orders this load after its taking.
+    return (m_role.load(std::memory_order_relaxed) & kHolder) == kEventWaiter;
+}
+
+void ReplyTable::NudgeLocked() {
+    if (m_nudged) return;
+    m_nudged = true;
+    m_nudge.Set();
 }
 
 void ReplyTable::WakeAll() {

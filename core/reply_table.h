@@ -8,8 +8,11 @@
 // One thread at a time reads the connection: a command that finds nobody reading when it expects its reply
 // (it reads until its own reply is in, filing the others' on the way), the receiver thread when bytes arrive
 // and nobody reads, or a host thread waiting for an event set. A command that finds another thread reading
-// sleeps until that thread files its reply; it never takes the role later, so the role never passes from
-// one waiting command to another, and the thread reading never stops for anyone but itself.
+// sleeps until that thread files its reply; it does not take the role later, so the role does not pass from
+// one waiting command to another and the thread reading stops for nobody but itself. The one exception is a
+// command whose reply is taken apart as it arrives (a class listing): it is the heir of the role, which the
+// thread holding it hands it directly when it lets go, so that the command reads the rest of its reply
+// itself.
 #pragma once
 
 #include <atomic>
@@ -33,11 +36,14 @@ class ReplyTable {
         Slot(const Slot&) = delete;
         Slot& operator=(const Slot&) = delete;
 
+        // Whether the waiter reads the connection now (for the waiter itself).
+        bool HoldsRole() const { return m_holdsRole; }
+
       private:
         friend class ReplyTable;
-        // kFilled once the reply is in, kParked once the waiter may sleep on the word; the bits above count
-        // the calls to look again (a connection lost). Changed only by atomic read-modify-writes, so that a
-        // change is never lost to another.
+        // kFilled once the reply is in, kParked once the waiter may sleep on the word, kRoleGiven once the
+        // role was handed to it; the bits above count the calls to look again (a connection lost). Changed
+        // only by atomic read-modify-writes, so that a change is never lost to another.
         std::atomic<uint32_t> m_state{0};
         // Written by the filer before it sets kFilled, read by the waiter after it saw kFilled.
         std::unique_ptr<JDWPMessage> m_reply;
@@ -46,8 +52,10 @@ class ReplyTable {
         // taken it out).
         Slot* m_next = nullptr;
         bool m_linked = false;
-        // The waiter's own: it found nobody reading when it expected its reply.
+        // The waiter's own: it reads the connection (it found nobody reading, or was handed the role), and it
+        // is the heir of the role.
         bool m_holdsRole = false;
+        bool m_heir = false;
     };
     // Reads the connection, filing replies and queueing events: at least one packet when `wait` is true, else
     // only what has arrived already. False once the connection has ended and nothing more can be read.
@@ -60,8 +68,10 @@ class ReplyTable {
     // Announces the reply a command is about to wait for, before its packet goes out: only an expected reply
     // is filed, so a peer cannot answer a command before it is sent, nor fill the table with replies nobody
     // waits for. When nobody reads, the command takes the reading role here and keeps it until its reply is
-    // in (or Withdraw).
-    void Expect(int32_t id, Slot* slot);
+    // in (or Withdraw). A command that `readsItself` (its reply is taken apart as it arrives) and finds
+    // another thread reading becomes the heir of the role when no other command is: an event waiter holding
+    // it is called out, and whoever holds it hands it over when it lets go.
+    void Expect(int32_t id, Slot* slot, bool readsItself = false);
     // Takes the expectation back (the packet never went out).
     void Withdraw(Slot* slot);
     // Files a reply that is expected and wakes its one waiter; any other reply is dropped, a second one for
@@ -116,11 +126,19 @@ class ReplyTable {
     Bucket& BucketOf(int32_t id) { return m_buckets[static_cast<uint32_t>(id) % kBuckets]; }
     // Takes the role for `who` when nobody holds it.
     bool TakeRole(uint32_t who);
-    // Lets go of the role, waking a receiver that waits for it.
-    void ReleaseRole();
+    // Lets go of the role: hands it to the heir, or frees it (waking a receiver that waits for it). True when
+    // it is free then.
+    bool ReleaseRole();
+    // A command's let-go of a role it holds; the receiver is watched again if the role is free.
+    void LetRoleGo(Slot* slot);
+    // The waiter stops being the heir; a role handed to it meanwhile is let go again.
+    void LeaveHeirship(Slot* slot);
     void Watch(bool watching) {
         if (m_receiverWatch) m_receiverWatch(watching);
     }
+    // Under the event lock: whether an event waiter reads; calls it out of its wait on the socket.
+    bool EventWaiterReadsLocked() const;
+    void NudgeLocked();
     // Takes the slot out of its bucket; false when a filer took it out first (its reply is then coming).
     bool Unlink(Slot* slot);
     // Sleeps until the slot is filled (or told to look again).
@@ -129,6 +147,8 @@ class ReplyTable {
     Bucket m_buckets[kBuckets];
     std::atomic<size_t> m_expected{0};
     std::atomic<uint32_t> m_role{kNobody};
+    // The command the role goes to when its holder lets go; null for none.
+    std::atomic<Slot*> m_heir{nullptr};
     // An event waiter takes and lets go of the role, and is called out, under this lock: no command or
     // receiver takes it.
     std::mutex m_eventLock;

@@ -1,5 +1,7 @@
 #include "core/transport.h"
 
+#include <new>
+
 #include "core/byte_order.h"
 #include "core/shared_mirror_lock.h"
 #include "zjdwp/constants.h"
@@ -83,7 +85,8 @@ void MessageReceiver(std::shared_ptr<VMLink> link, Ref<JVMAcceptConnector> conne
     link->replies.WakeAll();
 }
 
-// Writes the packets of the send queue (those of the dispatcher, which never waits on the socket).
+// Writes the packets of the send queue (those of the dispatcher, which never waits on the socket), and what
+// was left to a thread that reads the connection while it wrote its own packet.
 void MessageSender(std::shared_ptr<VMLink> link, Ref<JVMAcceptConnector> connection,
                    Ref<JMessageQueue> sendQueue) {
     while (sendQueue->Running()) {
@@ -94,7 +97,10 @@ void MessageSender(std::shared_ptr<VMLink> link, Ref<JVMAcceptConnector> connect
         }
         // A failed write closes the connection, which ends the receiver: it posts the one disconnect event
         // behind what it already read.
-        (void)connection->Send(std::move(packet));
+        if (packet->local)
+            connection->WriteLeft();  // the writing passed on by a thread that reads
+        else
+            (void)connection->Send(std::move(packet));
         if (connection->IsClosed()) return;
     }
 }
@@ -145,6 +151,13 @@ void Transport::Start(JVirtualMachine* vm) {
     link->receiveQueue = receiveQueue;
     if (connection) {
         link->eventSets->SetReader(link.get());
+        // The sender thread takes over the writing a reading thread passes on: a local packet in its queue.
+        connection->SetWriterElsewhere([q = sendQueue] {
+            std::unique_ptr<JDWPMessage> writeLeft(new (std::nothrow) JDWPMessage);
+            if (!writeLeft) return false;
+            writeLeft->local = true;
+            return q->Push(std::move(writeLeft)) == JResult::SUCCESS;
+        });
         link->replies.SetReceiverWatch([c = connection.get()](bool watching) {
             if (watching)
                 c->ResumeArrivals();
@@ -273,12 +286,12 @@ int32_t VMLink::AwaitReply(ReplyTable::Slot* slot, std::unique_ptr<JDWPMessage>*
     return result;
 }
 
-int32_t VMLink::Send(std::unique_ptr<JDWPMessage> packet, bool mayWriteHere) {
+int32_t VMLink::Send(std::unique_ptr<JDWPMessage> packet, bool mayWriteHere, bool reads) {
     if (!sendQueue) return JDWPError::VM_DEAD;
     if (!mayWriteHere || !connection) return sendQueue->Push(std::move(packet));
     if (stop->IsSet()) return JDWPError::VM_DEAD;
     // No hand-off to the sender: the packet goes out on this thread, or with the thread writing now.
-    return connection->Send(std::move(packet));
+    return connection->Send(std::move(packet), !reads);
 }
 
 void Transport::AnnounceSizes(const int32_t sizes[5]) {

@@ -74,8 +74,9 @@ struct VMLink final : EventSetQueue::Reader {
     std::deque<std::unique_ptr<JDWPMessage>> heldEvents;
 
     // Writes the packet on the calling thread, or leaves it to the thread writing at the moment (no wait); a
-    // thread that must never block on the socket (the dispatcher) queues it for the sender thread.
-    int32_t Send(std::unique_ptr<JDWPMessage> packet, bool mayWriteHere);
+    // thread that must never block on the socket (the dispatcher) queues it for the sender thread. A thread
+    // that `reads` the connection writes no other thread's packets.
+    int32_t Send(std::unique_ptr<JDWPMessage> packet, bool mayWriteHere, bool reads = false);
 
     // Waits for the reply to the command `id`, reading the connection meanwhile while nobody else does; a
     // stream given is told of the reply's bytes as they come, as far as this thread reads them.

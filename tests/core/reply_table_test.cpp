@@ -136,6 +136,48 @@ TEST(ReplyTable, OnlyTheCommandThatFoundNobodyReadingReads) {
     EXPECT_EQ(table.Size(), 0u);
 }
 
+// A command whose reply is taken apart as it arrives, finding another thread reading, is handed the role
+// when that thread lets go and reads its reply itself; one such heir at a time, later ones wait as any.
+TEST(ReplyTable, ACommandThatReadsItsReplyItselfIsHandedTheRole) {
+    ReplyTable table;
+    std::atomic<bool> connected{true};
+    ReplyTable::Slot reader, heir, later;
+    table.Expect(1, &reader);
+    table.Expect(2, &heir, true);
+    table.Expect(3, &later, true);
+    std::atomic<int> heirReads{0}, laterReads{0};
+    const auto waitFor = [&](ReplyTable::Slot* slot, std::atomic<int>* reads, int32_t own) {
+        return std::async(std::launch::async, [&, slot, reads, own] {
+            std::unique_ptr<JDWPMessage> reply;
+            const int32_t result = table.Wait(slot, connected, &reply, [&, reads, own](bool) {
+                ++*reads;
+                table.File(ReplyTo(own));
+                return true;
+            });
+            return reply ? reply->id : -result;
+        });
+    };
+    auto heirWait = waitFor(&heir, &heirReads, 2);
+    auto laterWait = waitFor(&later, &laterReads, 3);
+    std::unique_ptr<JDWPMessage> reply;
+    EXPECT_EQ(table.Wait(&reader, connected, &reply,
+                         [&](bool) {
+                             table.File(ReplyTo(1));
+                             return true;
+                         }),
+              JResult::SUCCESS);
+    ASSERT_EQ(heirWait.wait_for(kBound), std::future_status::ready);
+    EXPECT_EQ(heirWait.get(), 2);
+    EXPECT_EQ(heirReads, 1);
+    EXPECT_TRUE(table.TryBeginReading());  // the heir let go: the role is free, the later one still waits
+    table.File(ReplyTo(3));
+    table.EndReading();
+    ASSERT_EQ(laterWait.wait_for(kBound), std::future_status::ready);
+    EXPECT_EQ(laterWait.get(), 3);
+    EXPECT_EQ(laterReads, 0);
+    EXPECT_EQ(table.Size(), 0u);
+}
+
 // An event waiter called out before it takes the role does not take it that time; one that holds it keeps
 // the receiver out, and calls while it reads do not keep a later waiter from reading.
 TEST(ReplyTable, AnEventWaiterCalledOutFirstDoesNotRead) {
