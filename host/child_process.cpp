@@ -67,6 +67,7 @@ void ChildProcess::Pump(Reader& reader) {
         m_changed.notify_all();
     }
     if (!hold.owns_lock()) hold.lock();
+    if (m_output) m_output(reader.stream, "");
     reader.ended = true;
     hold.unlock();
     m_changed.notify_all();

@@ -162,18 +162,17 @@ bool Session::HandleSet(OwnedEventSet set) {
     events.reset();
     if (start) {
         const bool held = set->SuspendPolicy() != JSuspendPolicy::NONE;
+        // The start's suspension is the front end's to let go; it stands before Start returns.
+        const bool kept = held && !stops;
+        if (kept) Keep(startThread, std::move(set), std::nullopt, true);
+        // Told before Start returns, so that the front end knows the start's thread from then on.
+        m_listener.OnStart(startThread, held);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_startSeen = true;
         }
         m_started.notify_all();
-        // The start's suspension is the front end's to let go.
-        if (held && !stops) {
-            Keep(startThread, std::move(set), std::nullopt, true);
-            m_listener.OnStart(startThread, true);
-            return !ended;
-        }
-        m_listener.OnStart(startThread, held && stops);
+        if (kept) return !ended;
     }
     if (!stops) {
         set->Resume();

@@ -121,6 +121,38 @@ std::string TakeText(wchar_t* text) {
     return out;
 }
 
+int Utf8CharacterAt(const std::string& text, size_t at, uint32_t* code) {
+    static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const size_t length = lead < 0x80             ? 1
+                          : (lead & 0xE0) == 0xC0 ? 2
+                          : (lead & 0xF0) == 0xE0 ? 3
+                          : (lead & 0xF8) == 0xF0 ? 4
+                                                  : 0;
+    if (length == 0) return 0;
+    uint32_t value = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        if (at + k >= text.size()) return -1;
+        const auto more = static_cast<unsigned char>(text[at + k]);
+        if ((more & 0xC0) != 0x80) return 0;
+        value = (value << 6) | (more & 0x3F);
+    }
+    // Overlong forms, UTF-16 surrogates and numbers beyond Unicode are no characters.
+    if (value < kLeast[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+    *code = value;
+    return static_cast<int>(length);
+}
+
+size_t NotUtf8At(const std::string& text) {
+    uint32_t code = 0;
+    for (size_t i = 0; i < text.size();) {
+        const int length = Utf8CharacterAt(text, i, &code);
+        if (length <= 0) return i;
+        i += static_cast<size_t>(length);
+    }
+    return std::string::npos;
+}
+
 size_t CharacterCount(const std::string& text) {
     size_t count = 0;
     for (char c : text)
@@ -185,12 +217,13 @@ bool GlobMatches(const std::string& pattern, const std::string& text) {
     const std::string t = Upper(text);
     size_t pi = 0, ti = 0, star = std::string::npos, mark = 0;
     while (ti < t.size()) {
-        if (pi < p.size() && (p[pi] == '?' || p[pi] == t[ti])) {
-            ++pi;
-            ++ti;
-        } else if (pi < p.size() && p[pi] == '*') {
+        // A '*' is a wildcard even where the text has a '*' too.
+        if (pi < p.size() && p[pi] == '*') {
             star = pi++;
             mark = ti;
+        } else if (pi < p.size() && (p[pi] == '?' || p[pi] == t[ti])) {
+            ++pi;
+            ++ti;
         } else if (star != std::string::npos) {
             pi = star + 1;
             ti = ++mark;

@@ -1,5 +1,6 @@
 #include <zjdwp/host/value_view.h>
 
+#include <zjdwp/host/signatures.h>
 #include <zjdwp/host/text.h>
 
 #include <algorithm>
@@ -96,6 +97,15 @@ std::wstring SignatureOf(JValue& value) {
     return L"";
 }
 
+std::string TypeNameOf(JValue& value) {
+    JType* type = nullptr;
+    if (value.Type(&type) != JResult::SUCCESS || !type || !type->m_signature) return "?";
+    wchar_t* name = nullptr;
+    if (IsZemloSignature(type->m_signature) && type->TypeName(&name) == JResult::SUCCESS)
+        return TakeText(name);
+    return QualifiedTypeName(type->m_signature);
+}
+
 }  // namespace
 
 std::vector<Owned<JValue>> TakeValues(JValueList* list) {
@@ -166,10 +176,12 @@ std::shared_ptr<Value> Value::Of(Owned<JValue> given, const std::wstring& declar
     } else if (auto* array = dynamic_cast<JArrayReference*>(value.get())) {
         made->m_kind = Kind::Array;
         made->m_ownSignature = SignatureOf(*array);
+        made->m_ownTypeName = TypeNameOf(*array);
         if (const int32_t result = array->Length(&made->m_length)) return Unreadable(result, declared);
     } else {
         made->m_kind = Kind::Object;
         made->m_ownSignature = SignatureOf(*value);
+        made->m_ownTypeName = TypeNameOf(*value);
     }
     made->m_value = Share(std::move(value));
     return made;

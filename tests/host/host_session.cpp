@@ -11,20 +11,8 @@
 namespace zjdwp::test {
 namespace {
 
-const char* ReasonWord(host::Stop::Reason reason) {
-    switch (reason) {
-        case host::Stop::Reason::Breakpoint:
-            return "breakpoint";
-        case host::Stop::Reason::Watch:
-            return "watch";
-        case host::Stop::Reason::Exception:
-            return "exception";
-        case host::Stop::Reason::Step:
-            return "step";
-        default:
-            return "pause";
-    }
-}
+// The word of each reason, in the order of Stop::Reason.
+const char* const kReasons[] = {"step", "exception", "watch", "breakpoint", "pause"};
 
 }  // namespace
 
@@ -56,7 +44,7 @@ void RecordingListener::OnStop(const host::Stop& stop) {
         std::lock_guard<std::mutex> hold(m_mutex);
         m_lastStop = stop;
     }
-    Add(std::string("stop ") + ReasonWord(stop.reason) + " " + stop.place.typeName + " " +
+    Add(std::string("stop ") + kReasons[static_cast<int>(stop.reason)] + " " + stop.place.typeName + " " +
         std::to_string(stop.place.line));
 }
 

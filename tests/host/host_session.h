@@ -29,7 +29,8 @@ class RecordingListener : public host::SessionListener {
     void OnStop(const host::Stop& stop) override;
     void OnProgramEnd() override;
     void OnEnd(std::optional<int> exitCode) override;
-    void OnOutput(host::ChildProcess::Stream stream, const std::string& text) override;
+    // What the launched program wrote, by whole lines.
+    void OnOutput(host::ChildProcess::Stream stream, const std::string& text);
 
     std::vector<std::string> Log() const;
     // Waits until a reported line starts with the text; the stop it was, for a stop.

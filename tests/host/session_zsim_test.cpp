@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/host/host_session.h"
+#include "tests/support/process_group.h"
 
 namespace zjdwp::test {
 namespace {
@@ -158,26 +159,6 @@ TEST_F(HostSessionTest, ALongTextShowsItsCutAndItsLengthAndGivesItsWholeOnDemand
     EXPECT_EQ(children.back().value->Text(), "\"" + text + "\"");
 }
 
-// The processes of the group that are not zombies, from /proc.
-std::vector<pid_t> LivingMembers(pid_t group) {
-    std::vector<pid_t> living;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string stat = ReadAll(entry.path().string() + "/stat");
-        // pid (comm) state ppid pgrp ...: the command may hold blanks and parentheses.
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(stat.substr(close + 1));
-        std::string state;
-        long parent = 0, pgrp = 0;
-        fields >> state >> parent >> pgrp;
-        if (pgrp == group && state != "Z" && state != "X")
-            living.push_back(static_cast<pid_t>(std::stol(name)));
-    }
-    return living;
-}
-
 struct LaunchCase {
     const char* what;
     std::vector<std::string> argv;
@@ -229,11 +210,7 @@ TEST(HostLaunch, AProgramThatNeverConnectsEndsWithItsWholeGroup) {
     EXPECT_EQ(error.Sentence(), "sh did not connect to " + error.endpoint + " within 1000 ms");
     std::lock_guard<std::mutex> hold(mutex);
     const pid_t group = static_cast<pid_t>(std::stol(printed));
-    // A process killed goes on as a zombie until it is reaped: the group is left only by living ones.
-    const auto deadline = std::chrono::steady_clock::now() + kHostBound;
-    while (!LivingMembers(group).empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(LivingMembers(group).empty()) << "a process of the group is left behind";
+    EXPECT_TRUE(GroupEnds(group, kHostBound)) << "a process of the group is left behind";
 }
 
 }  // namespace

@@ -136,7 +136,8 @@ NoBody Session::Launch(const LaunchArguments& arguments) {
     settings.timeout = milliseconds(arguments.timeout);
     Messenger* messenger = &m_messenger;
     settings.output = [messenger](host::ChildProcess::Stream stream, const std::string& text) {
-        messenger->Say(stream == host::ChildProcess::Stream::Errors ? "stderr" : "stdout", text);
+        if (!text.empty())
+            messenger->Say(stream == host::ChildProcess::Stream::Errors ? "stderr" : "stdout", text);
     };
     host::ReachError error;
     std::unique_ptr<host::Debuggee> debuggee = host::Debuggee::Launch(settings, nullptr, &error);

@@ -104,7 +104,6 @@ class Session : private zjdwp::host::SessionListener {
     void OnStop(const zjdwp::host::Stop& stop) override;
     void OnThread(int64_t thread, bool started) override;
     void OnEnd(std::optional<int> exitCode) override;
-    void OnOutput(zjdwp::host::ChildProcess::Stream stream, const std::string& text) override;
     ExceptionInfoBody DescribeException(const zjdwp::host::Stop& stop);
 
     // --- Execution (session_execution.cpp) ---

@@ -59,10 +59,6 @@ void Session::OnEnd(std::optional<int> exitCode) {
     SendEnd(exitCode);
 }
 
-void Session::OnOutput(host::ChildProcess::Stream stream, const std::string& text) {
-    m_messenger.Say(stream == host::ChildProcess::Stream::Errors ? "stderr" : "stdout", text);
-}
-
 ExceptionInfoBody Session::DescribeException(const host::Stop& stop) {
     ExceptionInfoBody info;
     const host::ExceptionHit& exception = *stop.exception;

@@ -29,7 +29,7 @@ bool RunInfo(Debugger& zdb, const Arguments& /*arguments*/) {
     out.Print("ID sizes      field " + std::to_string(field) + ", method " + std::to_string(method) +
               ", object " + std::to_string(object) + ", reference type " + std::to_string(refType) +
               ", frame " + std::to_string(frame));
-    out.Print("source text   " + std::string(session->Source().DebuggeeHasText()
+    out.Print("source text   " + std::string(session->Units().Settings().textAvailable
                                                  ? "from the debuggee"
                                                  : "none (a JVM): its source file names instead"));
     out.Print("capabilities");

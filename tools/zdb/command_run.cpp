@@ -15,10 +15,11 @@ bool StepBy(Debugger& zdb, int32_t depth, const std::string& name) {
     if (!session) return false;
     // A step over or out of a frame that is not there would let the program run to its end.
     if (depth != JStepDepth::STEP_INTO) {
-        int32_t frames = 0;
-        if (const int32_t result = session->CurrentThread()->FrameCount(&frames))
+        std::vector<zjdwp::host::FrameView> stack;
+        if (const int32_t result = session->Frames(&stack))
             return zdb.Fail("Cannot " + name +
                             ": the current thread's frames cannot be had: " + Reason(result) + ".");
+        const size_t frames = stack.size();
         if (frames == 0)
             return zdb.Fail(name +
                             " needs a frame: the current thread stands in no unit yet (step enters the "

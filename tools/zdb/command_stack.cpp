@@ -3,6 +3,7 @@
 
 #include "tools/zdb/commands.h"
 #include "tools/zdb/debugger.h"
+#include "tools/zdb/places.h"
 #include "tools/zdb/reasons.h"
 #include "tools/zdb/text.h"
 
@@ -26,25 +27,24 @@ std::string StatusName(int32_t status) {
     }
 }
 
-std::string FrameLine(Session* session, JStackFrame* frame, int index, bool selected) {
+std::string FrameLine(const zjdwp::host::CodePlace& place, int index, bool selected) {
     char head[16];
     std::snprintf(head, sizeof head, "%s#%-2d ", selected ? "=> " : "   ", index);
-    return head + PlaceOf(session->Vm(), frame->LocationRecord()).Text();
+    return head + PlaceText(place);
 }
 
 // Selects the frame and shows it with its source line.
 bool ShowFrame(Debugger& zdb, int index) {
     Stack stack;
     if (!zdb.CurrentStack(&stack)) return false;
-    if (index < 0 || index >= static_cast<int>(stack.frames->size())) {
+    if (index < 0 || index >= static_cast<int>(stack.frames.size())) {
         return zdb.Fail("There is no frame " + std::to_string(index) + ": the frames are 0 to " +
-                        std::to_string(stack.frames->size() - 1) + ".");
+                        std::to_string(stack.frames.size() - 1) + ".");
     }
     Session* session = zdb.Connected();
     session->SelectFrame(index);
-    JStackFrame* frame = (*stack.frames)[static_cast<size_t>(index)];
     zdb.Out().Print("#" + std::to_string(index) + "  " +
-                    StopText("", PlaceOf(session->Vm(), frame->LocationRecord()), session->Source()));
+                    StopText("", stack.frames[static_cast<size_t>(index)].place, session->Units()));
     return true;
 }
 
@@ -62,10 +62,9 @@ bool ReadSteps(Debugger& zdb, const Arguments& arguments, const std::string& nam
 bool RunWhere(Debugger& zdb, const Arguments& /*arguments*/) {
     Stack stack;
     if (!zdb.CurrentStack(&stack)) return false;
-    Session* session = zdb.Connected();
-    for (size_t i = 0; i < stack.frames->size(); ++i)
+    for (size_t i = 0; i < stack.frames.size(); ++i)
         zdb.Out().Print(
-            FrameLine(session, (*stack.frames)[i], static_cast<int>(i), static_cast<int>(i) == stack.index));
+            FrameLine(stack.frames[i].place, static_cast<int>(i), static_cast<int>(i) == stack.index));
     return true;
 }
 
@@ -73,7 +72,7 @@ bool RunUp(Debugger& zdb, const Arguments& arguments) {
     int steps = 1;
     Stack stack;
     if (!ReadSteps(zdb, arguments, "up", &steps) || !zdb.CurrentStack(&stack)) return false;
-    const int last = static_cast<int>(stack.frames->size()) - 1;
+    const int last = static_cast<int>(stack.frames.size()) - 1;
     if (stack.index == last) return zdb.Fail("Frame " + std::to_string(last) + " is the outermost frame.");
     return ShowFrame(zdb, std::min(last, stack.index + steps));
 }
@@ -106,7 +105,7 @@ bool RunThreads(Debugger& zdb, const Arguments& /*arguments*/) {
     HeldList<JThreadReference> threads(listed);
     Held<JThreadReference> current = session->CurrentThread();
     for (JThreadReference* thread : *threads) {
-        const int number = session->ThreadNumber(thread->ThreadID());
+        const int64_t number = session->ThreadNumber(thread->ThreadID());
         wchar_t* name = nullptr;
         const std::string shown = thread->Name(&name) == JResult::SUCCESS ? TakeText(name) : "?";
         int32_t status = -1, suspended = 0;
@@ -118,13 +117,13 @@ bool RunThreads(Debugger& zdb, const Arguments& /*arguments*/) {
             JStackFrame* top = nullptr;
             if (thread->TopFrame(&top) == JResult::SUCCESS && top) {
                 Held<JStackFrame> frame(top);
-                state += " at " + PlaceOf(session->Vm(), frame->LocationRecord()).Text();
+                state += " at " + PlaceText(session->Host().PlaceOf(frame->LocationRecord()));
             }
         }
         const bool isCurrent =
             current && std::equal(thread->ThreadID(), thread->ThreadID() + 8, current->ThreadID());
         char head[64];
-        std::snprintf(head, sizeof head, "%c %-3d ", isCurrent ? '*' : ' ', number);
+        std::snprintf(head, sizeof head, "%c %-3lld ", isCurrent ? '*' : ' ', static_cast<long long>(number));
         zdb.Out().Print(head + Padded(shown, 25) + state);
     }
     return true;
@@ -136,10 +135,9 @@ bool RunThread(Debugger& zdb, const Arguments& arguments) {
     long number = 0;
     if (arguments.words.size() != 1 || !ReadCount(arguments.words[0], 100000, &number))
         return zdb.Fail("thread takes a thread's number from the threads list: thread N.");
-    ThreadID id{};
-    if (!session->ThreadByNumber(static_cast<int>(number), &id))
+    if (!session->HasThreadNumber(number))
         return zdb.Fail("There is no thread " + std::to_string(number) + " (threads lists them).");
-    session->SelectThread(id);
+    session->SelectThread(number);
     Held<JThreadReference> thread = session->CurrentThread();
     const std::string where = session->WhereThreadIs(thread.get());
     zdb.Out().Print("Thread " + std::to_string(number) +

@@ -1,9 +1,11 @@
 // units and source: what the debuggee has loaded, and its text.
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "tools/zdb/commands.h"
 #include "tools/zdb/debugger.h"
+#include "tools/zdb/reasons.h"
 #include "tools/zdb/text.h"
 
 namespace zdb {
@@ -36,13 +38,14 @@ bool RunUnits(Debugger& zdb, const Arguments& arguments) {
     if (!session) return false;
     if (arguments.words.size() > 1) return zdb.Fail("units takes at most one pattern: units [PATTERN].");
     const std::string pattern = arguments.words.empty() ? "" : arguments.words[0];
-    const std::vector<Unit> units = session->LoadedUnits().Matching(pattern);
+    const std::vector<const zjdwp::host::Unit*> units = session->Units().Matching(pattern);
     if (units.empty()) {
         zdb.Out().Print(pattern.empty() ? "No unit is loaded yet."
                                         : "No loaded unit matches " + pattern + ".");
         return true;
     }
-    for (const Unit& unit : units) zdb.Out().Print("  " + Padded(unit.name, 33) + unit.kind);
+    for (const zjdwp::host::Unit* unit : units)
+        zdb.Out().Print("  " + Padded(unit->displayName, 33) + unit->kind);
     return true;
 }
 
@@ -51,55 +54,52 @@ bool RunSource(Debugger& zdb, const Arguments& arguments) {
     if (!session) return false;
     if (arguments.words.size() > 2)
         return zdb.Fail("source takes a unit and a range: source UNIT [FROM[-TO]].");
-    JReferenceType* type = nullptr;
-    std::string unitName;
-    int32_t from = 1, to = 0, current = -1;
-    JReferenceType* currentType = nullptr;
-    if (session->CurrentState() == Session::State::Stopped && session->HasThread()) {
-        Held<JThreadReference> thread = session->CurrentThread();
-        JStackFrameList* listed = nullptr;
-        if (thread && thread->Frames(&listed) == JResult::SUCCESS && listed) {
-            HeldList<JStackFrame> frames(listed);
-            const size_t index = static_cast<size_t>(session->FrameIndex());
-            if (index < frames->size()) {
-                const Place place = PlaceOf(session->Vm(), (*frames)[index]->LocationRecord());
-                currentType = place.type;
-                current = place.line;
-                unitName = place.unit;
-            }
-        }
+    const zjdwp::host::Unit* unit = nullptr;
+    int64_t from = 1, to = 0, current = -1;
+    const zjdwp::host::Unit* currentUnit = nullptr;
+    Stack stack;
+    if (zdb.CurrentStack(&stack, true)) {
+        currentUnit = stack.place.unit;
+        current = stack.place.line;
     }
     if (arguments.words.empty()) {
-        if (!currentType) return zdb.Fail("No frame is selected: name the unit, source UNIT [FROM[-TO]].");
-        type = currentType;
-        from = std::max(1, current - kAround);
+        if (!currentUnit) return zdb.Fail("No frame is selected: name the unit, source UNIT [FROM[-TO]].");
+        unit = currentUnit;
+        from = std::max<int64_t>(1, current - kAround);
         to = current + kAround;
     } else {
-        const std::vector<Unit> units = session->LoadedUnits().Named(arguments.words[0]);
+        const std::vector<const zjdwp::host::Unit*> units = session->Units().Named(arguments.words[0]);
         if (units.empty())
             return zdb.Fail("No unit " + arguments.words[0] + " is loaded (units lists those that are).");
-        type = units[0].type;
-        unitName = units[0].name;
-        if (arguments.words.size() == 2 && !ReadRange(arguments.words[1], &from, &to))
+        unit = units[0];
+        int32_t first = 1, last = 0;
+        if (arguments.words.size() == 2 && !ReadRange(arguments.words[1], &first, &last))
             return zdb.Fail("The lines to show are FROM or FROM-TO, 1 and up, not " + arguments.words[1] +
                             ".");
+        from = first;
+        to = last;
     }
-    std::vector<std::string> lines;
-    std::string why;
-    if (!session->Source().LinesOf(type, &lines, &why))
-        return zdb.Fail("There is no source text of " + unitName + " to show: " + why + ".");
-    const int32_t count = static_cast<int32_t>(lines.size());
+    const zjdwp::host::UnitText text = session->Units().Text(*unit);
+    if (!text.Known()) {
+        const std::string file = session->Units().SourceName(*unit);
+        const std::string why = !text.asked
+                                    ? "the debuggee (a JVM) sends no source text" +
+                                          (file.empty() ? std::string() : "; its source file is " + file)
+                                    : "its source text cannot be had: " + Reason(text.result);
+        return zdb.Fail("There is no source text of " + unit->displayName + " to show: " + why + ".");
+    }
+    const std::vector<std::string> lines = Lines(text.text);
+    const int64_t count = static_cast<int64_t>(lines.size());
     if (to == 0 || to > count) to = count;
-    if (from > count) {
-        return zdb.Fail(unitName + " has " + std::to_string(count) + " lines; there is no line " +
+    if (from > count)
+        return zdb.Fail(unit->displayName + " has " + std::to_string(count) + " lines; there is no line " +
                         std::to_string(from) + ".");
-    }
-    const std::set<int32_t> breaks = session->Points().LinesIn(type);
-    for (int32_t line = from; line <= to; ++line) {
-        const bool isCurrent = type == currentType && line == current;
+    const std::set<int64_t> breaks = session->Points().LinesIn(*unit);
+    for (int64_t line = from; line <= to; ++line) {
+        const bool isCurrent = unit == currentUnit && line == current;
         char head[32];
-        std::snprintf(head, sizeof head, "%c%s %4d  ", breaks.count(line) ? 'B' : ' ',
-                      isCurrent ? "=>" : "  ", line);
+        std::snprintf(head, sizeof head, "%c%s %4lld  ", breaks.count(line) ? 'B' : ' ',
+                      isCurrent ? "=>" : "  ", static_cast<long long>(line));
         zdb.Out().Print(head + lines[static_cast<size_t>(line) - 1]);
     }
     return true;

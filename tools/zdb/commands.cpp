@@ -27,15 +27,18 @@ const std::vector<Command>& Commands() {
          RunSource},
         {"break",
          {"b"},
-         "break UNIT:LINE",
+         "break UNIT:LINE | FILE:LINE",
          "stop whenever a line is reached",
-         "Sets a breakpoint at the unit's line. A unit that is not loaded yet keeps it pending until the\n"
-         "debuggee loads it.",
+         "Sets a breakpoint at the unit's line, or at a line of a local file: the model file that launch "
+         "ran\n"
+         "(shop.zem:32), or a file named after its unit (APP.SHOP.zem). A line without code moves to the\n"
+         "next line with code in its routine; a unit that is not loaded yet keeps it pending until the\n"
+         "debuggee loads it, and one that can never take effect says why.",
          C::UnitLines,
          RunBreak},
         {"tbreak",
          {"tb"},
-         "tbreak UNIT:LINE",
+         "tbreak UNIT:LINE | FILE:LINE",
          "stop once at a line",
          "Like break, but the breakpoint is deleted when it is first reached.",
          C::UnitLines,
@@ -135,10 +138,12 @@ const std::vector<Command>& Commands() {
          RunLocals},
         {"print",
          {"p"},
-         "print NAME",
-         "show a variable's value",
-         "Shows a local, an argument, a package variable as UNIT.NAME, or a field of a value as\n"
-         "NAME.FIELD, with its type: total NUMBER(10, 2) = 42.",
+         "print NAME | EXPRESSION | --whole NAME",
+         "show a variable's value, or an expression's",
+         "Shows a local, an argument, a package variable of the frame's unit by its name or as UNIT.NAME,\n"
+         "or a field of a value as NAME.FIELD, with its type: total NUMBER(10, 2) = 42. Any other\n"
+         "expression of the language is evaluated over the values it names: print net + 1. A text longer\n"
+         "than zdb shows (1,000 characters) is cut with its length said; --whole prints it whole.",
          C::Units,
          RunPrint},
         {"set",

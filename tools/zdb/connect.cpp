@@ -1,109 +1,158 @@
 #include "tools/zdb/connect.h"
 
+#include <zjdwp/host/system.h>
+
+#include <cctype>
+#include <filesystem>
 #include <thread>
 
-#include "tools/zdb/inbox.h"
 #include "tools/zdb/reasons.h"
 #include "tools/zdb/text.h"
 
 namespace zdb {
 namespace {
 
+namespace host = zjdwp::host;
+
 // A debuggee that listens may still be starting: refused connections are tried again this long, and its
 // handshake has as long again.
-constexpr int64_t kAttachMs = 15000;
+constexpr std::chrono::milliseconds kAttachBound{15000};
 
 std::string Named(const Endpoint& endpoint) {
-    return endpoint.address + " port " + std::to_string(endpoint.port);
+    return (endpoint.address.empty() ? std::string("127.0.0.1") : endpoint.address) + " port " +
+           std::to_string(endpoint.port);
 }
 
-JVirtualMachineManager* Manager(std::string* error) {
-    JVirtualMachineManager* manager = nullptr;
-    if (const int32_t result = JBootstrap::VirtualMachineManager(&manager)) {
-        *error = "The debugger library cannot start: " + Reason(result) + ".";
-        return nullptr;
+// Why nothing was reached, in zdb's words.
+std::string Sentence(const host::ReachError& error, const std::string& where) {
+    switch (error.what) {
+        case host::ReachError::What::NoLibrary:
+            return "The debugger library cannot start" + (error.result ? ": " + Reason(error.result) : "") +
+                   ".";
+        case host::ReachError::What::CannotListen:
+            return "Cannot listen on " + where + ": " +
+                   (error.result == JResult::TRANSPORT_ERROR
+                        ? std::string("the address or port cannot be had")
+                        : Reason(error.result)) +
+                   ".";
+        case host::ReachError::What::GivenUp:
+            return "Gave up waiting for a debuggee.";
+        case host::ReachError::What::CannotAttach:
+            return "Cannot attach to " + where + ": " +
+                   (error.result == JResult::TRANSPORT_ERROR
+                        ? std::string("nothing listens there, or it did not answer the JDWP handshake")
+                        : Reason(error.result)) +
+                   ".";
+        case host::ReachError::What::StartUpFailed:
+            return "The debuggee connected but its start-up exchange failed: " + Reason(error.result) + ".";
+        case host::ReachError::What::NotConnected:
+            if (error.program.empty()) return "No debuggee could connect on " + where + ".";
+            return "The launched program " + error.Sentence() + ".";
+        case host::ReachError::What::ProgramEnded:
+            return "The launched program " + error.Sentence() + ".";
+        default: {
+            std::string sentence = error.Sentence();
+            if (!sentence.empty())
+                sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+            return sentence + ".";
+        }
     }
-    return manager;
 }
 
-JVirtualMachine* Started(JVirtualMachine* vm, std::string* error) {
-    if (const int32_t result = vm->InitVM()) {
-        *error = "The debuggee connected but its start-up exchange failed: " + Reason(result) + ".";
-        vm->Dispose();
-        return nullptr;
+// Ctrl-C gives the wait up while it lasts.
+class InterruptWatch {
+  public:
+    explicit InterruptWatch(host::Reaching& reaching) {
+        Interrupts& interrupts = Interrupts::Instance();
+        interrupts.Clear();
+        m_thread = std::thread([this, &reaching, &interrupts] {
+            if (WaitFor({&m_done, &interrupts.Flag()}) == 1) reaching.GiveUp();
+        });
     }
-    return vm;
-}
+    ~InterruptWatch() {
+        m_done.Set();
+        m_thread.join();
+    }
+
+  private:
+    host::system::WakeFlag m_done;
+    std::thread m_thread;
+};
 
 }  // namespace
 
-JVirtualMachine* AttachTo(const Endpoint& endpoint, std::string* how, std::string* error) {
-    JVirtualMachineManager* manager = Manager(error);
-    if (!manager) return nullptr;
-    if (!manager->m_attachingConnectors || manager->m_attachingConnectors->empty()) {
-        *error = "The debugger library has no attaching connector.";
-        return nullptr;
-    }
-    JAttachingConnector* attacher = (*manager->m_attachingConnectors)[0];
-    JVirtualMachine* vm = nullptr;
-    if (const int32_t result =
-            attacher->Attach(Wide(endpoint.address).c_str(), endpoint.port, kAttachMs, kAttachMs, &vm)) {
-        *error = "Cannot attach to " + Named(endpoint) + ": " +
-                 (result == JResult::TRANSPORT_ERROR
-                      ? std::string("nothing listens there, or it did not answer the JDWP handshake")
-                      : Reason(result)) +
-                 ".";
-        if (vm) vm->Dispose();
-        return nullptr;
-    }
-    *how = "attached to " + Named(endpoint);
-    return Started(vm, error);
+std::unique_ptr<host::Debuggee> AttachTo(const Endpoint& endpoint, std::string* error) {
+    host::ReachError why;
+    std::unique_ptr<host::Debuggee> debuggee = host::Debuggee::Attach(endpoint, kAttachBound, &why);
+    if (!debuggee) *error = Sentence(why, Named(endpoint));
+    return debuggee;
 }
 
-JVirtualMachine* ListenFor(const Endpoint& endpoint, const Listening& listening, int giveUp, std::string* how,
-                           std::string* error) {
-    JVirtualMachineManager* manager = Manager(error);
-    if (!manager) return nullptr;
-    JListeningConnector* listener = (*manager->m_listeningConnectors)[0];
-    const std::string address = endpoint.address.empty() ? "127.0.0.1" : endpoint.address;
-    uint16_t bound = 0;
-    if (const int32_t result = listener->StartListening(Wide(address).c_str(), endpoint.port, &bound)) {
-        *error = "Cannot listen on " + address + " port " + std::to_string(endpoint.port) + ": " +
-                 (result == JResult::TRANSPORT_ERROR ? std::string("the address or port cannot be had")
-                                                     : Reason(result)) +
-                 ".";
-        return nullptr;
-    }
-    bound = listener->m_port;
-    const std::string where = Utf8(listener->m_address) + " port " + std::to_string(bound);
-    listening("Listening on " + where + "; waiting for the debuggee to connect (Ctrl-C gives up).", bound);
+std::unique_ptr<host::Debuggee> ListenFor(const Endpoint& endpoint, const Listening& listening,
+                                          std::string* error) {
+    host::Reaching reaching;
+    InterruptWatch watch(reaching);
+    Endpoint bound = endpoint;
+    host::ReachError why;
+    std::unique_ptr<host::Debuggee> debuggee = host::Debuggee::AwaitServer(
+        endpoint, std::chrono::milliseconds(0),
+        [&](const Endpoint& at) {
+            bound = at;
+            listening(
+                "Listening on " + Named(at) + "; waiting for the debuggee to connect (Ctrl-C gives up).",
+                at.port);
+        },
+        &reaching, &why);
+    if (!debuggee) *error = Sentence(why, Named(bound));
+    return debuggee;
+}
 
-    // Ctrl-C ends the wait: the connector's own way is StopListening from another thread.
-    Inbox accepted;
-    Interrupts& interrupts = Interrupts::Instance();
-    interrupts.Clear();
-    bool interrupted = false, givenUp = false;
-    std::thread watcher([&] {
-        const int ready = WaitReadable({accepted.WakeDescriptor(), interrupts.Descriptor(), giveUp}, -1);
-        if (ready <= 0) return;
-        interrupted = ready == 1;
-        givenUp = ready == 2;
-        listener->StopListening();
-    });
-    JVirtualMachine* vm = nullptr;
-    const int32_t result = listener->Accept(0, 0, &vm);
-    accepted.Post(Notice::Kind::Info, "");
-    watcher.join();
-    listener->StopListening();
-    if (result || !vm) {
-        *error = interrupted ? "Gave up waiting for a debuggee."
-                 : givenUp   ? "The debuggee ended before it connected."
-                             : "No debuggee could connect on " + where + ": " + Reason(result) + ".";
-        if (vm) vm->Dispose();
-        return nullptr;
-    }
-    *how = "accepted on " + where;
-    return Started(vm, error);
+std::unique_ptr<host::Debuggee> LaunchProgram(const std::vector<std::string>& argv,
+                                              std::chrono::milliseconds timeout, const Listening& listening,
+                                              Inbox& inbox, std::string* error, host::ReachError* reach) {
+    host::Reaching reaching;
+    InterruptWatch watch(reaching);
+    host::LaunchSettings settings;
+    settings.argv = argv;
+    settings.timeout = timeout;
+    settings.mergeErrors = true;
+    uint16_t port = 0;
+    settings.listening = [&](uint16_t at) {
+        port = at;
+        listening("Listening on 127.0.0.1 port " + std::to_string(at) +
+                      "; waiting for the debuggee to connect "
+                      "(Ctrl-C gives up).",
+                  at);
+    };
+    // What the program prints, line by line, named after it.
+    const std::string name =
+        "[" + std::filesystem::path(argv.empty() ? "" : argv[0]).filename().string() + "] ";
+    auto pending = std::make_shared<std::string>();
+    settings.output = [&inbox, name, pending](host::ChildProcess::Stream, const std::string& text) {
+        *pending += text;
+        for (size_t end; (end = pending->find('\n')) != std::string::npos;) {
+            inbox.Post(Notice::Kind::Info, name + pending->substr(0, end));
+            pending->erase(0, end + 1);
+        }
+        if (text.empty() && !pending->empty()) {
+            inbox.Post(Notice::Kind::Info, name + *pending);
+            pending->clear();
+        }
+    };
+    host::ReachError why;
+    std::unique_ptr<host::Debuggee> debuggee = host::Debuggee::Launch(settings, &reaching, &why);
+    if (!debuggee) *error = Sentence(why, "127.0.0.1 port " + std::to_string(port));
+    if (reach) *reach = why;
+    return debuggee;
+}
+
+std::vector<std::string> ZsimArguments(const Options& options, const std::string& model) {
+    std::string zsim = options.zsim;
+#ifdef ZDB_ZSIM
+    // The zsim the build made beside zdb.
+    if (zsim.empty() && host::system::IsExecutable(ZDB_ZSIM)) zsim = ZDB_ZSIM;
+#endif
+    return host::ZsimCommand({zsim, model, 1, 8});
 }
 
 }  // namespace zdb

@@ -1,24 +1,35 @@
-// Reaching a debuggee: listening for one that connects (the server's agent, zsim --connect, a JVM with
-// server=n) or attaching to one that listens (zsim --listen, a JVM with server=y). Both end with the
-// start-up exchange done.
+// Reaching a debuggee through the host layer: listening for one that connects (the server's agent, zsim
+// --connect, a JVM with server=n), attaching to one that listens (zsim --listen, a JVM with server=y), or
+// launching a program that connects. Each ends with the start-up exchange done; Ctrl-C gives a wait up.
 #pragma once
 
-#include <zjdwp/zjdwp.h>
+#include <zjdwp/host/debuggee.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "tools/zdb/inbox.h"
 #include "tools/zdb/options.h"
 
 namespace zdb {
 
-// The virtual machine, or null with *error a sentence; *how says how it was reached.
-JVirtualMachine* AttachTo(const Endpoint& endpoint, std::string* how, std::string* error);
 // Where zdb listens, in a sentence and as the port bound.
 using Listening = std::function<void(const std::string& said, uint16_t port)>;
-// `listening` is told where zdb listens before it waits; Ctrl-C gives the wait up, and so does the
-// descriptor `giveUp` (-1: none) once it is readable.
-JVirtualMachine* ListenFor(const Endpoint& endpoint, const Listening& listening, int giveUp, std::string* how,
-                           std::string* error);
+
+// Null with *error a sentence when no debuggee was reached.
+std::unique_ptr<zjdwp::host::Debuggee> AttachTo(const Endpoint& endpoint, std::string* error);
+// `listening` is told where zdb listens before it waits.
+std::unique_ptr<zjdwp::host::Debuggee> ListenFor(const Endpoint& endpoint, const Listening& listening,
+                                                 std::string* error);
+// The program's output goes to the inbox line by line, as "[name] line"; *reach says what failed.
+std::unique_ptr<zjdwp::host::Debuggee> LaunchProgram(const std::vector<std::string>& argv,
+                                                     std::chrono::milliseconds timeout,
+                                                     const Listening& listening, Inbox& inbox,
+                                                     std::string* error,
+                                                     zjdwp::host::ReachError* reach = nullptr);
+// The command line that launches zsim with the model (its demo when empty).
+std::vector<std::string> ZsimArguments(const Options& options, const std::string& model);
 
 }  // namespace zdb

@@ -1,6 +1,6 @@
 #include "tools/zdb/debugger.h"
 
-#include <unistd.h>
+#include <zjdwp/host/system.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -34,7 +34,7 @@ Debugger::Debugger(const Options& options, std::unique_ptr<std::istream> script)
         auto file = std::make_unique<std::ifstream>(m_options.batchFile);
         std::istream& in = *file;
         if (*file) m_console = Console::ForScript(m_inbox, std::move(file), in);
-    } else if (isatty(STDIN_FILENO)) {
+    } else if (zjdwp::host::system::InputIsTerminal()) {
         m_console = Console::ForTerminal(
             m_inbox,
             [this](const std::string& before, const std::string& word) { return Complete(before, word); },
@@ -141,19 +141,16 @@ bool Debugger::CurrentStack(Stack* stack, bool quiet) {
     if (quiet ? !session || session->CurrentState() != Session::State::Stopped || !session->HasThread()
               : !(session = Stopped()))
         return false;
-    stack->thread = session->CurrentThread();
-    JStackFrameList* listed = nullptr;
-    if (const int32_t result = stack->thread->Frames(&listed))
+    if (const int32_t result = session->Frames(&stack->frames))
         return fail("The current thread's frames cannot be had: " + Reason(result) + ".");
-    if (!listed) return fail("The current thread's frames cannot be had: the reply made no sense.");
-    stack->frames.reset(listed);
-    if (stack->frames->empty()) return fail("The current thread has no frames: it stands in no unit.");
+    if (stack->frames.empty()) return fail("The current thread has no frames: it stands in no unit.");
     stack->index = session->FrameIndex();
-    if (stack->index >= static_cast<int>(stack->frames->size())) {
+    if (stack->index >= static_cast<int>(stack->frames.size())) {
         stack->index = 0;
         session->SelectFrame(0);
     }
-    stack->frame = (*stack->frames)[static_cast<size_t>(stack->index)];
+    stack->frame = stack->frames[static_cast<size_t>(stack->index)].frame;
+    stack->place = stack->frames[static_cast<size_t>(stack->index)].place;
     return true;
 }
 
@@ -163,7 +160,7 @@ bool Debugger::WaitForStop() {
     for (;;) {
         if (m_console->ShowNotices(m_inbox)) return true;
         if (!m_session || m_session->IsGone()) return true;
-        const int ready = WaitReadable({m_inbox.WakeDescriptor(), interrupts.Descriptor()}, -1);
+        const int ready = WaitFor({&m_inbox.Flag(), &interrupts.Flag()});
         if (ready != 1 || !interrupts.Take()) continue;
         m_console->ShowNotices(m_inbox);
         if (m_session->CurrentState() == Session::State::Stopped) return true;
@@ -177,28 +174,38 @@ bool Debugger::WaitForStop() {
     }
 }
 
-bool Debugger::Adopt(JVirtualMachine* vm, const std::string& how, std::function<void()> catchUp) {
-    m_session = std::make_unique<Session>(vm, how, m_inbox);
-    m_session->BeforeTelling(std::move(catchUp));
+bool Debugger::Adopt(std::unique_ptr<zjdwp::host::Debuggee> debuggee, const std::string& model,
+                     const std::string& about) {
+    m_session = std::make_unique<Session>(std::move(debuggee), m_inbox, model);
     std::string error;
     if (!m_session->Start(&error)) {
         m_session.reset();
         return Fail(error);
     }
-    Greet();
+    Greet(about);
     return true;
 }
 
 bool Debugger::Connect(Options::Mode mode, const Endpoint& endpoint) {
-    std::string how, error;
-    JVirtualMachine* vm =
-        mode == Options::Mode::Attach
-            ? AttachTo(endpoint, &how, &error)
-            : ListenFor(
-                  endpoint, [this](const std::string& said, uint16_t) { m_console->Print(said); }, -1, &how,
-                  &error);
+    std::string error;
+    const Listening say = [this](const std::string& said, uint16_t) { m_console->Print(said); };
+    std::unique_ptr<zjdwp::host::Debuggee> debuggee;
+    std::string model;
+    if (mode == Options::Mode::Attach) {
+        debuggee = AttachTo(endpoint, &error);
+    } else if (mode == Options::Mode::Launch) {
+        model = m_options.command.empty() ? m_options.model : "";
+        const std::vector<std::string> argv =
+            m_options.command.empty() ? ZsimArguments(m_options, model) : m_options.command;
+        debuggee = LaunchProgram(argv, m_options.timeout, say, m_inbox, &error);
+    } else {
+        debuggee = ListenFor(endpoint, say, &error);
+    }
     // The earlier debuggee stays until the new one is there.
-    if (!vm) return Fail(error);
+    if (!debuggee) {
+        m_console->ShowNotices(m_inbox);
+        return Fail(error);
+    }
     if (m_session && !m_session->IsGone()) {
         m_session->Detach();
         m_session.reset();
@@ -206,14 +213,14 @@ bool Debugger::Connect(Options::Mode mode, const Endpoint& endpoint) {
         m_console->Print("Detached from the earlier debuggee.");
     }
     m_session.reset();
-    return Adopt(vm, how);
+    return Adopt(std::move(debuggee), model);
 }
 
-void Debugger::Greet() {
+void Debugger::Greet(const std::string& about) {
     JVirtualMachine* vm = m_session->Vm();
     std::string name = Utf8(vm->m_vmName);
     if (vm->m_vmVersion && *vm->m_vmVersion) name += " " + Utf8(vm->m_vmVersion);
-    m_console->Print("Connected to " + name + " (" + m_session->How() + ").");
+    m_console->Print("Connected to " + name + " (" + m_session->How() + about + ").");
     if (m_session->CurrentState() == Session::State::Stopped)
         m_console->Print("The debuggee waits at its start: set breakpoints, then continue.");
     else
@@ -236,7 +243,7 @@ std::vector<std::string> Debugger::Complete(const std::string& before, const std
         for (const Command& each : Commands()) offer(each.name);
     } else if (command->completes != Command::Completes::Nothing && m_session && !m_session->IsGone()) {
         const bool lines = command->completes == Command::Completes::UnitLines;
-        for (const std::string& name : m_session->LoadedUnits().Names()) offer(lines ? name + ":" : name);
+        for (const std::string& name : m_session->Units().Names()) offer(lines ? name + ":" : name);
     }
     return candidates;
 }

@@ -17,9 +17,9 @@ namespace zdb {
 
 // The stack of the current thread with the selected frame, for the commands that read frames.
 struct Stack {
-    Held<JThreadReference> thread;
-    HeldList<JStackFrame> frames;
-    JStackFrame* frame = nullptr;  // the selected one, an element of frames
+    std::vector<zjdwp::host::FrameView> frames;  // the session's, while the debuggee stands
+    JStackFrame* frame = nullptr;                // the selected one
+    zjdwp::host::CodePlace place;                // where it stands
     int index = 0;
 };
 
@@ -38,9 +38,10 @@ class Debugger {
     int Run();
     // Runs the commands of the console against a session made already (the demo's).
     int RunCommands();
-    // Takes over a connected virtual machine; false when it cannot start. `catchUp` runs before a stop
-    // or the program's end is told (see Session::BeforeTelling).
-    bool Adopt(JVirtualMachine* vm, const std::string& how, std::function<void()> catchUp = {});
+    // Takes over a debuggee reached; false when it cannot start. `model` is the model file a launch ran;
+    // `about` is said with how it was reached.
+    bool Adopt(std::unique_ptr<zjdwp::host::Debuggee> debuggee, const std::string& model = "",
+               const std::string& about = "");
 
     // --- For the commands ---
 
@@ -59,7 +60,7 @@ class Debugger {
     // only when it could not be suspended.
     bool WaitForStop();
     // Reaches a debuggee and makes it the session; the earlier one is detached once the new one is there,
-    // and stays when none could be reached.
+    // and stays when none could be reached. A launch runs what the options say.
     bool Connect(Options::Mode mode, const Endpoint& endpoint);
     void Quit() { m_quit = true; }
     // Candidates for Tab completion.
@@ -69,7 +70,7 @@ class Debugger {
     bool Execute(const std::string& line);
 
   private:
-    void Greet();
+    void Greet(const std::string& about);
 
     Options m_options;
     Inbox m_inbox;

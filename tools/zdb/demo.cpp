@@ -1,12 +1,9 @@
 #include "tools/zdb/demo.h"
 
-#include <unistd.h>
+#include <zjdwp/host/system.h>
 
-#include <climits>
-#include <cstdlib>
 #include <sstream>
 
-#include "tools/zdb/child_process.h"
 #include "tools/zdb/connect.h"
 #include "tools/zdb/debugger.h"
 
@@ -34,58 +31,29 @@ constexpr const char* kHint =
     "You are stopped in APP.SHOP.BOOK, booking Ada's order. Try print net, set net = 100, next, step,\n"
     "where, source and breaks; continue runs on to the next stop or to the end of the program.\n"
     "help lists every command, help COMMAND tells more; quit detaches and leaves.";
-// How long the demo waits for zsim to end once zdb has let it go.
-constexpr int kZsimEndMs = 10000;
-
-// The zsim the build made beside zdb, unless --zsim names another.
-std::string FindZsim(const Options& options, const char* argv0) {
-    if (!options.zsim.empty()) return options.zsim;
-#ifdef ZDB_ZSIM
-    if (access(ZDB_ZSIM, X_OK) == 0) return ZDB_ZSIM;
-#endif
-    char self[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string folder = length > 0 ? std::string(self, static_cast<size_t>(length)) : std::string(argv0);
-    folder = folder.substr(0, folder.rfind('/') + 1);
-    for (const std::string& candidate : {folder + "../zsim/zsim", folder + "zsim"})
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    return "zsim";
-}
-
 }  // namespace
 
-int RunDemo(const Options& options, const char* argv0) {
-    const bool scripted = !isatty(STDIN_FILENO);
+int RunDemo(const Options& options) {
+    const bool scripted = !zjdwp::host::system::InputIsTerminal();
     Debugger zdb(options, scripted ? std::make_unique<std::istringstream>(kScript) : nullptr);
-    const std::string zsimPath = FindZsim(options, argv0);
-    Inbox zsimEnded;
-    std::unique_ptr<ChildProcess> zsim;
-    std::string startError;
+    const std::vector<std::string> argv = ZsimArguments(options, "");
     const Listening startZsim = [&](const std::string& said, uint16_t port) {
         zdb.Out().Print(said);
-        const std::string address = "127.0.0.1:" + std::to_string(port);
-        zdb.Out().Print("Starting " + zsimPath + " --connect " + address +
+        zdb.Out().Print("Starting " + argv[0] + " --connect 127.0.0.1:" + std::to_string(port) +
                         " (zsim's demo program: a shop that books two orders).");
-        zsim = ChildProcess::Start(
-            {zsimPath, "--connect", address},
-            [&zdb](const std::string& line) { zdb.Notices().Post(Notice::Kind::Info, "[zsim] " + line); },
-            [&zsimEnded] { zsimEnded.Post(Notice::Kind::Ended, ""); }, &startError);
-        if (!zsim) zsimEnded.Post(Notice::Kind::Ended, "");
     };
-    std::string how, error;
-    JVirtualMachine* vm =
-        ListenFor(Endpoint{"127.0.0.1", 0}, startZsim, zsimEnded.WakeDescriptor(), &how, &error);
-    if (!vm) {
+    std::string error;
+    zjdwp::host::ReachError why;
+    std::unique_ptr<zjdwp::host::Debuggee> zsim =
+        LaunchProgram(argv, options.timeout, startZsim, zdb.Notices(), &error, &why);
+    if (!zsim) {
         zdb.Out().ShowNotices(zdb.Notices());
-        if (!startError.empty()) error = "zsim could not start: " + startError + " (--zsim PATH names it).";
+        if (why.what == zjdwp::host::ReachError::What::CannotStart)
+            error = "zsim could not start: " + why.said + " (--zsim PATH names it).";
         zdb.Fail("zdb --demo: " + error);
         return ExitCode::kNoDebuggee;
     }
-    // zsim prints before it ends, through a pipe: that comes first on the screen.
-    const auto catchUp = [&zsim] {
-        if (zsim) zsim->CatchUp(std::chrono::seconds(2));
-    };
-    if (!zdb.Adopt(vm, how + ", zsim's demo program", catchUp)) return ExitCode::kNoDebuggee;
+    if (!zdb.Adopt(std::move(zsim), "", ", zsim's demo program")) return ExitCode::kNoDebuggee;
     if (!scripted) {
         for (const char* command : kFirstCommands) {
             zdb.Out().Print(std::string(Debugger::kPrompt) + command);
@@ -94,7 +62,6 @@ int RunDemo(const Options& options, const char* argv0) {
         zdb.Out().Print(kHint);
     }
     const int code = zdb.RunCommands();
-    if (zsim && !zsim->WaitForExit(kZsimEndMs)) zsim->Kill();
     zdb.Out().ShowNotices(zdb.Notices());
     return code;
 }

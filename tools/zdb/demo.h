@@ -7,6 +7,6 @@ namespace zdb {
 
 // At a terminal: stops at a first breakpoint, shows the locals and a hint, and hands over the prompt.
 // Without one: runs a short scripted session and prints it. The exit code.
-int RunDemo(const Options& options, const char* argv0);
+int RunDemo(const Options& options);
 
 }  // namespace zdb

@@ -2,6 +2,9 @@
 // owns the terminal prints it: at the prompt (above the line being typed), during a wait, between commands.
 #pragma once
 
+#include <zjdwp/host/system.h>
+
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,42 +23,38 @@ struct Notice {
 
 class Inbox {
   public:
-    Inbox();
-    ~Inbox();
-    Inbox(const Inbox&) = delete;
-    Inbox& operator=(const Inbox&) = delete;
-
     // From any thread.
     void Post(Notice::Kind kind, std::string text);
     // Every notice posted so far, oldest first.
     std::vector<Notice> TakeAll();
-    // Readable while notices wait: for poll.
-    int WakeDescriptor() const { return m_pipe[0]; }
+    // Set while notices wait: for the waits.
+    const zjdwp::host::system::WakeFlag& Flag() const { return m_flag; }
 
   private:
     std::mutex m_mutex;
     std::vector<Notice> m_notices;
-    int m_pipe[2] = {-1, -1};
+    zjdwp::host::system::WakeFlag m_flag;
 };
 
-// Ctrl-C, turned from a signal into a readable descriptor, so that a wait can see it beside the others.
+// Ctrl-C, turned from a signal into a flag, so that a wait can see it beside the others.
 class Interrupts {
   public:
-    // Installs the SIGINT handler once for the process.
+    // Routes Ctrl-C here once for the process.
     static Interrupts& Instance();
-    int Descriptor() const { return m_pipe[0]; }
+    const zjdwp::host::system::WakeFlag& Flag() const { return m_flag; }
     // Forgets a Ctrl-C that came while nobody waited for one.
-    void Clear();
+    void Clear() { m_flag.Take(); }
     // Whether one came (and forgets it).
-    bool Take();
+    bool Take() { return m_flag.Take(); }
 
   private:
     Interrupts();
-    int m_pipe[2] = {-1, -1};
+    zjdwp::host::system::WakeFlag m_flag;
 };
 
-// Waits until one of the descriptors is readable, or the limit passes (-1: no limit). The index of a
-// readable one, or -1.
-int WaitReadable(const std::vector<int>& descriptors, int limitMs);
+// Waits until one of the flags is set, or the limit passes (negative: no limit); with `orInput` standard
+// input having something to read ends it too (index flags.size()). The index, or -1.
+int WaitFor(const std::vector<const zjdwp::host::system::WakeFlag*>& flags,
+            std::chrono::milliseconds limit = std::chrono::milliseconds(-1), bool orInput = false);
 
 }  // namespace zdb

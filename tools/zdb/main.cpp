@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
             return zdb::ExitCode::kNoSense;
         }
     }
-    if (options.mode == zdb::Options::Mode::Demo) return zdb::RunDemo(options, argv[0]);
+    if (options.mode == zdb::Options::Mode::Demo) return zdb::RunDemo(options);
     zdb::Debugger debugger(options);
     return debugger.Run();
 }

@@ -1,58 +1,24 @@
 #include "tools/zdb/options.h"
 
-#include <netdb.h>
-#include <sys/socket.h>
+#include <zjdwp/host/system.h>
 
 #include "tools/zdb/text.h"
 
 namespace zdb {
 
-namespace {
-
-// Whether the library can take the address as it is: an IPv4 or IPv6 address in numbers, never a name.
-bool IsNumericAddress(const std::string& address) {
-    addrinfo hints{};
-    hints.ai_flags = AI_NUMERICHOST;
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* results = nullptr;
-    const bool numeric = getaddrinfo(address.c_str(), nullptr, &hints, &results) == 0 && results;
-    if (results) freeaddrinfo(results);
-    return numeric;
-}
-
-}  // namespace
-
 bool ReadEndpoint(const std::string& text, bool portOnly, Endpoint* endpoint, std::string* problem) {
-    std::string address;
-    std::string port = text;
-    if (!text.empty() && text.front() == '[') {
-        const size_t close = text.find(']');
-        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') return false;
-        address = text.substr(1, close - 1);
-        port = text.substr(close + 2);
-    } else if (const size_t colon = text.rfind(':'); colon != std::string::npos) {
-        address = text.substr(0, colon);
-        port = text.substr(colon + 1);
-        if (address.empty()) return false;
-    } else if (!portOnly) {
-        return false;
-    }
-    long number = 0;
-    if (!ReadCount(port, 65535, &number) || (!portOnly && number == 0)) return false;
-    // The library takes numeric addresses only; this one name everybody types.
-    if (EqualFolded(address, "localhost")) address = "127.0.0.1";
-    if (!address.empty() && !IsNumericAddress(address)) {
+    Endpoint read;
+    if (!zjdwp::host::ParseEndpoint(text, {!portOnly, portOnly}, &read)) return false;
+    if (!read.address.empty() && !zjdwp::host::system::IsNumericAddress(read.address)) {
         if (problem) {
             *problem =
-                address +
+                read.address +
                 " is not a numeric address: zdb listens and attaches on numeric addresses only, such as "
                 "127.0.0.1 or ::1 (and localhost).";
         }
         return false;
     }
-    endpoint->address = address;
-    endpoint->port = static_cast<uint16_t>(number);
+    *endpoint = read;
     return true;
 }
 
@@ -84,12 +50,27 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
             if (!value(&options.historyFile)) return fail("--history needs a file name");
         } else if (word == "--zsim") {
             if (!value(&options.zsim)) return fail("--zsim needs the path of the zsim program");
-        } else if (word == "--demo" || word == "listen" || word == "attach") {
-            if (modeGiven) return fail("choose one of listen, attach and --demo");
+        } else if (word == "--model") {
+            if (!value(&options.model)) return fail("--model needs the model file zsim is to run");
+        } else if (word == "--timeout") {
+            std::string text;
+            long milliseconds = 0;
+            if (!value(&text) || !ReadCount(text, 3600000, &milliseconds) || milliseconds < 1)
+                return fail(
+                    "--timeout takes the milliseconds a launched program has to connect, 1 to 3600000");
+            options.timeout = std::chrono::milliseconds(milliseconds);
+        } else if (word == "--demo" || word == "listen" || word == "attach" || word == "launch") {
+            if (modeGiven) return fail("choose one of listen, attach, launch and --demo");
             modeGiven = true;
             if (word == "--demo") {
                 options.mode = Options::Mode::Demo;
                 continue;
+            }
+            if (word == "launch") {
+                // The rest of the line is the program to launch, as it is.
+                options.mode = Options::Mode::Launch;
+                options.command.assign(arguments.begin() + static_cast<long>(i) + 1, arguments.end());
+                break;
             }
             std::string where;
             if (!value(&where))
@@ -111,7 +92,12 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
         }
     }
     if (!modeGiven)
-        return fail("say which debuggee: zdb listen [ADDRESS:]PORT, zdb attach HOST:PORT or zdb --demo");
+        return fail(
+            "say which debuggee: zdb listen [ADDRESS:]PORT, zdb attach HOST:PORT, zdb launch [PROGRAM ...] "
+            "or "
+            "zdb --demo");
+    if (!options.model.empty() && !options.command.empty())
+        return fail("--model is zsim's: launch names no program of its own with it");
     return out;
 }
 
@@ -122,6 +108,10 @@ std::string HelpText() {
            "  zdb [OPTIONS] listen [ADDRESS:]PORT   wait there for the debuggee to connect (port 0: any free "
            "port)\n"
            "  zdb [OPTIONS] attach HOST:PORT        connect to a debuggee that listens there\n"
+           "  zdb [OPTIONS] launch [PROGRAM ARG...] start a debuggee that connects to zdb: zsim with "
+           "--model\n"
+           "                                        FILE (its demo without), or PROGRAM, {port} in an ARG\n"
+           "                                        becoming the port zdb listens on\n"
            "  zdb --demo [--zsim PATH]              debug zsim's demo program: a first stop and a hint\n"
            "  zdb --help\n"
            "\n"
@@ -132,8 +122,11 @@ std::string HelpText() {
            "says so)\n"
            "  --history FILE         where the prompt keeps its history across runs (default "
            "~/.zdb_history)\n"
-           "  --zsim PATH            the zsim program that --demo starts (default: the one built beside "
-           "zdb)\n"
+           "  --zsim PATH            the zsim program that --demo and launch start (default: the one built "
+           "beside zdb)\n"
+           "  --model FILE           the model file a launched zsim runs; breakpoints may name its lines\n"
+           "                         (break FILE:LINE)\n"
+           "  --timeout MS           how long a launched program has to connect (default 30000)\n"
            "  --help, -h             this text\n"
            "\n"
            "At the prompt, help lists the commands and help COMMAND tells more.\n"

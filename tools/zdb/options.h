@@ -1,29 +1,35 @@
 // zdb's command line.
 #pragma once
 
+#include <zjdwp/host/endpoint.h>
+
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace zdb {
 
-struct Endpoint {
-    std::string address;  // numeric; empty for listen's default (loopback)
-    uint16_t port = 0;
-};
+// Numeric; the address empty for listen's default (loopback).
+using Endpoint = zjdwp::host::Endpoint;
 
 // "ADDRESS:PORT", "[IPv6]:PORT", "localhost:PORT", or with `portOnly` also "PORT"; false for anything else,
 // with *problem the sentence when it is the address that is not numeric (else left empty).
 bool ReadEndpoint(const std::string& text, bool portOnly, Endpoint* endpoint, std::string* problem = nullptr);
 
 struct Options {
-    enum class Mode { Help, Listen, Attach, Demo };
+    enum class Mode { Help, Listen, Attach, Launch, Demo };
     Mode mode = Mode::Help;
     Endpoint endpoint;
-    std::string batchFile;  // --batch, -x
+    // launch: the program and its arguments ({port} becomes the port zdb listens on); empty: zsim with the
+    // model file (its demo without one).
+    std::vector<std::string> command;
+    std::string model;                         // --model
+    std::chrono::milliseconds timeout{30000};  // --timeout: for a launched program to connect
+    std::string batchFile;                     // --batch, -x
     bool keepGoing = false;
     std::string historyFile;  // empty: ~/.zdb_history
-    std::string zsim;         // --zsim: the simulated debuggee for --demo
+    std::string zsim;         // --zsim: the simulated debuggee for --demo and launch
 };
 
 struct CommandLine {

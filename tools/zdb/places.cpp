@@ -1,54 +1,42 @@
 #include "tools/zdb/places.h"
 
-#include <cstdio>
-#include <cwchar>
+#include <zjdwp/host/signatures.h>
+#include <zjdwp/host/text.h>
 
-#include "tools/zdb/held.h"
-#include "tools/zdb/text.h"
-#include "tools/zdb/units.h"
+#include <cstdio>
 
 namespace zdb {
 
-std::string Place::Text() const {
-    std::string text = routine.empty() ? (unit.empty() ? "an unknown place" : unit) : routine;
-    if (line > 0) text += ", line " + std::to_string(line);
+namespace host = zjdwp::host;
+
+std::string PlaceText(const host::CodePlace& place) {
+    if (!place.type) return "an unknown place";
+    std::string text = place.typeName;
+    const std::string kind = host::UnitKindOf(place.type->m_signature);
+    // A unit's initialisation is the unit's own.
+    if ((kind == "package body" || kind == "type" || kind.empty()) && !place.method.empty() &&
+        place.method != "<clinit>")
+        text += "." + place.method;
+    if (place.line > 0) text += ", line " + std::to_string(place.line);
     return text;
 }
 
-Place PlaceOf(JVirtualMachine* vm, const JDWPLocation& record) {
-    Place place;
-    Held<JLocation> location(new JLocation(vm, record, false));
-    JReferenceType* type = nullptr;
-    if (location->DeclaringType(&type) != JResult::SUCCESS || !type) return place;
-    place.type = type;
-    wchar_t* name = nullptr;
-    if (!IsZemloSignature(type->m_signature))
-        place.unit = JavaTypeName(type->m_signature);
-    else if (type->TypeName(&name) == JResult::SUCCESS)
-        place.unit = TakeText(name);
-    place.routine = place.unit;
-    JMethod* method = nullptr;
-    const std::string kind = UnitKindOf(type->m_signature);
-    if ((kind == "package body" || kind == "type" || kind.empty()) &&
-        location->Method(&method) == JResult::SUCCESS && method && method->m_name &&
-        // A unit's initialisation is the unit's own.
-        std::wcscmp(method->m_name, L"<clinit>") != 0)
-        place.routine += "." + Utf8(method->m_name);
-    int32_t line = -1;
-    if (location->LineNumber(&line) == JResult::SUCCESS) place.line = line;
-    return place;
-}
-
-std::string StopText(const std::string& headline, const Place& place, SourceText& source) {
-    std::string text = headline + (headline.empty() ? "" : ", ") + place.Text();
+std::string StopText(const std::string& headline, const host::CodePlace& place, host::UnitCatalog& units) {
+    std::string text = headline + (headline.empty() ? "" : ", ") + PlaceText(place);
     if (!place.type || place.line < 1) return text;
-    std::string shown = source.Line(place.type, place.line);
-    if (shown.empty() && !source.DebuggeeHasText()) {
-        const std::string file = SourceText::SourceName(place.type);
+    std::string shown = place.unit ? units.Line(*place.unit, place.line) : "";
+    if (shown.empty() && !units.Settings().textAvailable) {
+        std::string file;
+        if (place.unit) {
+            file = units.SourceName(*place.unit);
+        } else {
+            wchar_t* name = nullptr;
+            if (place.type->SourceName(&name) == JResult::SUCCESS) file = host::TakeText(name);
+        }
         shown = "(" + (file.empty() ? std::string("no source text") : file) + ")";
     }
-    char number[16];
-    std::snprintf(number, sizeof number, "%4d  ", place.line);
+    char number[24];
+    std::snprintf(number, sizeof number, "%4lld  ", static_cast<long long>(place.line));
     return text + "\n" + number + shown;
 }
 

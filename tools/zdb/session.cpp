@@ -1,164 +1,99 @@
 #include "tools/zdb/session.h"
 
-#include <chrono>
-#include <cstring>
-
+#include "tools/zdb/places.h"
 #include "tools/zdb/reasons.h"
-#include "tools/zdb/text.h"
 
 namespace zdb {
-namespace {
 
-// The debuggee's program units: a JVM debuggee's own classes are no business of the person's.
-constexpr const wchar_t* kZemloClasses = L"$Ruvano.*";
-// How long Start waits for the start event that tells whether the debuggee waits for zdb.
-constexpr auto kStartEventBound = std::chrono::seconds(10);
+namespace host = zjdwp::host;
 
-ThreadID IdOf(const uint8_t* id) {
-    ThreadID copy{};
-    std::memcpy(copy.data(), id, copy.size());
-    return copy;
+Session::Session(std::unique_ptr<host::Debuggee> debuggee, Inbox& inbox, const std::string& model)
+    : m_how(debuggee->How()), m_inbox(inbox) {
+    host::SessionOptions options;
+    // A stop holds the whole debuggee while the person looks at it.
+    options.suspendPolicy = JSuspendPolicy::ALL;
+    options.model = model;
+    options.awaitStart = true;
+    m_host = std::make_unique<host::Session>(std::move(debuggee), options,
+                                             static_cast<host::SessionListener&>(*this));
 }
 
-}  // namespace
-
-Session::Session(JVirtualMachine* vm, std::string how, Inbox& inbox)
-    : m_vm(vm),
-      m_how(std::move(how)),
-      m_inbox(inbox),
-      m_breakpoints(std::make_unique<Breakpoints>(vm, m_units)),
-      m_source(std::make_unique<SourceText>(!SourceText::IsJavaVm(vm))) {}
-
 Session::~Session() {
-    if (!IsGone()) Detach();
-    m_vm->Invalidate();
-    if (m_eventThread.joinable()) m_eventThread.join();
-    m_breakpoints.reset();
-    m_vm->Dispose();
+    m_host->End(false);
 }
 
 bool Session::Start(std::string* error) {
-    JClassPrepareRequest* prepare = nullptr;
-    int32_t result = m_vm->m_eventRequestManager->CreateClassPrepareRequest(&prepare);
-    if (!result) result = prepare->AddClassFilter(kZemloClasses);
-    // The unit's session waits while zdb sets the breakpoints that wait for the unit.
-    if (!result) result = prepare->SetSuspendPolicy(JSuspendPolicy::EVENT_THREAD);
-    if (!result) result = prepare->Enable();
-    if (result) {
-        *error = "The debuggee refused to report the units it loads: " + Reason(result) + ".";
-        return false;
-    }
-    JReferenceTypeList* listed = nullptr;
-    if ((result = m_vm->AllClasses(&listed))) {
-        *error = "The debuggee's units cannot be listed: " + Reason(result) + ".";
-        return false;
-    }
-    BorrowedList<JReferenceType> loaded(listed);
-    for (JReferenceType* type : *loaded) m_units.Add(type);
-    m_eventThread = std::thread([this] { EventLoop(); });
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_started.wait_for(lock, kStartEventBound, [this] { return m_startSeen || m_state == State::Gone; });
-    return true;
+    int32_t result = 0;
+    if (m_host->Start(&result)) return true;
+    *error = "The debuggee refused to report the units it loads: " + Reason(result) + ".";
+    return false;
 }
 
 Session::State Session::CurrentState() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_state;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_givenUp) return State::Gone;
+    }
+    switch (m_host->CurrentState()) {
+        case host::Session::State::Running:
+            return State::Running;
+        case host::Session::State::Stopped:
+            return State::Stopped;
+        default:
+            return State::Gone;
+    }
 }
 
 int32_t Session::ResumeAll() {
-    int holds = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_state == State::Gone) return JDWPError::VM_DEAD;
-        holds = m_holds;
-        m_holds = 0;
-        m_state = State::Running;
+        if (m_givenUp) return JDWPError::VM_DEAD;
         m_frame = 0;
     }
-    int32_t failure = JResult::SUCCESS;
-    for (int i = 0; i < holds; ++i)
-        if (const int32_t result = m_vm->Resume()) failure = result;
-    return failure;
+    return m_host->ReleaseAll();
 }
 
 int32_t Session::SuspendAll() {
-    if (IsGone()) return JDWPError::VM_DEAD;
-    if (const int32_t result = m_vm->Suspend()) return result;
-    bool pick = false;
+    int64_t first = 0;
+    if (const int32_t result = m_host->SuspendAll(&first)) return result;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_holds;
-        m_state = State::Stopped;
         m_frame = 0;
-        pick = !m_hasThread;
     }
-    if (!pick) {
-        Held<JThreadReference> current = CurrentThread();
-        JStackFrame* top = nullptr;
-        pick = !current || current->TopFrame(&top) != JResult::SUCCESS || !top;
-        if (top) top->Dispose();
-    }
-    if (!pick) return JResult::SUCCESS;
-    JThreadReferenceList* listed = nullptr;
-    if (m_vm->AllThreads(&listed) != JResult::SUCCESS || !listed) return JResult::SUCCESS;
-    HeldList<JThreadReference> threads(listed);
-    for (JThreadReference* thread : *threads) {
-        JStackFrame* top = nullptr;
-        if (thread->TopFrame(&top) != JResult::SUCCESS || !top) continue;
-        Held<JStackFrame> frame(top);
-        if (!PlaceOf(m_vm, frame->LocationRecord()).type) continue;
-        SelectThread(IdOf(thread->ThreadID()));
-        break;
-    }
+    // The current thread stays where it stands in a frame.
+    std::vector<host::FrameView> frames;
+    if (HasThread() && Frames(&frames) == JResult::SUCCESS && !frames.empty()) return JResult::SUCCESS;
+    if (first) SelectThread(first);
     return JResult::SUCCESS;
 }
 
-void Session::ClearStep() {
-    std::lock_guard<std::mutex> lock(m_stepMutex);
-    if (m_step) m_vm->m_eventRequestManager->DeleteEventRequest(m_step);
-    m_step = nullptr;
-}
-
 int32_t Session::Step(int32_t depth) {
-    Held<JThreadReference> thread = CurrentThread();
-    if (!thread) return JDWPError::INVALID_THREAD;
-    ClearStep();
+    int64_t thread = 0;
     {
-        std::lock_guard<std::mutex> lock(m_stepMutex);
-        JEventRequestManager* manager = m_vm->m_eventRequestManager;
-        JStepRequest* step = nullptr;
-        int32_t result = manager->CreateStepRequest(thread.get(), JStepSize::LINE, depth, &step);
-        if (result) return result;
-        if (!result) result = step->AddClassFilter(kZemloClasses);
-        if (!result) result = step->AddCountFilter(1);
-        if (!result) result = step->SetSuspendPolicy(JSuspendPolicy::ALL);
-        if (!result) result = step->Enable();
-        if (result) {
-            manager->DeleteEventRequest(step);
-            return result;
-        }
-        m_step = step;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_hasThread) return JDWPError::INVALID_THREAD;
+        thread = m_thread;
     }
+    if (const int32_t result = m_host->Step(thread, depth)) return result;
     return ResumeAll();
 }
 
 int32_t Session::Detach() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_state == State::Gone) return JResult::SUCCESS;
-        m_state = State::Gone;
+        if (m_givenUp) return JResult::SUCCESS;
+        m_givenUp = true;
     }
-    return m_vm->JDispose();
+    return m_host->Connection().Detach();
 }
 
 int32_t Session::Kill(int32_t exitCode) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_state == State::Gone) return JDWPError::VM_DEAD;
-        m_state = State::Gone;
+        if (m_givenUp) return JDWPError::VM_DEAD;
+        m_givenUp = true;
     }
-    return m_vm->Exit(exitCode);
+    return m_host->Connection().Exit(exitCode);
 }
 
 bool Session::HasThread() const {
@@ -167,9 +102,23 @@ bool Session::HasThread() const {
 }
 
 Held<JThreadReference> Session::CurrentThread() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_hasThread) return nullptr;
-    return Held<JThreadReference>(new JThreadReference(m_vm, m_thread.data()));
+    int64_t thread = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_hasThread) return nullptr;
+        thread = m_thread;
+    }
+    return m_host->Thread(thread);
+}
+
+int32_t Session::Frames(std::vector<host::FrameView>* frames) {
+    int64_t thread = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_hasThread) return JDWPError::INVALID_THREAD;
+        thread = m_thread;
+    }
+    return m_host->Frames(thread, frames);
 }
 
 int Session::FrameIndex() const {
@@ -182,52 +131,18 @@ void Session::SelectFrame(int index) {
     m_frame = index;
 }
 
-void Session::SelectThread(const ThreadID& id) {
+void Session::SelectThread(int64_t number) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_thread = id;
+    m_thread = number;
     m_hasThread = true;
     m_frame = 0;
-    if (!m_threadNumbers.count(id)) {
-        const int next = static_cast<int>(m_threadNumbers.size()) + 1;
-        m_threadNumbers.emplace(id, next);
-    }
-}
-
-int Session::ThreadNumber(const uint8_t* id) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const ThreadID key = IdOf(id);
-    const auto found = m_threadNumbers.find(key);
-    if (found != m_threadNumbers.end()) return found->second;
-    const int next = static_cast<int>(m_threadNumbers.size()) + 1;
-    m_threadNumbers.emplace(key, next);
-    return next;
-}
-
-bool Session::ThreadByNumber(int number, ThreadID* id) const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (const auto& [key, value] : m_threadNumbers) {
-        if (value != number) continue;
-        *id = key;
-        return true;
-    }
-    return false;
 }
 
 std::string Session::WhereThreadIs(JThreadReference* thread) {
     JStackFrame* top = nullptr;
     if (thread->TopFrame(&top) != JResult::SUCCESS || !top) return "";
     Held<JStackFrame> frame(top);
-    return StopText("", PlaceOf(m_vm, frame->LocationRecord()), *m_source);
-}
-
-void Session::Gone(const std::string& why) {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_state = State::Gone;
-        m_startSeen = true;
-    }
-    m_started.notify_all();
-    m_inbox.Post(Notice::Kind::Ended, why);
+    return StopText("", m_host->PlaceOf(frame->LocationRecord()), Units());
 }
 
 }  // namespace zdb

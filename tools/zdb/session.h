@@ -1,32 +1,23 @@
-// One connection to one debuggee: the virtual machine, the event thread that takes its event sets, and
-// what the person's commands work on (the current thread and frame, the breakpoints, the units). The
-// person's thread and the event thread both use it.
+// One connection to one debuggee through the host layer, and what the person's commands work on: the
+// current thread and frame. The host layer's event thread tells its reports here, which become notices
+// for the person; the person's thread runs the commands. Both use it at once.
 #pragma once
 
+#include <zjdwp/host/session.h>
 #include <zjdwp/zjdwp.h>
 
-#include <array>
-#include <condition_variable>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <vector>
 
-#include "tools/zdb/breakpoints.h"
 #include "tools/zdb/held.h"
 #include "tools/zdb/inbox.h"
-#include "tools/zdb/places.h"
-#include "tools/zdb/source_text.h"
-#include "tools/zdb/units.h"
 
 namespace zdb {
 
-using ThreadID = std::array<uint8_t, 8>;
-
-class Session {
+class Session : private zjdwp::host::SessionListener {
   public:
     enum class State {
         Running,  // resumed; events may stop it
@@ -34,10 +25,10 @@ class Session {
         Gone,     // the connection is lost or was given up
     };
 
-    // Takes over a virtual machine that has run InitVM; `how` says how it was reached.
-    Session(JVirtualMachine* vm, std::string how, Inbox& inbox);
+    // Takes over a debuggee that has run InitVM; `model` is the model file a launch ran.
+    Session(std::unique_ptr<zjdwp::host::Debuggee> debuggee, Inbox& inbox, const std::string& model = "");
     // Detaches when still connected (the debuggee runs on), ends the event thread, disposes.
-    ~Session();
+    ~Session() override;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -45,10 +36,10 @@ class Session {
     // while for the debuggee's start event. False, with *error, when the debuggee refuses.
     bool Start(std::string* error);
 
-    JVirtualMachine* Vm() const { return m_vm; }
-    Units& LoadedUnits() { return m_units; }
-    Breakpoints& Points() { return *m_breakpoints; }
-    SourceText& Source() { return *m_source; }
+    JVirtualMachine* Vm() const { return m_host->Vm(); }
+    zjdwp::host::Session& Host() { return *m_host; }
+    zjdwp::host::UnitCatalog& Units() { return m_host->Units(); }
+    zjdwp::host::BreakpointBook& Points() { return m_host->Breakpoints(); }
     const std::string& How() const { return m_how; }
 
     State CurrentState() const;
@@ -63,7 +54,7 @@ class Session {
     // One line step of the current thread (JStepDepth), then ResumeAll.
     int32_t Step(int32_t depth);
     // Deletes the step request of a step that a breakpoint ended first.
-    void ClearStep();
+    void ClearStep() { m_host->ClearSteps(); }
     // Detaches (the debuggee runs on) or ends the debuggee; the connection is given up either way.
     int32_t Detach();
     int32_t Kill(int32_t exitCode);
@@ -73,52 +64,35 @@ class Session {
     bool HasThread() const;
     // A new mirror of the current thread; null when there is none.
     Held<JThreadReference> CurrentThread() const;
+    // The current thread's frames, top first, while the debuggee stands.
+    int32_t Frames(std::vector<zjdwp::host::FrameView>* frames);
     int FrameIndex() const;
     void SelectFrame(int index);
-    void SelectThread(const ThreadID& id);
+    void SelectThread(int64_t number);
     // The person's stable number for a thread, given when it is first seen.
-    int ThreadNumber(const uint8_t* id);
-    bool ThreadByNumber(int number, ThreadID* id) const;
+    int64_t ThreadNumber(const uint8_t* id) { return m_host->ThreadNumber(id); }
+    bool HasThreadNumber(int64_t number) const { return m_host->ThreadId(number).has_value(); }
     // A stop's headline and place in words, for a thread that stands in a frame; empty when none.
     std::string WhereThreadIs(JThreadReference* thread);
 
   private:
-    void EventLoop();
-    void HandleSet(HeldEventSet set);
-    // One event of a set; true when it stops the debuggee for the person, *text what to tell.
-    bool Describe(JEvent* event, std::string* text, ThreadID* thread);
-    std::string DescribeWatch(JFieldEvent* event, const Breakpoint& hit);
-    std::string DescribeException(JExceptionEvent* event, const Breakpoint& hit, bool* wanted);
-    void UnitPrepared(JClassPrepareEvent* event);
-    void Gone(const std::string& why);
+    // --- The host layer's reports (session_events.cpp) ---
+    void OnStart(int64_t thread, bool held) override;
+    void OnBreakpoints(const std::vector<zjdwp::host::Breakpoint>& changed) override;
+    void OnStop(const zjdwp::host::Stop& stop) override;
+    void OnProgramEnd() override;
+    void OnEnd(std::optional<int> exitCode) override;
+    std::string Describe(const zjdwp::host::Stop& stop);
 
-  public:
-    // Run on the event thread before a stop or the program's end is told, so that what the debuggee printed
-    // before it (the demo's zsim, through a pipe) is shown first.
-    void BeforeTelling(std::function<void()> catchUp) { m_catchUp = std::move(catchUp); }
-
-  private:
-    JVirtualMachine* m_vm;
+    std::unique_ptr<zjdwp::host::Session> m_host;
     const std::string m_how;
     Inbox& m_inbox;
-    Units m_units;
-    std::unique_ptr<Breakpoints> m_breakpoints;
-    std::unique_ptr<SourceText> m_source;
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_started;
-    bool m_startSeen = false;
-    State m_state = State::Running;
-    int m_holds = 0;  // suspensions zdb holds, each released by one VirtualMachine.Resume
+    bool m_givenUp = false;
     bool m_hasThread = false;
-    ThreadID m_thread{};
+    int64_t m_thread = 0;
     int m_frame = 0;
-    std::map<ThreadID, int> m_threadNumbers;
-    JStepRequest* m_step = nullptr;
-    std::mutex m_stepMutex;
-
-    std::function<void()> m_catchUp;
-    std::thread m_eventThread;
 };
 
 }  // namespace zdb

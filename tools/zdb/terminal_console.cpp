@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,11 @@
 
 namespace zdb {
 namespace {
+
+// What ended a wait of the console: the notices, Ctrl-C or the keyboard.
+constexpr int kNotices = 0;
+constexpr int kInterrupt = 1;
+constexpr int kInput = 2;
 
 #ifdef ZDB_HAVE_LIBEDIT
 
@@ -215,8 +221,8 @@ class EditLineConsole : public Console {
             }
             if (m_keyboardEnded) return 0;
             const int ready =
-                WaitReadable({STDIN_FILENO, m_inbox.WakeDescriptor(), interrupts.Descriptor()}, -1);
-            if (ready == 0) {
+                WaitFor({&m_inbox.Flag(), &interrupts.Flag()}, std::chrono::milliseconds(-1), true);
+            if (ready == kInput) {
                 char bytes[kReadBytes];
                 const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
                 if (got > 0) {
@@ -226,10 +232,10 @@ class EditLineConsole : public Console {
                 } else if (errno != EINTR && errno != EAGAIN) {
                     return -1;
                 }
-            } else if (ready == 1) {
+            } else if (ready == kNotices) {
                 *out = kNoticesKey;
                 return 1;
-            } else if (ready == 2 && interrupts.Take()) {
+            } else if (ready == kInterrupt && interrupts.Take()) {
                 *out = kInterruptKey;
                 return 1;
             }
@@ -353,8 +359,8 @@ class PlainConsole : public Console {
                 return line;
             }
             const int ready =
-                WaitReadable({STDIN_FILENO, m_inbox.WakeDescriptor(), interrupts.Descriptor()}, -1);
-            if (ready == 0) {
+                WaitFor({&m_inbox.Flag(), &interrupts.Flag()}, std::chrono::milliseconds(-1), true);
+            if (ready == kInput) {
                 char bytes[1024];
                 const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
                 if (got <= 0) {
@@ -362,11 +368,11 @@ class PlainConsole : public Console {
                     return std::nullopt;
                 }
                 m_pending.append(bytes, static_cast<size_t>(got));
-            } else if (ready == 1) {
+            } else if (ready == kNotices) {
                 std::cout << "\n";
                 ShowNotices(m_inbox);
                 std::cout << prompt << std::flush;
-            } else if (ready == 2 && interrupts.Take()) {
+            } else if (ready == kInterrupt && interrupts.Take()) {
                 m_pending.clear();
                 std::cout << "\n" << prompt << std::flush;
             }

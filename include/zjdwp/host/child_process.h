@@ -25,7 +25,7 @@ class ChildProcess {
   public:
     enum class Stream { Output, Errors };
     // Called on a reader thread of the process with what the program wrote, in the order written on each
-    // stream. It must not call back into the process.
+    // stream, and once with an empty text when the stream has ended. It must not call back into the process.
     using OutputHandler = std::function<void(Stream stream, const std::string& text)>;
 
     struct Options {

@@ -1,8 +1,8 @@
 // One debug session with one debuggee: the event thread that takes its event sets, keeps the units and the
 // pending breakpoints in step and turns stops into what a front end tells; the threads the session holds
 // stopped, their frames, and running, stepping and pausing them. The front end hears through a listener,
-// on the event thread, in the order things happen; what a launched program printed before a stop is
-// passed on before the stop.
+// on the event thread, in the order things happen; what a launched program printed before a stop has gone
+// to its output handler (LaunchSettings) before the stop is told.
 #pragma once
 
 #include <zjdwp/host/breakpoint_book.h>
@@ -96,11 +96,6 @@ class SessionListener {
     virtual void OnProgramEnd() {}
     // The connection is gone by itself (not after End): the launched program's exit code when it has one.
     virtual void OnEnd(std::optional<int> exitCode) { (void)exitCode; }
-    // What a launched program wrote: from its reader threads, never inside Handle.
-    virtual void OnOutput(ChildProcess::Stream stream, const std::string& text) {
-        (void)stream;
-        (void)text;
-    }
 };
 
 struct SessionOptions {

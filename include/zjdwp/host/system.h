@@ -39,6 +39,9 @@ void RouteInterrupts(WakeFlag* flag);
 // Makes writes to a closed pipe or socket fail instead of ending the process.
 void IgnoreBrokenPipes();
 
+// Whether the address is one in numbers (IPv4 or IPv6), as the library takes them, never a name.
+bool IsNumericAddress(const std::string& address);
+
 // The folder of the running program; empty when unknown.
 std::string ProgramFolder();
 // Whether the file exists and may be run.

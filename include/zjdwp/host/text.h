@@ -15,6 +15,12 @@ std::string Utf8(const std::wstring& text);
 std::wstring Wide(const std::string& text);
 // The UTF-8 of a text the library handed out (malloc'd), which is freed; a null text is empty.
 std::string TakeText(wchar_t* text);
+// The well-formed UTF-8 character that starts at byte `at`: its length in bytes, with *code; 0 when the
+// bytes there are none; -1 when the text ends inside what could still become one.
+int Utf8CharacterAt(const std::string& text, size_t at, uint32_t* code);
+// Where the text stops being UTF-8 (the offset of the first byte that belongs to no well-formed character);
+// npos when all of it is.
+size_t NotUtf8At(const std::string& text);
 // How many characters (code points) the UTF-8 text holds.
 size_t CharacterCount(const std::string& text);
 // The first `count` characters of the UTF-8 text, never cutting one in two.

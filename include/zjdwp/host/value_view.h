@@ -57,6 +57,9 @@ class Value {
     const std::string& ZemloType() const { return m_zemloType; }
     // The signature of the object's own type; empty for primitives and null.
     const std::wstring& OwnSignature() const { return m_ownSignature; }
+    // An object's or array's own type by its whole name: the debuggee's name for a Zemlo type
+    // (APP.ORDER), else the class's (java.lang.Thread, long[]).
+    const std::string& OwnTypeName() const { return m_ownTypeName; }
     const std::wstring& DeclaredSignature() const { return m_declared; }
     // A primitive's JDWP tag letter.
     wchar_t PrimitiveLetter() const { return m_letter; }
@@ -84,6 +87,7 @@ class Value {
     int64_t m_wholeLength = 0;
     std::string m_zemloType;
     std::wstring m_ownSignature;
+    std::string m_ownTypeName;
     std::wstring m_declared;
     wchar_t m_letter = 0;
     int32_t m_length = 0;
