@@ -26,7 +26,9 @@ mkdir -p "$out" docs
 java=$(command -v java)
 started=$(date -u '+%Y-%m-%d %H:%M UTC')
 status=0
-"$bin/zjdwp_bench_runner" --java "$java" --fixture "$bin/classes" --jdi "$bin/classes" --jdi-lib "$bin" \
+pin=()
+[ -z "${BENCH_CPUS:-}" ] || pin=(taskset -c "$BENCH_CPUS")
+"${pin[@]}" "$bin/zjdwp_bench_runner" --java "$java" --fixture "$bin/classes" --jdi "$bin/classes" --jdi-lib "$bin" \
     --zjdwp "$bin/zjdwp_bench_zjdwp" --floor "$bin/zjdwp_bench_floor" --probe "$bin/zjdwp_bench_machine" \
     --source tests/jvm/fixture/BenchServer.java --out "$out" --rounds "$rounds" --scale "$scale" || status=$?
 if [ ! -f "$out/results.md" ]; then
@@ -41,11 +43,30 @@ jdk=$("$java" -version 2>&1 | head -n 2 | tail -n 1)
 template=bench/macro/benchmarks.md.in
 {
     sed -n '1,/^<!-- results -->$/p' "$template" | sed '$d'
-    echo "Run of $started: $rounds rounds, sizes divided by $scale. Machine: $(nproc) cores, $cpu;"
+    echo "Run of $started: $rounds rounds, sizes divided by $scale. Machine: $(nproc --all) cores, $cpu;"
     echo "Linux $(uname -r); $jdk."
     echo
     cat "$out/results.md"
     sed -n '/^<!-- results -->$/,$p' "$template" | sed '1d'
 } > docs/benchmarks.md
-echo "wrote docs/benchmarks.md and docs/benchmarks.png"
+
+# The README's table, between its markers.
+readme=README.md
+part=$out/readme-part.md
+{
+    echo "Run of $started: $rounds rounds, sizes divided by $scale${BENCH_CPUS:+, on processors $BENCH_CPUS};"
+    echo "$(nproc --all) cores, $cpu; Linux $(uname -r); $jdk."
+    echo
+    cat "$out/summary.md"
+} > "$part"
+if grep -q '^<!-- benchmarks:begin -->$' "$readme" && grep -q '^<!-- benchmarks:end -->$' "$readme"; then
+    {
+        sed -n '1,/^<!-- benchmarks:begin -->$/p' "$readme"
+        cat "$part"
+        sed -n '/^<!-- benchmarks:end -->$/,$p' "$readme"
+    } > "$out/README.md" && mv "$out/README.md" "$readme"
+else
+    echo "the README has no benchmarks markers: its table was not written" >&2
+fi
+echo "wrote docs/benchmarks.md, docs/benchmarks.png and the README's table"
 exit "$status"

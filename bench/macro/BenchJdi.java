@@ -33,7 +33,9 @@ import java.util.TreeMap;
 // attaching connector, warmed up as the others are. Arguments: PORT WORKLOAD WARMUP COUNT LINE OUT; it
 // leaves OUT.windows, OUT.report and OUT.display as the C++ clients do.
 public final class BenchJdi {
-    static final int THREADS = 8;
+    // Host threads of the concurrency workloads: round trips 8 in flight, and 32 at once.
+    static final int IN_FLIGHT = 8;
+    static final int MANY_THREADS = 32;
 
     // The process's CPU time, user and system of every thread, read as the C++ clients read theirs.
     static native long processCpuNs();
@@ -107,11 +109,13 @@ public final class BenchJdi {
                 break;
             case "roundtrip":
             case "concurrency":
+            case "threads":
             case "stoprefresh":
             case "eventcycle": {
                 VirtualMachine vm = attach(port);
                 if (workload.equals("roundtrip")) roundTrip(vm, warmup, count, results, jit);
-                else if (workload.equals("concurrency")) concurrency(vm, warmup, count, results, jit);
+                else if (workload.equals("concurrency")) concurrency(vm, IN_FLIGHT, warmup, count, results, jit);
+                else if (workload.equals("threads")) concurrency(vm, MANY_THREADS, warmup, count, results, jit);
                 else if (workload.equals("stoprefresh")) stopRefresh(vm, warmup, count, line, results, jit);
                 else eventCycle(vm, warmup, count, line, results, jit);
                 vm.dispose();
@@ -149,6 +153,44 @@ public final class BenchJdi {
 
     static void jitStop(Results results, CompilationMXBean jit) {
         results.report.put("jit_ms", jit.getTotalCompilationTime() - results.jitStarted);
+    }
+
+    // Untimed operations, `count` at a time.
+    interface Batch {
+        void run(int count) throws Exception;
+    }
+
+    // The JIT is quiet once the last four batches of warm-up operations, as many in all as the timed part
+    // has, went by with its compiling under this share of the process's CPU time: the timed part that
+    // follows then leaves it as little to compile. Batches go on until then, at most so many of them.
+    static final double QUIET_SHARE = 0.01;
+    static final int QUIET_BATCHES = 4;
+    static final int MOST_QUIET_BATCHES = 40;
+
+    // After the warm-up that every client does alike, batches of more untimed operations, run by the same code
+    // as the timed ones, until the JIT is quiet; how many it took is reported. The JIT's figure moves in whole
+    // milliseconds, so quiet is judged over the last batches together, not each alone.
+    static void warmUntilQuiet(Results results, CompilationMXBean jit, int warmup, int count, Batch batch)
+            throws Exception {
+        int size = Math.max(Math.max(warmup / 4, count / QUIET_BATCHES), 1);
+        long[] compiledMs = new long[QUIET_BATCHES];
+        long[] cpuNs = new long[QUIET_BATCHES];
+        int batches = 0;
+        for (boolean quiet = false; !quiet && batches < MOST_QUIET_BATCHES; batches++) {
+            long compiledBefore = jit.getTotalCompilationTime();
+            long cpuBefore = processCpuNs();
+            batch.run(size);
+            compiledMs[batches % QUIET_BATCHES] = jit.getTotalCompilationTime() - compiledBefore;
+            cpuNs[batches % QUIET_BATCHES] = processCpuNs() - cpuBefore;
+            long compiled = 0;
+            long cpu = 0;
+            for (int i = 0; i < QUIET_BATCHES; i++) {
+                compiled += compiledMs[i];
+                cpu += cpuNs[i];
+            }
+            quiet = batches + 1 >= QUIET_BATCHES && compiled * 1e6 <= QUIET_SHARE * cpu;
+        }
+        results.report.put("jit_batches", (long) batches);
     }
 
     // The agent listens again only some time after the debugger before has gone: attempts are repeated.
@@ -202,10 +244,13 @@ public final class BenchJdi {
         }
     }
 
-    static void roundTrip(VirtualMachine vm, int warmup, int count, Results results, CompilationMXBean jit) {
+    static void roundTrip(VirtualMachine vm, int warmup, int count, Results results, CompilationMXBean jit)
+            throws Exception {
         ObjectReference object = target(vm);
         Field field = object.referenceType().fieldByName("value");
-        roundTrips(object, field, warmup, null);
+        // Warmed with the operations' windows kept, as the timed ones keep them: the same code compiled.
+        roundTrips(object, field, warmup, new Windows());
+        warmUntilQuiet(results, jit, warmup, count, n -> roundTrips(object, field, n, new Windows()));
         results.windows.reserve(count);
         jitStart(results, jit);
         results.start();
@@ -214,15 +259,15 @@ public final class BenchJdi {
         jitStop(results, jit);
     }
 
-    // Eight threads, each an eighth of the round trips, all on one connection.
-    static void concurrentTrips(ObjectReference object, Field field, int count, Windows windows)
-            throws InterruptedException {
-        Thread[] threads = new Thread[THREADS];
-        Windows[] perThread = new Windows[THREADS];
-        Throwable[] failed = new Throwable[THREADS];
-        for (int t = 0; t < THREADS; t++) {
+    // `threadCount` threads, each its share of the round trips, all on one connection.
+    static void concurrentTrips(ObjectReference object, Field field, int threadCount, int count,
+                                Windows windows) throws InterruptedException {
+        Thread[] threads = new Thread[threadCount];
+        Windows[] perThread = new Windows[threadCount];
+        Throwable[] failed = new Throwable[threadCount];
+        for (int t = 0; t < threadCount; t++) {
             final int index = t;
-            final int share = count / THREADS + (t < count % THREADS ? 1 : 0);
+            final int share = count / threadCount + (t < count % threadCount ? 1 : 0);
             perThread[t] = new Windows();
             perThread[t].reserve(share);
             threads[t] = new Thread(() -> {
@@ -235,20 +280,22 @@ public final class BenchJdi {
             threads[t].start();
         }
         for (Thread thread : threads) thread.join();
-        for (int t = 0; t < THREADS; t++) {
+        for (int t = 0; t < threadCount; t++) {
             if (failed[t] != null) throw new IllegalStateException(failed[t]);
             if (windows != null) windows.addAll(perThread[t]);
         }
     }
 
-    static void concurrency(VirtualMachine vm, int warmup, int count, Results results, CompilationMXBean jit)
-            throws InterruptedException {
+    static void concurrency(VirtualMachine vm, int threadCount, int warmup, int count, Results results,
+                            CompilationMXBean jit) throws Exception {
         ObjectReference object = target(vm);
         Field field = object.referenceType().fieldByName("value");
-        concurrentTrips(object, field, warmup, null);
+        concurrentTrips(object, field, threadCount, warmup, new Windows());
+        warmUntilQuiet(results, jit, warmup, count,
+                       n -> concurrentTrips(object, field, threadCount, n, new Windows()));
         jitStart(results, jit);
         results.start();
-        concurrentTrips(object, field, count, results.windows);
+        concurrentTrips(object, field, threadCount, count, results.windows);
         results.stop();
         jitStop(results, jit);
     }
@@ -280,28 +327,34 @@ public final class BenchJdi {
         set.resume();
     }
 
-    // `warmup` hits taken and resumed, then `count` timed cycles, each from one hit to the next.
+    // `n` cycles, each from one hit to the next, into `into`: the warm-up's and the timed part's alike, so that
+    // the JIT compiles for the warm-up what the timed part runs. The last hit deletes the breakpoint when
+    // `last`.
+    static void eventCycles(VirtualMachine vm, BreakpointRequest request, int n, Results into, boolean last)
+            throws Exception {
+        BreakpointEvent[] hit = new BreakpointEvent[1];
+        long previous = 0;
+        for (int i = 0; i <= n; i++) {
+            EventSet set = nextHit(vm, request, hit);
+            long now = System.nanoTime();
+            if (i == 0) into.start();
+            if (i > 0) into.add(previous, now);
+            if (i == n) into.stop();
+            previous = now;
+            resume(vm, set, request, last && i == n);
+        }
+    }
+
+    // `warmup` hits taken and resumed, then more until the JIT is quiet, then `count` timed cycles.
     static void eventCycle(VirtualMachine vm, int warmup, int count, int line, Results results,
                            CompilationMXBean jit) throws Exception {
         BreakpointRequest request = setBreakpoint(vm, line);
-        BreakpointEvent[] hit = new BreakpointEvent[1];
-        int hits = warmup + count + 1;
-        long previous = 0;
-        for (int i = 0; i < hits; i++) {
-            EventSet set = nextHit(vm, request, hit);
-            long now = System.nanoTime();
-            if (i == warmup) {
-                jitStart(results, jit);
-                results.start();
-            }
-            if (i > warmup) results.add(previous, now);
-            if (i + 1 == hits) {
-                results.stop();
-                jitStop(results, jit);
-            }
-            previous = now;
-            resume(vm, set, request, i + 1 == hits);
-        }
+        Batch cycles = n -> eventCycles(vm, request, Math.max(n - 1, 0), new Results(), false);
+        cycles.run(warmup);
+        warmUntilQuiet(results, jit, warmup, count, cycles);
+        jitStart(results, jit);
+        eventCycles(vm, request, count, results, true);
+        jitStop(results, jit);
     }
 
     // How a front end shows a Zemlo value: the kinds of the benchmarks' stop, with the attribute fields
@@ -399,45 +452,56 @@ public final class BenchJdi {
         return display;
     }
 
-    // `warmup` stops shown untimed, then `count` timed; only the showing is timed, not the resume.
-    static void stopRefresh(VirtualMachine vm, int warmup, int count, int line, Results results,
-                            CompilationMXBean jit) throws Exception {
-        BreakpointRequest request = setBreakpoint(vm, line);
+    // `n` stops shown into `into`, the warm-up's and the timed part's alike; only the showing is timed, not the
+    // resume. The last stop deletes the breakpoint when `last`.
+    static void stopRefreshes(VirtualMachine vm, BreakpointRequest request, int n, Results into, boolean last)
+            throws Exception {
         BreakpointEvent[] hit = new BreakpointEvent[1];
-        int stops = warmup + count;
-        for (int i = 0; i < stops; i++) {
+        for (int i = 0; i < n; i++) {
             EventSet set = nextHit(vm, request, hit);
-            boolean timed = i >= warmup;
-            if (i == warmup) jitStart(results, jit);
-            if (timed) results.start();
+            into.start();
             long before = System.nanoTime();
-            results.display = refresh(hit[0].thread());
-            if (timed) {
-                results.add(before, System.nanoTime());
-                results.stop();
-            }
-            if (i + 1 == stops) jitStop(results, jit);
-            resume(vm, set, request, i + 1 == stops);
+            into.display = refresh(hit[0].thread());
+            into.add(before, System.nanoTime());
+            into.stop();
+            resume(vm, set, request, last && i + 1 == n);
         }
     }
 
+    // `warmup` stops shown untimed, then more until the JIT is quiet, then `count` timed.
+    static void stopRefresh(VirtualMachine vm, int warmup, int count, int line, Results results,
+                            CompilationMXBean jit) throws Exception {
+        BreakpointRequest request = setBreakpoint(vm, line);
+        Batch stops = n -> stopRefreshes(vm, request, n, new Results(), false);
+        stops.run(warmup);
+        warmUntilQuiet(results, jit, warmup, count, stops);
+        jitStart(results, jit);
+        stopRefreshes(vm, request, count, results, true);
+        jitStop(results, jit);
+    }
+
     // allClasses, then the connection disposed, on a connection of its own each time: a connection lists
-    // the classes once and then keeps them.
+    // the classes once and then keeps them. With no warm-up, the first listing of a fresh process.
     static void bulk(int port, int warmup, int count, Results results, CompilationMXBean jit) throws Exception {
-        for (int i = 0; i < warmup + count; i++) {
+        Batch listings = n -> listings(port, n, new Results());
+        listings.run(warmup);
+        if (warmup > 0) warmUntilQuiet(results, jit, warmup, count, listings);
+        jitStart(results, jit);
+        listings(port, count, results);
+        jitStop(results, jit);
+    }
+
+    // `n` listings into `into`, the warm-up's and the timed part's alike.
+    static void listings(int port, int n, Results into) throws Exception {
+        for (int i = 0; i < n; i++) {
             VirtualMachine vm = attach(port);
-            boolean timed = i >= warmup;
-            if (i == warmup) jitStart(results, jit);
-            if (timed) results.start();
+            into.start();
             long before = System.nanoTime();
             List<ReferenceType> classes = vm.allClasses();
             vm.dispose();
-            if (timed) {
-                results.add(before, System.nanoTime());
-                results.stop();
-            }
-            results.report.put("classes", (long) classes.size());
+            into.add(before, System.nanoTime());
+            into.stop();
+            into.report.put("classes", (long) classes.size());
         }
-        jitStop(results, jit);
     }
 }

@@ -1,5 +1,6 @@
 #include "bench/macro/client_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -58,7 +59,25 @@ RunResult RunClient(const Options& options, const std::string& client, uint16_t 
     return result;
 }
 
-bool ProbeMachine(const Options& options, std::map<std::string, int64_t>* figures) {
+RunResult Merge(const std::vector<RunResult>& runs) {
+    RunResult merged;
+    merged.ok = !runs.empty();
+    for (const RunResult& run : runs) {
+        merged.ok = merged.ok && run.ok;
+        merged.windows.insert(merged.windows.end(), run.windows.begin(), run.windows.end());
+        for (const auto& [key, value] : run.report) {
+            int64_t& held = merged.report[key];
+            if (key == "cpu_ns" || key == "jit_ms")
+                held += value;
+            else
+                held = std::max(held, value);
+        }
+        merged.display = run.display;
+    }
+    return merged;
+}
+
+bool ProbeMachine(const Options& options, Probe* probe) {
     const std::string out = options.out + "/machine.txt";
     std::remove(out.c_str());
     auto process = platform::Process::Start({options.probe, out});
@@ -67,10 +86,14 @@ bool ProbeMachine(const Options& options, std::map<std::string, int64_t>* figure
         std::fprintf(stderr, "the machine probe failed\n");
         return false;
     }
+    std::map<std::string, int64_t> figures;
     std::ifstream in(out);
     std::string key;
-    for (int64_t value = 0; in >> key >> value;) (*figures)[key] = value;
-    return figures->count("loopback_ns") && figures->count("wakeup_ns");
+    for (int64_t value = 0; in >> key >> value;) figures[key] = value;
+    if (!figures.count("loopback_ns") || !figures.count("wakeup_ns")) return false;
+    probe->loopbackNs = static_cast<double>(figures["loopback_ns"]);
+    probe->wakeupNs = static_cast<double>(figures["wakeup_ns"]);
+    return true;
 }
 
 }  // namespace bench

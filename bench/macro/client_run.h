@@ -22,9 +22,17 @@ struct RunResult {
 // not start, failed or overran its limit.
 RunResult RunClient(const Options& options, const std::string& client, uint16_t port, const std::string& work,
                     int64_t warmup, int64_t count, int32_t line);
+// The runs of several processes as one: their operations together, their CPU time summed (JDI's compiling
+// too), the highest peak resident size.
+RunResult Merge(const std::vector<RunResult>& runs);
 
-// The machine's state now, as zjdwp_bench_machine measures it: "loopback_ns" and "wakeup_ns". False when the
-// probe failed.
-bool ProbeMachine(const Options& options, std::map<std::string, int64_t>* figures);
+// The machine's state at one moment: a loopback round trip and a thread's wake-up.
+struct Probe {
+    double loopbackNs = 0;
+    double wakeupNs = 0;
+};
+
+// The machine's state now, as zjdwp_bench_machine measures it. False when the probe failed.
+bool ProbeMachine(const Options& options, Probe* probe);
 
 }  // namespace bench

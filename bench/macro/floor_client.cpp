@@ -19,7 +19,9 @@ using bench::RawWriter;
 namespace {
 
 constexpr char kServerSignature[] = "LBenchServer;";
+// Round trips kept in flight by the concurrency workloads: as many as the other clients have threads.
 constexpr int64_t kInFlight = 8;
+constexpr int64_t kManyInFlight = 32;
 
 bool FindClass(RawClient& client, const std::string& signature, uint64_t* id) {
     std::vector<uint8_t> reply;
@@ -119,10 +121,10 @@ bool RoundTrips(RawClient& client, const RawWriter& request, int64_t count,
     return true;
 }
 
-// `count` round trips with kInFlight of them outstanding while any are left: the replies are read as they
+// `count` round trips with `inFlight` of them outstanding while any are left: the replies are read as they
 // come, each matched to its command by ID, and the commands that take the place of those answered are
 // written together once the replies received so far are read.
-bool Pipelined(RawClient& client, const RawWriter& request, int64_t count,
+bool Pipelined(RawClient& client, const RawWriter& request, int64_t inFlight, int64_t count,
                std::vector<bench::Window>* windows) {
     std::unordered_map<uint32_t, int64_t> sentAt;
     int64_t sent = 0, answered = 0;
@@ -130,7 +132,7 @@ bool Pipelined(RawClient& client, const RawWriter& request, int64_t count,
         sentAt[client.Queue(9, 2, request)] = bench::NowNs();
         ++sent;
     };
-    while (sent < count && sent < kInFlight) queue();
+    while (sent < count && sent < inFlight) queue();
     if (!client.Flush()) return false;
     RawPacket reply;
     while (answered < count) {
@@ -152,15 +154,15 @@ bool Pipelined(RawClient& client, const RawWriter& request, int64_t count,
     return true;
 }
 
-// Round trips one after another, or kInFlight at a time.
-bool TimedTrips(RawClient& client, const bench::ClientArgs& args, bench::Results* results, bool pipelined) {
+// Round trips one after another (`inFlight` 1), or that many at a time.
+bool TimedTrips(RawClient& client, const bench::ClientArgs& args, bench::Results* results, int64_t inFlight) {
     Target target;
     if (!FindTarget(client, &target)) return false;
     RawWriter request;
     request.Id(target.object).U32(1).Id(target.field);
     return bench::WarmThenTime(args, results, [&](int64_t count, std::vector<bench::Window>* windows) {
-        return pipelined ? Pipelined(client, request, count, windows)
-                         : RoundTrips(client, request, count, windows);
+        return inFlight > 1 ? Pipelined(client, request, inFlight, count, windows)
+                            : RoundTrips(client, request, count, windows);
     });
 }
 
@@ -298,8 +300,12 @@ bool Run(const bench::ClientArgs& args, bench::Results* results) {
     RawClient client;
     if (!client.Connect(args.port)) return false;
     bool ok = false;
-    if (args.workload == "roundtrip" || args.workload == "concurrency")
-        ok = TimedTrips(client, args, results, args.workload == "concurrency");
+    if (args.workload == "roundtrip")
+        ok = TimedTrips(client, args, results, 1);
+    else if (args.workload == "concurrency")
+        ok = TimedTrips(client, args, results, kInFlight);
+    else if (args.workload == "threads")
+        ok = TimedTrips(client, args, results, kManyInFlight);
     else if (args.workload == "stoprefresh")
         ok = StopRefresh(client, args, results);
     else if (args.workload == "eventcycle")

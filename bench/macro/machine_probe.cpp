@@ -1,6 +1,7 @@
-// The state of the machine while the benchmarks run, measured once a round so that a reader can tell a fast
-// state from a slow one: the round trip of a small packet between two processes over loopback, and how long
-// a thread waiting on a condition variable takes to run once another has notified it.
+// The state of the machine while the benchmarks run, measured just before every client run so that a reader
+// can tell a fast state from a slow one and a run made in another state than its round's others: the round
+// trip of a small packet between two processes over loopback, and how long a thread waiting on a condition
+// variable takes to run once another has notified it. Short (some 5,000 of each), as it runs so often.
 //   zjdwp_bench_machine OUT          measures, and writes "loopback_ns N" and "wakeup_ns N" to OUT
 //   zjdwp_bench_machine echo PORT    the other process: echoes what arrives until the connection ends
 #include <algorithm>
@@ -24,8 +25,8 @@ namespace {
 
 namespace platform = zjdwp::platform;
 
-constexpr int kWarmup = 2000;
-constexpr int kTimed = 20000;
+constexpr int kWarmup = 500;
+constexpr int kTimed = 5000;
 constexpr size_t kPacket = 11;  // a JDWP header and nothing else
 constexpr auto kChildLimit = std::chrono::seconds(30);
 

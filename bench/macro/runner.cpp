@@ -1,8 +1,9 @@
 // The workload runner: two JVM debuggees (one with the units of the bulk listing and the stop, one with
 // five times the units, listed only), the three clients attaching to them in turn, a pass that checks the
-// clients send the same packets, timed rounds in alternating order with the machine's state measured in
-// each, and the memory figures. It writes results.md (the tables) and one quantile file per workload for the
-// plot into the output folder.
+// clients send the same packets, timed rounds in alternating order with the machine's state probed before
+// every client run (a run made in another state than its round's others is run again), and the memory
+// figures. It writes results.md (the tables), summary.md (the README's part) and one quantile file per
+// workload for the plot into the output folder.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -133,28 +134,85 @@ bool CheckSameWork(const Options& options, const Debuggees& debuggees, bench::Pa
     return true;
 }
 
+// One client run of a round: what it ran, the machine's state probed just before it, what it left.
+struct ProbedRun {
+    const Workload* workload;
+    std::string figures;  // the workload's name, or "transport" for the transport alone
+    std::string client;
+    std::string work;
+    bench::Probe probe;
+    RunResult run;
+    int attempts = 0;
+};
+
+// Probes the machine, then runs the client: the workload's processes one after another, as one run.
+bool RunProbed(const Options& options, const Debuggees& debuggees, ProbedRun* run) {
+    if (!bench::ProbeMachine(options, &run->probe)) return false;
+    std::vector<RunResult> processes;
+    for (int process = 0; process < run->workload->processes; ++process) {
+        processes.push_back(RunClient(options, run->client, debuggees.PortOf(*run->workload), run->work,
+                                      ScaledWarmup(options, *run->workload), Scaled(options, *run->workload),
+                                      debuggees.line));
+        if (!processes.back().ok) return false;
+    }
+    run->run = bench::Merge(processes);
+    ++run->attempts;
+    return true;
+}
+
+// A run whose probe is off from the median of its round's other runs is run again, up to the bound of
+// attempts; the run whose probe is closest to them is kept.
+bool RunAgainWhereOff(const Options& options, const Debuggees& debuggees, std::vector<ProbedRun>* runs,
+                      bench::Machine* machine) {
+    for (size_t i = 0; i < runs->size(); ++i) {
+        std::vector<bench::Probe> others;
+        for (size_t j = 0; j < runs->size(); ++j)
+            if (j != i) others.push_back((*runs)[j].probe);
+        const bench::Probe reference = bench::MedianOf(others);
+        ProbedRun& kept = (*runs)[i];
+        if (others.empty() || bench::Distance(kept.probe, reference) <= bench::Machine::kBound) continue;
+        ++machine->ranAgain;
+        while (kept.attempts < bench::Machine::kMostAttempts &&
+               bench::Distance(kept.probe, reference) > bench::Machine::kBound) {
+            ProbedRun again = kept;
+            if (!RunProbed(options, debuggees, &again)) return false;
+            std::printf(
+                "  ran %s of %s again: loopback %.1f µs, wake-up %.1f µs (the round's others: %.1f, %.1f)\n",
+                kept.client.c_str(), kept.figures.c_str(), again.probe.loopbackNs / 1e3,
+                again.probe.wakeupNs / 1e3, reference.loopbackNs / 1e3, reference.wakeupNs / 1e3);
+            if (bench::Distance(again.probe, reference) < bench::Distance(kept.probe, reference))
+                kept = std::move(again);
+            else
+                kept.attempts = again.attempts;
+        }
+        if (bench::Distance(kept.probe, reference) > bench::Machine::kBound) ++machine->stayedOff;
+    }
+    return true;
+}
+
 bool Rounds(const Options& options, const Debuggees& debuggees, bench::ByWorkload* all,
             bench::Machine* machine) {
+    const std::vector<Workload> workloads = Workloads(options);
     for (int round = 0; round < options.rounds; ++round) {
-        std::map<std::string, int64_t> probed;
-        if (!bench::ProbeMachine(options, &probed)) return false;
-        machine->Add(probed);
-        for (const Workload& workload : Workloads(options)) {
+        std::vector<ProbedRun> runs;
+        for (const Workload& workload : workloads) {
             for (size_t turn = 0; turn < bench::Clients().size(); ++turn) {
                 const std::string& client = bench::Clients()[(turn + round) % bench::Clients().size()];
-                const RunResult run =
-                    RunClient(options, client, debuggees.PortOf(workload), workload.work,
-                              ScaledWarmup(options, workload), Scaled(options, workload), debuggees.line);
-                if (!(*all)[workload.name][client].Add(run)) return false;
+                runs.push_back({&workload, workload.name, client, workload.work, {}, {}, 0});
+                if (!RunProbed(options, debuggees, &runs.back())) return false;
             }
             std::printf("  round %d: %s done\n", round + 1, workload.name.c_str());
             std::fflush(stdout);
             if (workload.name != "roundtrip") continue;
             // The round trip's packet through zjdwp's transport alone, beside the others' round trips.
-            const RunResult run =
-                RunClient(options, "zjdwp", debuggees.port, "transport", ScaledWarmup(options, workload),
-                          Scaled(options, workload), debuggees.line);
-            if (!(*all)["transport"]["zjdwp"].Add(run)) return false;
+            runs.push_back({&workload, "transport", "zjdwp", "transport", {}, {}, 0});
+            if (!RunProbed(options, debuggees, &runs.back())) return false;
+        }
+        if (!RunAgainWhereOff(options, debuggees, &runs, machine)) return false;
+        for (const ProbedRun& run : runs) {
+            machine->Add(run.probe);
+            ++machine->runs;
+            if (!(*all)[run.figures][run.client].Add(run.run)) return false;
         }
     }
     return true;
@@ -246,22 +304,39 @@ int main(int argc, char** argv) {
     check.WriteTables(packets);
     std::ofstream results(options.out + "/results.md");
     results << "Every figure is the median over the rounds, with the lowest and the highest round in "
-               "parentheses; a ratio is taken within each round.\n\n"
-            << "### The machine in this run (measured at the start of each round)\n\n"
+               "parentheses. A ratio is taken within each round: its column gives the median of the rounds' "
+               "ratios with their lowest and highest; the column beside it, the ratio of the two clients' "
+               "medians.\n\n"
+            << "### The machine in this run (probed before every client run)\n\n"
             << tables.machine.str() << "\n### Wall time per operation\n\n"
             << tables.wall.str() << "\n"
             << tables.listed.str() << "\n### CPU time per operation (the client process, user and system, "
             << "every thread)\n\n"
-            << tables.cpu.str() << "\nJDI's JIT compiler worked during the timed part for "
-            << tables.jit.str() << " (its warm-up was the others').\n\n"
+            << tables.cpu.str()
+            << "\n### JDI's JIT compiler in the timed part\n\n"
+               "JDI warms up as the others do, then goes on in batches of the same operations (a quarter of "
+               "the timed part each, or of the warm-up when that is larger) until its JIT is quiet: the last "
+               "four batches together with its compiling under 1 % of the process's CPU time, at most 40 "
+               "batches; the first listing in a fresh process has no warm-up. The compiling left "
+               "inside the timed part, and its share of JDI's CPU time there (goal: under 2 %):\n\n"
+               "| workload | compiling | of JDI's CPU | batches beyond the warm-up |\n|---|---|---|---|\n"
+            << tables.jit.str() << "\n"
             << (notes.str().empty() ? "" : "Notes on the packets:\n\n" + notes.str() + "\n")
             << "### Peak resident size (VmHWM) of each client process\n\n"
             << tables.memory.str() << "\n### zjdwp over time\n\n"
             << footprint.str()
             << "\n### Packets the clients sent for the same work (checked before the timed rounds)\n\n"
             << packets.str();
+    // The README's part: the machine's state and the two tables in short.
+    std::ofstream summary(options.out + "/summary.md");
+    summary << "The machine in this run (probed before each client run, median over the runs, lowest and "
+               "highest):\n\n"
+            << tables.machine.str() << "\nMedians over the rounds; each ratio is the median of the rounds' "
+            << "ratios (lowest and highest round), then the ratio of the medians.\n\n"
+            << tables.summary.str() << "\n"
+            << footprint.str();
     std::printf("%s", (tables.machine.str() + "\n" + tables.wall.str() + "\n" + tables.cpu.str() + "\n" +
-                       footprint.str())
+                       tables.jit.str() + "\n" + footprint.str())
                           .c_str());
     std::fflush(stdout);
     if (!check.AllSame()) {
@@ -269,5 +344,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "FAILED: the clients did not send the same packets for every workload\n");
         return 3;
     }
-    return results ? 0 : 1;
+    return results && summary ? 0 : 1;
 }

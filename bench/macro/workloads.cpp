@@ -15,17 +15,22 @@ std::vector<Workload> Workloads(const Options& options) {
     const std::string largeUnits = Thousands(kLargeUnits / options.scale);
     return {
         {"roundtrip", "roundtrip", "round trip (ObjectReference.GetValues of one field)", 100000, 20000, 1000,
-         8, false, true, "µs", 1e3},
+         8, false, true, "µs", 1e3, 1},
         {"stoprefresh", "stoprefresh", "stop refresh (frames, 6 Zemlo values as text, type names)", 2000, 500,
-         100, 8, false, true, "µs", 1e3},
+         100, 8, false, true, "µs", 1e3, 1},
         {"eventcycle", "eventcycle", "event cycle (breakpoint hit taken and resumed)", 10000, 2000, 200, 8,
-         false, true, "µs", 1e3},
+         false, true, "µs", 1e3, 1},
         {"bulk", "bulk", "bulk, " + units + " units (AllClasses, then disconnect)", 10, 2, 2, 2, false, false,
-         "ms", 1e6},
+         "ms", 1e6, 1},
         {"bulk100k", "bulk", "bulk, " + largeUnits + " units (AllClasses, then disconnect)", 5, 1, 1, 2, true,
-         false, "ms", 1e6},
+         false, "ms", 1e6, 1},
+        // Nothing before it: the listing a host makes first, in memory the process has never used.
+        {"firstlisting", "bulk", "first listing of " + largeUnits + " units in a fresh process", 1, 0, 1, 1,
+         true, false, "ms", 1e6, 3},
         {"concurrency", "concurrency", "concurrency (8 round trips in flight)", 100000, 20000, 800, 8, false,
-         true, "µs", 1e3},
+         true, "µs", 1e3, 1},
+        {"threads", "threads", "32 host threads doing round trips (the floor: 32 in flight)", 100000, 20000,
+         3200, 32, false, true, "µs", 1e3, 1},
     };
 }
 
@@ -34,7 +39,7 @@ int64_t Scaled(const Options& options, const Workload& workload) {
 }
 
 int64_t ScaledWarmup(const Options& options, const Workload& workload) {
-    return std::max<int64_t>(workload.warmup / options.scale, 1);
+    return workload.warmup == 0 ? 0 : std::max<int64_t>(workload.warmup / options.scale, 1);
 }
 
 const std::vector<std::string>& Clients() {

@@ -29,6 +29,7 @@ struct Workload {
     bool compareBetween;
     std::string unit;  // of the table's figures
     double divisor;    // nanoseconds per unit
+    int processes;     // client processes per round, each fresh; their operations are the round's
 };
 
 // "20,000".

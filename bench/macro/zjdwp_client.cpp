@@ -26,7 +26,9 @@ using zjdwp::test::FramesPtr;
 using zjdwp::test::ValuePtr;
 using zjdwp::test::ValuesPtr;
 
-constexpr int kThreads = 8;
+// Host threads of the concurrency workloads: round trips 8 in flight, and 32 at once.
+constexpr int kInFlight = 8;
+constexpr int kManyThreads = 32;
 
 struct Detach {
     void operator()(JVirtualMachine* vm) const {
@@ -113,26 +115,35 @@ bool TransportTrips(const Target& target, int64_t count, std::vector<bench::Wind
     return true;
 }
 
-// Eight host threads, each an eighth of the round trips, all on one connection.
-bool ConcurrentTrips(const Target& target, int64_t count, std::vector<bench::Window>* windows) {
-    std::vector<std::vector<bench::Window>> perThread(kThreads);
-    std::vector<char> ok(kThreads, 0);
+// `threads` host threads, each its share of the round trips, all on one connection.
+bool ConcurrentTrips(int threadCount, const Target& target, int64_t count,
+                     std::vector<bench::Window>* windows) {
+    std::vector<std::vector<bench::Window>> perThread(threadCount);
+    std::vector<char> ok(threadCount, 0);
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
+    for (int t = 0; t < threadCount; ++t)
         threads.emplace_back([&, t] {
-            const int64_t share = count / kThreads + (t < count % kThreads ? 1 : 0);
+            const int64_t share = count / threadCount + (t < count % threadCount ? 1 : 0);
             perThread[t].reserve(static_cast<size_t>(share));
             ok[t] = RoundTrips(target, share, windows ? &perThread[t] : nullptr);
         });
     for (std::thread& thread : threads) thread.join();
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < threadCount; ++t) {
         if (!ok[t]) return false;
         if (windows) windows->insert(windows->end(), perThread[t].begin(), perThread[t].end());
     }
     return true;
 }
 
-// Round trips of one of the three kinds above on BenchServer.TARGET.
+bool InFlightTrips(const Target& target, int64_t count, std::vector<bench::Window>* windows) {
+    return ConcurrentTrips(kInFlight, target, count, windows);
+}
+
+bool ManyThreadTrips(const Target& target, int64_t count, std::vector<bench::Window>* windows) {
+    return ConcurrentTrips(kManyThreads, target, count, windows);
+}
+
+// Round trips of one of the kinds above on BenchServer.TARGET.
 using Trips = bool (*)(const Target&, int64_t, std::vector<bench::Window>*);
 
 bool TimedTrips(JVirtualMachine& vm, const bench::ClientArgs& args, bench::Results* results, Trips trips) {
@@ -327,7 +338,8 @@ bool Run(const bench::ClientArgs& args, bench::Results* results) {
     if (!vm) return false;
     if (args.workload == "roundtrip") return TimedTrips(*vm, args, results, RoundTrips);
     if (args.workload == "transport") return TimedTrips(*vm, args, results, TransportTrips);
-    if (args.workload == "concurrency") return TimedTrips(*vm, args, results, ConcurrentTrips);
+    if (args.workload == "concurrency") return TimedTrips(*vm, args, results, InFlightTrips);
+    if (args.workload == "threads") return TimedTrips(*vm, args, results, ManyThreadTrips);
     if (args.workload == "stoprefresh") return StopRefresh(*vm, args, results);
     if (args.workload == "eventcycle") return EventCycle(*vm, args, results);
     if (args.workload == "growth") return Growth(*vm, args, results);
