@@ -53,6 +53,13 @@ bool Again(SocketHandle socket, native::Direction direction) {
     return false;
 }
 
+// What a receive answers when the system's call failed: a shutdown that came meanwhile, from another thread,
+// is the cause (Windows fails a receive on a socket shut down for receiving, where Linux answers 0), and it
+// ends the receive as a shutdown before the call would have.
+long FailedReceive(SocketHandle socket) {
+    return IsShut(socket) ? 0 : -1;
+}
+
 const sockaddr* AddressOf(const SocketAddress& address) {
     return reinterpret_cast<const sockaddr*>(address.storage);
 }
@@ -247,7 +254,7 @@ long Receive(SocketHandle socket, void* buffer, size_t capacity) {
     while (!IsShut(socket)) {
         const long got = native::ReceiveSome(socket->socket, buffer, capacity);
         if (got >= 0) return got;
-        if (!Again(socket, native::Direction::Read)) return -1;
+        if (!Again(socket, native::Direction::Read)) return FailedReceive(socket);
     }
     return 0;
 }
@@ -262,7 +269,7 @@ long ReceiveNow(SocketHandle socket, void* buffer, size_t capacity) {
             case native::Failure::WouldBlock:
                 return kNothingYet;
             case native::Failure::Fatal:
-                return -1;
+                return FailedReceive(socket);
         }
     }
     return 0;
