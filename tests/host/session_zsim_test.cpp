@@ -213,5 +213,36 @@ TEST(HostLaunch, AProgramThatNeverConnectsEndsWithItsWholeGroup) {
     EXPECT_TRUE(GroupEnds(group, kHostBound)) << "a process of the group is left behind";
 }
 
+TEST(HostReach, AWaitForADebuggeeEndsWhenGivenUpAndAnAttachSaysWhyItFailed) {
+    host::Reaching reaching;
+    std::promise<uint16_t> listening;
+    auto waited = std::async(std::launch::async, [&] {
+        host::ReachError error;
+        const auto debuggee = host::Debuggee::AwaitServer(
+            {"127.0.0.1", 0}, std::chrono::milliseconds(0),
+            [&](const host::Endpoint& bound) { listening.set_value(bound.port); }, &reaching, &error);
+        return std::make_pair(debuggee != nullptr, error);
+    });
+    std::future<uint16_t> port = listening.get_future();
+    ASSERT_EQ(port.wait_for(kHostBound), std::future_status::ready);
+    const uint16_t bound = port.get();
+    EXPECT_NE(bound, 0) << "the port the system chose is told";
+    reaching.GiveUp();
+    ASSERT_EQ(waited.wait_for(kHostBound), std::future_status::ready)
+        << "a wait without a time-out was given up";
+    const auto [reached, error] = waited.get();
+    EXPECT_FALSE(reached);
+    EXPECT_EQ(error.what, host::ReachError::What::GivenUp);
+    EXPECT_EQ(error.Sentence(),
+              "the wait for a debuggee on 127.0.0.1:" + std::to_string(bound) + " was given up");
+
+    // The port is free again: nothing listens there now.
+    host::ReachError refused;
+    EXPECT_FALSE(host::Debuggee::Attach({"127.0.0.1", bound}, std::chrono::milliseconds(200), &refused));
+    EXPECT_EQ(refused.what, host::ReachError::What::CannotAttach);
+    EXPECT_EQ(refused.Sentence(), "could not attach to 127.0.0.1:" + std::to_string(bound) +
+                                      ": nothing listens there, or it did not answer the JDWP handshake");
+}
+
 }  // namespace
 }  // namespace zjdwp::test
