@@ -6,25 +6,12 @@
 #include <future>
 #include <thread>
 
-#include "platform/socket.h"
+#include "tests/support/free_port.h"
 
 namespace zjdwp::test {
 namespace {
 
 using std::chrono::milliseconds;
-
-// A port no socket holds now, for zsim --listen: the system's choice for a listener closed at once.
-uint16_t FreePort() {
-    platform::SocketAddress address;
-    if (!platform::ResolveNumeric("127.0.0.1", 0, &address)) return 0;
-    const platform::SocketHandle socket = platform::OpenStreamSocket(address.family);
-    std::string host;
-    uint16_t port = 0;
-    if (platform::Bind(socket, address) && platform::Listen(socket, 1))
-        platform::BoundName(socket, &host, &port);
-    platform::Close(socket);
-    return port;
-}
 
 // This build's zsim, or the one ZJDWP_ZSIM names: scripts/windows.sh names zsim.exe under Wine.
 std::string ZsimProgram() {
