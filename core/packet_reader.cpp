@@ -105,6 +105,12 @@ int32_t JDWPReader::ReadUtf8View(const uint8_t** bytes, int32_t* count) {
     return JResult::SUCCESS;
 }
 
+int32_t JDWPReader::ReadRaw(int32_t count, const uint8_t** bytes) {
+    if (!Has(count)) return Fail();
+    *bytes = Take(count);
+    return JResult::SUCCESS;
+}
+
 // The widths are found through the mirror once per packet, not once per ID.
 const IdSizes& JDWPReader::Sizes() {
     if (!m_sizes) m_sizes = m_mirror->Sizes();

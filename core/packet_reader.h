@@ -38,6 +38,9 @@ class JDWPReader {
     int32_t ReadUtf8(std::string* text);
     // The same without a copy: *bytes points into the packet, which must outlive its use.
     int32_t ReadUtf8View(const uint8_t** bytes, int32_t* count);
+    // The next `count` bytes as they are, without a copy (*bytes points into the packet): for a reader of a
+    // fixed layout that takes several fields apart at once after one check.
+    int32_t ReadRaw(int32_t count, const uint8_t** bytes);
     int32_t ReadFieldID(uint8_t* id);
     int32_t ReadMethodID(uint8_t* id);
     int32_t ReadObjectID(uint8_t* id);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/byte_order.h"
 #include "core/id_sizes.h"
 #include "core/pooled_allocator.h"
 
@@ -13,6 +14,8 @@ namespace zjdwp {
 
 // The 64-bit key of a reference type ID: its first `size` bytes as one unsigned big-endian number.
 inline int64_t KeyFromID(const uint8_t* id, int32_t size) {
+    // A JVM's IDs are 8 bytes wide: one load.
+    if (size == 8) return static_cast<int64_t>(LoadBig64(id));
     if (size <= 0) return 0;
     if (size > kMaxIdSize) size = kMaxIdSize;
     uint64_t key = 0;

@@ -91,7 +91,13 @@ bool StartsWithFoldedUtf8(const uint8_t* bytes, size_t count, const wchar_t* pre
 }  // namespace
 
 uint8_t KindOfUtf8Signature(const uint8_t* bytes, size_t count) {
-    if (!bytes || !StartsWithFoldedUtf8(bytes, count, JMirror::s_builtInTypeHdr)) return JTypeEnum::REFERENCE;
+    // The letter where the units' headers ("L$Ruvano/Procedure/", ...) part from the built-in kinds' tells
+    // nearly every unit apart before the header is compared: a listing classifies each of its classes.
+    constexpr size_t kParting = 9;
+    if (!bytes || count <= kParting ||
+        FoldAscii(static_cast<wchar_t>(bytes[kParting])) != FoldAscii(JMirror::s_builtInTypeHdr[kParting]))
+        return JTypeEnum::REFERENCE;
+    if (!StartsWithFoldedUtf8(bytes, count, JMirror::s_builtInTypeHdr)) return JTypeEnum::REFERENCE;
     for (const BuiltInKind& entry : kBuiltInKinds)
         if (StartsWithFoldedUtf8(bytes, count, entry.signature)) return entry.kind;
     return JTypeEnum::REFERENCE;

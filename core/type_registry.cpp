@@ -1,11 +1,13 @@
 #include "core/type_registry.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <cwchar>
 #include <memory>
 #include <new>
 
+#include "core/byte_order.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
 #include "core/signatures.h"
@@ -51,6 +53,15 @@ bool IsAscii(const uint8_t* bytes, size_t count) {
     }
     for (; at < count; ++at) high |= bytes[at];
     return (high & 0x8080808080808080ull) == 0;
+}
+
+// Each byte as its character, sixteen at a time where it can: a loop of known length over memory that
+// overlaps nothing, which the compiler makes vector code of.
+void Widen(const uint8_t* __restrict bytes, size_t count, wchar_t* __restrict text) {
+    size_t at = 0;
+    for (; at + 16 <= count; at += 16)
+        for (size_t i = 0; i < 16; ++i) text[at + i] = static_cast<wchar_t>(bytes[at + i]);
+    for (; at < count; ++at) text[at] = static_cast<wchar_t>(bytes[at]);
 }
 
 // The arena's room for one listed class: the largest mirror a listing makes, and its signature, which
@@ -112,8 +123,7 @@ wchar_t* TypeRegistry::DecodeIntoArena(const uint8_t* bytes, size_t count, bool 
     // No more units than bytes; what ASCII does not need goes back to the arena.
     auto* text = static_cast<wchar_t*>(m_arena.Allocate((count + 1) * sizeof(wchar_t)));
     if (ascii) {
-        // Each byte is its character.
-        for (size_t at = 0; at < count; ++at) text[at] = static_cast<wchar_t>(bytes[at]);
+        Widen(bytes, count, text);
         *units = count;
     } else {
         *units = DecodeUtf8Into(bytes, count, text);
@@ -238,13 +248,17 @@ struct TypeRegistry::Listed {
 };
 
 int32_t TypeRegistry::ReadListed(JDWPReader& in, int32_t size, Listed* entry) const {
+    // Tag, ID and the signature's length in one read, then the signature and the status in another.
+    const uint8_t* fixed = nullptr;
+    if (!IsUsableIdSize(size)) return JDWPError::INTERNAL;
+    if (int32_t result = in.ReadRaw(1 + size + 4, &fixed)) return result;
+    entry->typeTag = fixed[0];
+    std::memcpy(entry->refTypeID, fixed + 1, static_cast<size_t>(size));
+    const auto bytes = static_cast<int32_t>(LoadBig32(fixed + 1 + size));
     const uint8_t* signature = nullptr;
-    int32_t bytes = 0;
-    in.ReadByte(&entry->typeTag);
-    in.ReadRefTypID(entry->refTypeID);
-    in.ReadUtf8View(&signature, &bytes);
-    in.ReadInt(&entry->status);
-    if (int32_t result = in.Result()) return result;
+    if (bytes < 0 || bytes > INT32_MAX - 4) return JDWPError::INTERNAL;
+    if (int32_t result = in.ReadRaw(bytes + 4, &signature)) return result;
+    entry->status = static_cast<int32_t>(LoadBig32(signature + bytes));
     entry->signature = signature;
     entry->signatureBytes = static_cast<size_t>(bytes);
     entry->ours = IsZemloUtf8Signature(signature, entry->signatureBytes);
