@@ -147,7 +147,7 @@ void JVMAcceptConnector::Write(const Outgoing* first) {
 }
 
 bool JVMAcceptConnector::HasPacketInHand() const {
-    if (m_framing) return static_cast<size_t>(m_framing->DataSize()) - m_framing->data.size() <= m_carryCount;
+    if (m_framing) return Missing() <= m_carryCount;
     if (m_carryCount < static_cast<size_t>(kHeaderSize)) return false;
     // A broken header is in hand too: reading it ends the connection.
     JDWPMessage header;
@@ -170,20 +170,26 @@ int32_t JVMAcceptConnector::Frame(JDWPMessage* packet, bool* whole, ReplyStream*
         m_framing = std::move(next);
     }
     PacketBytes& data = m_framing->data;
-    const size_t taken = std::min(static_cast<size_t>(m_framing->DataSize()) - data.size(), m_carryCount);
+    const size_t taken = std::min(Missing(), m_carryCount);
     data.insert(data.end(), m_carry, m_carry + taken);
     Consume(taken);
-    if (data.size() < static_cast<size_t>(m_framing->DataSize())) {
+    if (Missing() > 0) {
         // The one place where a packet is seen before it is whole: the bytes of one read more each time.
         if (stream && m_framing->IsReply() && m_framing->id == stream->Id()) {
             m_streamed = true;
-            stream->More(*m_framing);
+            const size_t done = std::min(stream->More(*m_framing), data.size());
+            // What the stream is done with goes: what is left of it is less than one of its entries.
+            if (done > 0) {
+                data.erase(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(done));
+                m_dropped += done;
+            }
         }
         return JResult::SUCCESS;
     }
     *packet = std::move(*m_framing);
     m_framing.reset();
     m_streamed = false;
+    m_dropped = 0;
     *whole = true;
     return JResult::SUCCESS;
 }
@@ -198,7 +204,7 @@ int32_t JVMAcceptConnector::ReadMore(const std::atomic<bool>& connected, bool wa
         // Frame took the whole carry: what is missing is longer. A large body goes straight into the packet:
         // into its reserved room, and beyond that by growing only as far as bytes have come; a tail comes
         // through the carry, with the start of what follows it.
-        const size_t missing = static_cast<size_t>(m_framing->DataSize()) - m_framing->data.size();
+        const size_t missing = Missing();
         if (missing >= kReadSize) {
             body = &m_framing->data;
             before = body->size();

@@ -101,6 +101,11 @@ class JVMAcceptConnector : public zjdwp::RefCounted {
     std::atomic<bool> m_closed{false};
     std::unique_ptr<JDWPMessage> m_framing;  // header read, data still coming
     bool m_streamed = false;                 // a stream is told of the packet being framed
-    uint8_t m_carry[kReadSize];              // bytes received that belong to no packet begun yet
+    size_t m_dropped = 0;                    // of its data, the bytes the stream was done with
+    // The data of the packet being framed that has not arrived yet.
+    size_t Missing() const {
+        return static_cast<size_t>(m_framing->DataSize()) - m_dropped - m_framing->data.size();
+    }
+    uint8_t m_carry[kReadSize];  // bytes received that belong to no packet begun yet
     size_t m_carryCount = 0;
 };

@@ -1,6 +1,7 @@
 #include "core/listing_intake.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/byte_order.h"
 #include "core/guarded.h"
@@ -22,15 +23,15 @@ ListingIntake::ListingIntake(TypeRegistry& registry, const JMirror* mirror, int3
                              JReferenceTypeList* units)
     : ReplyStream(id), m_registry(registry), m_mirror(mirror), m_idSize(refTypeIdSize), m_units(units) {}
 
-void ListingIntake::More(const JDWPMessage& begun) noexcept {
-    if (m_failed || begun.errorCode != 0 || m_idSize <= 0) return;
+size_t ListingIntake::More(const JDWPMessage& begun) noexcept {
+    if (m_failed || begun.errorCode != 0 || m_idSize <= 0) return 0;
     const uint8_t* data = begun.data.data();
     const int64_t have = static_cast<int64_t>(begun.data.size());
     if (!m_begun) {
-        if (have < 4) return;
+        if (have < 4) return 0;
         const int32_t count = static_cast<int32_t>(LoadBig32(data));
         // A negative count is the whole reply's failure, found by Finish.
-        if (count < 0) return;
+        if (count < 0) return 0;
         const int64_t announced = std::min<int64_t>(begun.DataSize() - 4, kMostAhead);
         const int64_t most = std::min<int64_t>(count, announced / (kEntryBesidesId + m_idSize));
         m_failed = Guarded([&] {
@@ -38,7 +39,7 @@ void ListingIntake::More(const JDWPMessage& begun) noexcept {
                                       static_cast<size_t>(std::max<int64_t>(announced, 0)), m_units);
             return JResult::SUCCESS;
         });
-        if (m_failed) return;
+        if (m_failed) return 0;
         m_begun = true;
         m_count = count;
         m_at = 4;
@@ -55,6 +56,9 @@ void ListingIntake::More(const JDWPMessage& begun) noexcept {
         ++entries;
     }
     if (entries > 0) m_failed = Take(begun, static_cast<int32_t>(end), entries);
+    if (m_failed) return 0;
+    // Everything before the next entry is done with: the reply is kept only from there on.
+    return static_cast<size_t>(std::exchange(m_at, 0));
 }
 
 int32_t ListingIntake::Take(const JDWPMessage& reply, int32_t end, int32_t entries) {
@@ -70,6 +74,7 @@ int32_t ListingIntake::Take(const JDWPMessage& reply, int32_t end, int32_t entri
 int32_t ListingIntake::Finish(const JDWPMessage& reply) {
     if (m_failed) return m_failed;
     const int32_t size = static_cast<int32_t>(reply.data.size());
+    // What More was done with was dropped from the reply: its data begins at the next entry.
     if (m_begun) return Take(reply, size, m_count - m_taken);
     // Nothing came through this thread while it came: the whole reply at once.
     return Guarded([&] {

@@ -1,7 +1,9 @@
 // A class listing (VirtualMachine.AllClasses) registered as its reply arrives. Each entry is registered in
 // the type registry as soon as all its bytes are in, on the command's own thread between its reads, so that
-// the registry is done with the listing when the last byte comes; what the reply held beyond that (or all of
-// it, when another thread read the reply) is registered from the whole reply.
+// the registry is done with the listing when the last byte comes; the bytes of the entries registered are
+// dropped from the reply as it comes, so that a listing of megabytes is held a read's worth at a time. What
+// the reply held beyond that (or all of it, when another thread read the reply) is registered from the reply
+// that reaches the command.
 //
 // What stays after a failure: every entry registered before it, whether the failure is a broken entry, a
 // reply shorter than its count, or the connection's end part way through the reply (the entries that had
@@ -26,7 +28,7 @@ class ListingIntake final : public ReplyStream {
     ListingIntake(TypeRegistry& registry, const JMirror* mirror, int32_t id, int32_t refTypeIdSize,
                   JReferenceTypeList* units);
 
-    void More(const JDWPMessage& begun) noexcept override;
+    size_t More(const JDWPMessage& begun) noexcept override;
     // The rest of the listing, from the whole reply: SUCCESS, or the failure that ended the listing (here or
     // while it came).
     int32_t Finish(const JDWPMessage& reply);
@@ -42,7 +44,7 @@ class ListingIntake final : public ReplyStream {
     bool m_begun = false;  // the count was read and room made while the reply came
     int32_t m_count = 0;
     int32_t m_taken = 0;  // entries registered
-    int32_t m_at = 0;     // where the next entry begins in the reply's data
+    int32_t m_at = 0;     // where the next entry begins in the reply's data as it is held now
     int32_t m_failed = 0;
 };
 

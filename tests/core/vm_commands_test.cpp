@@ -439,6 +439,29 @@ TEST_F(VmCommandsTest, AllClassesRegistersEntriesAsTheirBytesArrive) {
     }
 }
 
+// A listing of thousands of entries arriving in small pieces, entries cut anywhere: each is registered and
+// listed once, in the reply's order, with its own ID and signature.
+TEST_F(VmCommandsTest, AllClassesInSmallPiecesListsEveryUnitInOrder) {
+    constexpr uint64_t kFirst = 0x1000;
+    constexpr int kUnits = 3000;
+    ByteBuilder reply = Reply().I32(kUnits);
+    const auto signatureOf = [](int i) { return "L$Ruvano/Procedure/APP/UNIT_" + std::to_string(i) + ";"; };
+    for (int i = 0; i < kUnits; ++i) AddClass(reply, JTypeTag::CLASS, kFirst + i, signatureOf(i));
+    Answer(JVirtualMachine::Cmd_AllClasses, reply);
+    fake.SetChunks({97, 1, 250});
+    JReferenceTypeList* units = nullptr;
+    ASSERT_EQ(vm->AllClasses(&units), JResult::SUCCESS);
+    std::unique_ptr<JReferenceTypeList> owned(units);
+    ASSERT_EQ(units->size(), static_cast<size_t>(kUnits));
+    for (int i = 0; i < kUnits; ++i) {
+        const std::string expected = signatureOf(i);
+        ASSERT_EQ(Text((*units)[i]->m_signature), std::wstring(expected.begin(), expected.end())) << i;
+        JType* found = nullptr;
+        ASSERT_TRUE(probe.FindTypeByID(IdOf(kFirst + i), &found)) << i;
+        EXPECT_EQ(found, (*units)[i]);
+    }
+}
+
 // --- ClassesBySignature and TypeBySignature ---
 
 TEST_F(VmCommandsTest, ClassesBySignatureMirrorsEveryMatch) {
