@@ -141,7 +141,15 @@ TypeRegistry::TypeRegistry(JVirtualMachine* vm, const IdSizes* sizes)
 TypeRegistry::~TypeRegistry() {
     std::lock_guard<std::mutex> hold(m_lock);
     for (JType* type : m_heap) delete type;
-    for (JType* type : m_placed) type->~JType();
+    for (JType* type : m_holding) type->~JType();
+}
+
+bool TypeRegistry::NoteHolding(JType* placed) {
+    return Guarded([&] {
+               std::lock_guard<std::mutex> hold(m_lock);
+               m_holding.push_back(placed);
+               return JResult::SUCCESS;
+           }) == JResult::SUCCESS;
 }
 
 TypeRegistry& TypeRegistry::Of(const JVirtualMachine& vm) {
@@ -290,7 +298,8 @@ int32_t TypeRegistry::RegisterListedLocked(const Listed& entry, JReferenceTypeLi
             size_t length = 0;
             wchar_t* signature = DecodeIntoArena(entry.signature, entry.signatureBytes, entry.ascii, &length);
             held = Place(entry.typeTag, entry.refTypeID, signature, entry.status, kind);
-            m_placed.push_back(held);
+            // An array fetches its element type into memory of its own: kept for the teardown from the start.
+            if (entry.typeTag == JTypeTag::ARRAY) m_holding.push_back(held);
             m_byID.Insert(entry.key, held);
             m_bySignature.Insert(entry.ascii ? entry.hash : SignatureHash(signature, length), held);
         }
@@ -307,12 +316,11 @@ void TypeRegistry::ReserveListing(size_t entries, size_t bytes, JReferenceTypeLi
 }
 
 void TypeRegistry::ReserveListingLocked(size_t entries, size_t bytes, JReferenceTypeList* units) {
-    // What the listing may need: the list, the slots of both maps, the place of every mirror in the list of
-    // those made, the arena's room. Room made already is not made again.
+    // What the listing may need: the list, the slots of both maps, the arena's room. Room made already is
+    // not made again.
     units->reserve(entries);
     m_byID.Reserve(entries);
     m_bySignature.Reserve(entries);
-    m_placed.reserve(m_placed.size() + entries);
     m_arena.Expect(entries * kLargestListedMirror + bytes * sizeof(wchar_t));
 }
 

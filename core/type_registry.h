@@ -37,6 +37,9 @@ class TypeRegistry {
 
     bool Find(const uint8_t* refTypeID, JType** type) const;
     bool FindByKey(int64_t key, JType** type) const;
+    // A mirror of the arena took memory of its own, which the registry's teardown must give back: false when
+    // that cannot be noted (no memory).
+    bool NoteHolding(JType* placed);
     // Exact, case-sensitive match of the signature a mirror was registered with.
     bool FindBySignature(const wchar_t* signature, JType** type) const;
     // Takes the mirror (a heap object) over. *registered is the mirror held for the ID afterwards: this one,
@@ -119,8 +122,10 @@ class TypeRegistry {
     JRefTypIDMap<JType> m_byID;
     JTypStrToIDMap<JType> m_bySignature;
     MirrorArena m_arena;
-    // Every mirror made in the arena, in the order made: destroyed in place, in that order, at the end.
-    std::vector<JType*> m_placed;
+    // The mirrors of the arena that hold memory of their own (facts they fetched, an array's element type):
+    // destroyed in place at the end. The others hold nothing and go with the arena untouched, so that a
+    // listing of 100,000 classes is let go without a walk over 100,000 mirrors.
+    std::vector<JType*> m_holding;
     // Every mirror on the heap that the registry owns, registered or unloaded.
     std::vector<JType*> m_heap;
 };

@@ -3,6 +3,7 @@
 #include "core/command.h"
 #include "core/guarded.h"
 #include "core/packet_reader.h"
+#include "structure/reference_type_facts.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/source.h"
 #include "zjdwp/types.h"
@@ -42,5 +43,5 @@ int32_t JKivExtension::SourceCode(JReferenceType* type, wchar_t** text) {
     if (!type) return JDWPError::ILLEGAL_ARGUMENT;
     // A failure reaches the caller: a lost connection must not look like a unit without source.
     if (int32_t result = type->InitSourceCode()) return result;
-    return JMirror::AllocWCharStr(text, type->m_sourceCode.get());
+    return JMirror::AllocWCharStr(text, type->m_facts->sourceCode.get());
 }

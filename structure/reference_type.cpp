@@ -8,6 +8,7 @@
 #include "core/packet_reader.h"
 #include "core/text.h"
 #include "structure/modifiers.h"
+#include "structure/reference_type_facts.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/type_components.h"
 #include "zjdwp/types.h"
@@ -27,7 +28,7 @@ JReferenceType::JReferenceType(JVirtualMachine* vm, uint8_t typeTag, const uint8
 }
 
 JReferenceType::~JReferenceType() {
-    std::free(m_sourceName);
+    delete m_facts;
 }
 
 int32_t JReferenceType::AskAboutType(uint8_t commandSet, uint8_t command,
@@ -68,36 +69,35 @@ int32_t JReferenceType::InitStatus() {
 }
 
 int32_t JReferenceType::InitModifiers() {
-    return FetchOnce(this, m_modifiersKnown, [&] {
+    return FetchFact(&Facts::modifiersKnown, [&](Facts& facts) {
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = AskAboutType(CmdSet, Cmd_Modifiers, &reply)) return result;
         JDWPReader in(this, reply.get());
-        return in.ReadInt(&m_modifiers);
+        return in.ReadInt(&facts.modifiers);
     });
 }
 
 int32_t JReferenceType::InitSourceName() {
-    return FetchOnce(this, m_sourceNameKnown, [&] {
+    return FetchFact(&Facts::sourceNameKnown, [&](Facts& facts) {
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = AskAboutType(CmdSet, Cmd_SourceFile, &reply)) return result;
         JDWPReader in(this, reply.get());
         wchar_t* name = nullptr;
         if (int32_t result = in.ReadString(&name)) return result;
-        std::free(m_sourceName);
-        m_sourceName = name;
+        facts.sourceName.reset(name);
         return JResult::SUCCESS;
     });
 }
 
 int32_t JReferenceType::InitFields() {
-    return FetchOnce(this, m_fieldsKnown, [&] {
+    return FetchFact(&Facts::fieldsKnown, [&](Facts& facts) {
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = AskAboutType(CmdSet, Cmd_Fields, &reply)) return result;
         JDWPReader in(this, reply.get());
         // Owns the fields read so far, so a reply cut short leaves nothing behind.
         auto fields = std::make_unique<JFieldList>(true);
         if (int32_t result = in.ReadList([&] { return ReadField(in, fields.get()); })) return result;
-        m_fields = std::move(fields);
+        facts.fields = std::move(fields);
         return JResult::SUCCESS;
     });
 }
@@ -107,13 +107,13 @@ int32_t JReferenceType::InitFields() {
 int32_t JReferenceType::Modifiers(int32_t* modifiers) {
     *modifiers = 0;
     if (int32_t result = InitModifiers()) return result;
-    *modifiers = m_modifiers;
+    *modifiers = m_facts->modifiers;
     return JResult::SUCCESS;
 }
 
 int32_t JReferenceType::TestModifier(int32_t bit, bool* answer) {
     if (int32_t result = InitModifiers()) return result;
-    *answer = (m_modifiers & bit) != 0;
+    *answer = (m_facts->modifiers & bit) != 0;
     return JResult::SUCCESS;
 }
 
@@ -132,7 +132,7 @@ int32_t JReferenceType::IsPublic(bool* answer) {
 int32_t JReferenceType::SourceName(wchar_t** name) {
     *name = nullptr;
     if (int32_t result = InitSourceName()) return result;
-    return AllocWCharStr(name, m_sourceName);
+    return AllocWCharStr(name, m_facts->sourceName.get());
 }
 
 int32_t JReferenceType::Status(int32_t* status) {
@@ -151,7 +151,7 @@ int32_t JReferenceType::Fields(JFieldList** fields) {
     if (int32_t result = InitFields()) return result;
     return Guarded([&] {
         auto copy = std::make_unique<JFieldList>(false);
-        for (JField* field : *m_fields) copy->push_back(field);
+        for (JField* field : *m_facts->fields) copy->push_back(field);
         *fields = copy.release();
         return JResult::SUCCESS;
     });
@@ -164,7 +164,7 @@ int32_t JReferenceType::FieldByName(const wchar_t* name, JField** field) {
 int32_t JReferenceType::FieldByName(const wchar_t* name, bool caseSensitive, JField** field) {
     *field = nullptr;
     if (!name || InitFields() != JResult::SUCCESS) return JDWPError::INVALID_FIELDID;
-    for (JField* candidate : *m_fields) {
+    for (JField* candidate : *m_facts->fields) {
         const wchar_t* candidateName = candidate->m_name ? candidate->m_name : L"";
         if (caseSensitive ? std::wcscmp(candidateName, name) == 0 : EqualsFolded(candidateName, name)) {
             *field = candidate;
@@ -177,7 +177,7 @@ int32_t JReferenceType::FieldByName(const wchar_t* name, bool caseSensitive, JFi
 int32_t JReferenceType::FieldByID(const uint8_t* fieldID, JField** field) {
     *field = nullptr;
     if (int32_t result = InitFields()) return result;
-    for (JField* candidate : *m_fields) {
+    for (JField* candidate : *m_facts->fields) {
         if (IsEqualFieldID(candidate->FieldID(), fieldID)) {
             *field = candidate;
             return JResult::SUCCESS;

@@ -4,6 +4,7 @@
 #include "core/guarded.h"
 #include "core/packet_reader.h"
 #include "core/text.h"
+#include "structure/reference_type_facts.h"
 #include "zjdwp/constants.h"
 #include "zjdwp/locations.h"
 #include "zjdwp/type_components.h"
@@ -34,14 +35,14 @@ int32_t JReferenceType::ReadMethod(JDWPReader& in, JMethodList* methods) const {
 }
 
 int32_t JReferenceType::InitMethods() {
-    return FetchOnce(this, m_methodsKnown, [&] {
+    return FetchFact(&Facts::methodsKnown, [&](Facts& facts) {
         std::unique_ptr<JDWPMessage> reply;
         if (int32_t result = AskAboutType(CmdSet, Cmd_Methods, &reply)) return result;
         JDWPReader in(this, reply.get());
         // Owns the methods read so far, so a reply cut short leaves nothing behind.
         auto methods = std::make_unique<JMethodList>(true);
         if (int32_t result = in.ReadList([&] { return ReadMethod(in, methods.get()); })) return result;
-        m_methods = std::move(methods);
+        facts.methods = std::move(methods);
         return JResult::SUCCESS;
     });
 }
@@ -51,7 +52,7 @@ int32_t JReferenceType::Methods(JMethodList** methods) {
     if (int32_t result = InitMethods()) return result;
     return Guarded([&] {
         auto copy = std::make_unique<JMethodList>(false);
-        for (JMethod* method : *m_methods) copy->push_back(method);
+        for (JMethod* method : *m_facts->methods) copy->push_back(method);
         *methods = copy.release();
         return JResult::SUCCESS;
     });
@@ -60,7 +61,7 @@ int32_t JReferenceType::Methods(JMethodList** methods) {
 int32_t JReferenceType::MethodByID(const uint8_t* methodID, JMethod** method) {
     *method = nullptr;
     if (int32_t result = InitMethods()) return result;
-    for (JMethod* candidate : *m_methods) {
+    for (JMethod* candidate : *m_facts->methods) {
         if (IsEqualMethodID(candidate->MethodID(), methodID)) {
             *method = candidate;
             return JResult::SUCCESS;
@@ -76,20 +77,21 @@ int32_t JReferenceType::InitLineLocations() {
 }
 
 int32_t JReferenceType::ReadLineLocations() {
-    if (m_lineLocationsKnown) return JResult::SUCCESS;
     if (int32_t result = InitMethods()) return result;
+    Facts& facts = *m_facts;  // made with the methods
+    if (facts.lineLocationsKnown) return JResult::SUCCESS;
     return Guarded([&] {
         auto locations = std::make_unique<JLocationList>(false);
         bool everyTable = true;
-        for (JMethod* method : *m_methods) {
+        for (JMethod* method : *m_facts->methods) {
             if (method->InitLineTable() != JResult::SUCCESS) {
                 everyTable = false;
                 continue;
             }
             for (JLocation* location : *method->m_lineLocations) locations->push_back(location);
         }
-        m_lineLocations = std::move(locations);
-        m_lineLocationsKnown = everyTable;
+        facts.lineLocations = std::move(locations);
+        facts.lineLocationsKnown = everyTable;
         return JResult::SUCCESS;
     });
 }
@@ -99,7 +101,7 @@ int32_t JReferenceType::AllLineLocations(JLocationList** locations) {
     if (int32_t result = InitLineLocations()) return result;
     return Guarded([&] {
         auto copy = std::make_unique<JLocationList>(false);
-        for (JLocation* location : *m_lineLocations) copy->push_back(location);
+        for (JLocation* location : *m_facts->lineLocations) copy->push_back(location);
         *locations = copy.release();
         return JResult::SUCCESS;
     });
@@ -108,7 +110,7 @@ int32_t JReferenceType::AllLineLocations(JLocationList** locations) {
 int32_t JReferenceType::LocationsOfLine(int32_t line, JLocation** location) {
     *location = nullptr;
     if (int32_t result = InitMethods()) return result;
-    for (JMethod* method : *m_methods)
+    for (JMethod* method : *m_facts->methods)
         if (method->FindLocationByLineNumber(line, location) == JResult::SUCCESS) return JResult::SUCCESS;
     return JDWPError::INVALID_LOCATION;
 }

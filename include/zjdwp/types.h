@@ -156,9 +156,14 @@ class ZJDWP_API JReferenceType : public JType, public JIAccessible {
     friend class JLocation;
     friend class zjdwp::TypeRegistry;
 
-    struct FreeSourceText {
-        void operator()(wchar_t* text) const;
-    };
+    // The facts fetched once and kept (modifiers, source name, fields, methods, line locations, source
+    // text), made with the first of them: a mirror nobody asks about (a class listing makes thousands) holds
+    // nothing beyond its identity and signature.
+    struct Facts;
+    // Fetches a fact once, as FetchOnce does, its flag among the facts (made here when missing):
+    // OUT_OF_MEMORY when they cannot be had.
+    template <class Fetch>
+    int32_t FetchFact(bool Facts::*known, Fetch&& fetch);
 
     int32_t InitModifiers();
     int32_t InitSourceName();
@@ -170,19 +175,8 @@ class ZJDWP_API JReferenceType : public JType, public JIAccessible {
     int32_t TestModifier(int32_t bit, bool* answer);
     int32_t SendGetValues(const JFieldList& fields, std::unique_ptr<JDWPMessage>* reply) const;
 
-    bool m_modifiersKnown = false;
-    int32_t m_modifiers = 0;
-    bool m_sourceNameKnown = false;
-    wchar_t* m_sourceName = nullptr;
-    bool m_fieldsKnown = false;
-    std::unique_ptr<JFieldList> m_fields;  // owns its fields
-    bool m_methodsKnown = false;
-    std::unique_ptr<JMethodList> m_methods;  // owns its methods
-    bool m_lineLocationsKnown = false;
-    std::unique_ptr<JLocationList> m_lineLocations;  // the methods' line tables own the locations
     bool m_signatureKnown = false;
-    bool m_sourceCodeKnown = false;
-    std::unique_ptr<wchar_t, FreeSourceText> m_sourceCode;
+    Facts* m_facts = nullptr;  // owned
 };
 
 // A type of tag CLASS.
