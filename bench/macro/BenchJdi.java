@@ -68,22 +68,27 @@ public final class BenchJdi {
         }
     }
 
-    // The timed operations, the CPU time of the sections that timed them, the report's figures and what
-    // the last stop showed.
+    static final CompilationMXBean JIT = ManagementFactory.getCompilationMXBean();
+
+    // The timed operations, the CPU time of the sections that timed them and the JIT's compiling during them
+    // (what the warm-up left for it to do), the report's figures and what the last stop showed.
     static final class Results {
         final Windows windows = new Windows();
         final Map<String, Long> report = new TreeMap<>();
         List<String> display = new ArrayList<>();
         long cpuNs;
         long cpuStarted;
+        long jitMs;
         long jitStarted;
 
         void start() {
             cpuStarted = processCpuNs();
+            jitStarted = JIT.getTotalCompilationTime();
         }
 
         void stop() {
             cpuNs += processCpuNs() - cpuStarted;
+            jitMs += JIT.getTotalCompilationTime() - jitStarted;
         }
 
         void add(long start, long end) {
@@ -102,7 +107,7 @@ public final class BenchJdi {
         int count = Integer.parseInt(args[3]);
         int line = Integer.parseInt(args[4]);
         Results results = new Results();
-        CompilationMXBean jit = ManagementFactory.getCompilationMXBean();
+        CompilationMXBean jit = JIT;
         switch (workload) {
             case "bulk":
                 bulk(port, warmup, count, results, jit);
@@ -126,6 +131,7 @@ public final class BenchJdi {
                 System.exit(2);
         }
         results.report.put("cpu_ns", results.cpuNs);
+        results.report.put("jit_ms", results.jitMs);
         results.report.put("hwm_kb", statusKb("VmHWM"));
         write(args[5], results);
     }
@@ -146,23 +152,15 @@ public final class BenchJdi {
         Files.write(Paths.get(out + ".display"), results.display);
     }
 
-    // The JIT's compiling while the timed part ran, in ms: what the warm-up left for it to do.
-    static void jitStart(Results results, CompilationMXBean jit) {
-        results.jitStarted = jit.getTotalCompilationTime();
-    }
-
-    static void jitStop(Results results, CompilationMXBean jit) {
-        results.report.put("jit_ms", jit.getTotalCompilationTime() - results.jitStarted);
-    }
-
-    // Untimed operations, `count` at a time.
+    // Untimed operations, `count` at a time, timed as the timed ones are into the results it answers.
     interface Batch {
-        void run(int count) throws Exception;
+        Results run(int count) throws Exception;
     }
 
     // The JIT is quiet once the last four batches of warm-up operations, as many in all as the timed part
-    // has, went by with its compiling under this share of the process's CPU time: the timed part that
-    // follows then leaves it as little to compile. Batches go on until then, at most so many of them.
+    // has, went by with its compiling during their operations under this share of the CPU time they took:
+    // the timed part that follows then leaves it as little to compile. Batches go on until then, at most so
+    // many of them.
     static final double QUIET_SHARE = 0.01;
     static final int QUIET_BATCHES = 4;
     static final int MOST_QUIET_BATCHES = 40;
@@ -177,11 +175,9 @@ public final class BenchJdi {
         long[] cpuNs = new long[QUIET_BATCHES];
         int batches = 0;
         for (boolean quiet = false; !quiet && batches < MOST_QUIET_BATCHES; batches++) {
-            long compiledBefore = jit.getTotalCompilationTime();
-            long cpuBefore = processCpuNs();
-            batch.run(size);
-            compiledMs[batches % QUIET_BATCHES] = jit.getTotalCompilationTime() - compiledBefore;
-            cpuNs[batches % QUIET_BATCHES] = processCpuNs() - cpuBefore;
+            Results ran = batch.run(size);
+            compiledMs[batches % QUIET_BATCHES] = ran.jitMs;
+            cpuNs[batches % QUIET_BATCHES] = ran.cpuNs;
             long compiled = 0;
             long cpu = 0;
             for (int i = 0; i < QUIET_BATCHES; i++) {
@@ -249,14 +245,19 @@ public final class BenchJdi {
         ObjectReference object = target(vm);
         Field field = object.referenceType().fieldByName("value");
         // Warmed with the operations' windows kept, as the timed ones keep them: the same code compiled.
-        roundTrips(object, field, warmup, new Windows());
-        warmUntilQuiet(results, jit, warmup, count, n -> roundTrips(object, field, n, new Windows()));
+        Batch trips = n -> {
+            Results ran = new Results();
+            ran.start();
+            roundTrips(object, field, n, ran.windows);
+            ran.stop();
+            return ran;
+        };
+        trips.run(warmup);
+        warmUntilQuiet(results, jit, warmup, count, trips);
         results.windows.reserve(count);
-        jitStart(results, jit);
         results.start();
         roundTrips(object, field, count, results.windows);
         results.stop();
-        jitStop(results, jit);
     }
 
     // `threadCount` threads, each its share of the round trips, all on one connection.
@@ -290,14 +291,18 @@ public final class BenchJdi {
                             CompilationMXBean jit) throws Exception {
         ObjectReference object = target(vm);
         Field field = object.referenceType().fieldByName("value");
-        concurrentTrips(object, field, threadCount, warmup, new Windows());
-        warmUntilQuiet(results, jit, warmup, count,
-                       n -> concurrentTrips(object, field, threadCount, n, new Windows()));
-        jitStart(results, jit);
+        Batch trips = n -> {
+            Results ran = new Results();
+            ran.start();
+            concurrentTrips(object, field, threadCount, n, ran.windows);
+            ran.stop();
+            return ran;
+        };
+        trips.run(warmup);
+        warmUntilQuiet(results, jit, warmup, count, trips);
         results.start();
         concurrentTrips(object, field, threadCount, count, results.windows);
         results.stop();
-        jitStop(results, jit);
     }
 
     static BreakpointRequest setBreakpoint(VirtualMachine vm, int line) throws Exception {
@@ -330,7 +335,7 @@ public final class BenchJdi {
     // `n` cycles, each from one hit to the next, into `into`: the warm-up's and the timed part's alike, so that
     // the JIT compiles for the warm-up what the timed part runs. The last hit deletes the breakpoint when
     // `last`.
-    static void eventCycles(VirtualMachine vm, BreakpointRequest request, int n, Results into, boolean last)
+    static Results eventCycles(VirtualMachine vm, BreakpointRequest request, int n, Results into, boolean last)
             throws Exception {
         BreakpointEvent[] hit = new BreakpointEvent[1];
         long previous = 0;
@@ -343,6 +348,7 @@ public final class BenchJdi {
             previous = now;
             resume(vm, set, request, last && i == n);
         }
+        return into;
     }
 
     // `warmup` hits taken and resumed, then more until the JIT is quiet, then `count` timed cycles.
@@ -352,9 +358,7 @@ public final class BenchJdi {
         Batch cycles = n -> eventCycles(vm, request, Math.max(n - 1, 0), new Results(), false);
         cycles.run(warmup);
         warmUntilQuiet(results, jit, warmup, count, cycles);
-        jitStart(results, jit);
         eventCycles(vm, request, count, results, true);
-        jitStop(results, jit);
     }
 
     // How a front end shows a Zemlo value: the kinds of the benchmarks' stop, with the attribute fields
@@ -454,7 +458,7 @@ public final class BenchJdi {
 
     // `n` stops shown into `into`, the warm-up's and the timed part's alike; only the showing is timed, not the
     // resume. The last stop deletes the breakpoint when `last`.
-    static void stopRefreshes(VirtualMachine vm, BreakpointRequest request, int n, Results into, boolean last)
+    static Results stopRefreshes(VirtualMachine vm, BreakpointRequest request, int n, Results into, boolean last)
             throws Exception {
         BreakpointEvent[] hit = new BreakpointEvent[1];
         for (int i = 0; i < n; i++) {
@@ -466,6 +470,7 @@ public final class BenchJdi {
             into.stop();
             resume(vm, set, request, last && i + 1 == n);
         }
+        return into;
     }
 
     // `warmup` stops shown untimed, then more until the JIT is quiet, then `count` timed.
@@ -475,9 +480,7 @@ public final class BenchJdi {
         Batch stops = n -> stopRefreshes(vm, request, n, new Results(), false);
         stops.run(warmup);
         warmUntilQuiet(results, jit, warmup, count, stops);
-        jitStart(results, jit);
         stopRefreshes(vm, request, count, results, true);
-        jitStop(results, jit);
     }
 
     // allClasses, then the connection disposed, on a connection of its own each time: a connection lists
@@ -486,13 +489,11 @@ public final class BenchJdi {
         Batch listings = n -> listings(port, n, new Results());
         listings.run(warmup);
         if (warmup > 0) warmUntilQuiet(results, jit, warmup, count, listings);
-        jitStart(results, jit);
         listings(port, count, results);
-        jitStop(results, jit);
     }
 
     // `n` listings into `into`, the warm-up's and the timed part's alike.
-    static void listings(int port, int n, Results into) throws Exception {
+    static Results listings(int port, int n, Results into) throws Exception {
         for (int i = 0; i < n; i++) {
             VirtualMachine vm = attach(port);
             into.start();
@@ -503,5 +504,6 @@ public final class BenchJdi {
             into.stop();
             into.report.put("classes", (long) classes.size());
         }
+        return into;
     }
 }

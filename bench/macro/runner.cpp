@@ -318,7 +318,8 @@ int main(int argc, char** argv) {
                "the timed part each, or of the warm-up when that is larger) until its JIT is quiet: the last "
                "four batches together with its compiling under 1 % of the process's CPU time, at most 40 "
                "batches; the first listing in a fresh process has no warm-up. The compiling left "
-               "inside the timed part, and its share of JDI's CPU time there (goal: under 2 %):\n\n"
+               "inside the timed operations (the sections whose CPU time is counted), and its share of "
+               "JDI's CPU time there (goal: under 2 %):\n\n"
                "| workload | compiling | of JDI's CPU | batches beyond the warm-up |\n|---|---|---|---|\n"
             << tables.jit.str() << "\n"
             << (notes.str().empty() ? "" : "Notes on the packets:\n\n" + notes.str() + "\n")

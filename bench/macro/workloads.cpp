@@ -20,10 +20,10 @@ std::vector<Workload> Workloads(const Options& options) {
          100, 8, false, true, "µs", 1e3, 1},
         {"eventcycle", "eventcycle", "event cycle (breakpoint hit taken and resumed)", 10000, 2000, 200, 8,
          false, true, "µs", 1e3, 1},
-        {"bulk", "bulk", "bulk, " + units + " units (AllClasses, then disconnect)", 10, 2, 2, 2, false, false,
+        {"bulk", "bulk", "bulk, " + units + " units (AllClasses, then disconnect)", 40, 2, 2, 2, false, false,
          "ms", 1e6, 1},
-        {"bulk100k", "bulk", "bulk, " + largeUnits + " units (AllClasses, then disconnect)", 5, 1, 1, 2, true,
-         false, "ms", 1e6, 1},
+        {"bulk100k", "bulk", "bulk, " + largeUnits + " units (AllClasses, then disconnect)", 10, 1, 1, 2,
+         true, false, "ms", 1e6, 1},
         // Nothing before it: the listing a host makes first, in memory the process has never used.
         {"firstlisting", "bulk", "first listing of " + largeUnits + " units in a fresh process", 1, 0, 1, 1,
          true, false, "ms", 1e6, 3},
