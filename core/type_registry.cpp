@@ -173,8 +173,35 @@ bool TypeRegistry::FindBySignature(const wchar_t* signature, JType** type) const
     *type = nullptr;
     if (!signature) return false;
     std::lock_guard<std::mutex> hold(m_lock);
-    *type = m_bySignature.Find(signature);
+    *type = FindSignatureLocked(signature);
     return *type != nullptr;
+}
+
+bool TypeRegistry::IndexSignaturesLocked() const {
+    if (m_unindexed.empty()) return true;
+    return Guarded([&] {
+               // Room first: the insertions that follow cannot fail.
+               m_bySignature.Reserve(m_unindexed.size());
+               for (JType* type : m_unindexed)
+                   m_bySignature.Insert(SignatureHash(type->m_signature, std::wcslen(type->m_signature)),
+                                        type);
+               std::vector<JType*>().swap(m_unindexed);
+               return JResult::SUCCESS;
+           }) == JResult::SUCCESS;
+}
+
+JType* TypeRegistry::FindSignatureLocked(const wchar_t* signature) const {
+    if (IndexSignaturesLocked()) return m_bySignature.Find(signature);
+    // No room to index them: the map holds the first registered, the rest are looked through in order.
+    if (JType* found = m_bySignature.Find(signature)) return found;
+    for (JType* type : m_unindexed)
+        if (std::wcscmp(type->m_signature, signature) == 0) return type;
+    return nullptr;
+}
+
+void TypeRegistry::ForgetSignatureLocked(JType* type) {
+    m_bySignature.Remove(type);
+    m_unindexed.erase(std::remove(m_unindexed.begin(), m_unindexed.end(), type), m_unindexed.end());
 }
 
 void TypeRegistry::InsertHeapLocked(JType* type, uint64_t signatureHash) {
@@ -182,8 +209,15 @@ void TypeRegistry::InsertHeapLocked(JType* type, uint64_t signatureHash) {
     if (m_heap.size() == m_heap.capacity()) m_heap.reserve(std::max<size_t>(16, m_heap.size() * 2));
     m_byID.Reserve(1);
     m_bySignature.Reserve(1);
+    if (type->m_signature && !m_unindexed.empty()) m_unindexed.reserve(m_unindexed.size() + 1);
     m_byID.Insert(m_byID.KeyFromID(type->RefTypeID()), type);
-    if (type->m_signature) m_bySignature.Insert(signatureHash, type);
+    // After the mirrors registered before it, in the map or still to index.
+    if (type->m_signature) {
+        if (m_unindexed.empty())
+            m_bySignature.Insert(signatureHash, type);
+        else
+            m_unindexed.push_back(type);
+    }
     m_heap.push_back(type);
 }
 
@@ -218,7 +252,7 @@ int32_t TypeRegistry::Remove(JType* type) {
     std::lock_guard<std::mutex> hold(m_lock);
     // The entries of another mirror with this ID stay: only this mirror's own are erased.
     if (m_byID.FindByKey(key) == type) (void)m_byID.Remove(key);
-    m_bySignature.Remove(type);
+    ForgetSignatureLocked(type);
     // A heap mirror now belongs to the caller; a listing's stays in the arena.
     const auto owned = std::find(m_heap.begin(), m_heap.end(), type);
     if (owned != m_heap.end()) m_heap.erase(owned);
@@ -228,7 +262,7 @@ int32_t TypeRegistry::Remove(JType* type) {
 void TypeRegistry::Unload(const wchar_t* signature) {
     (void)Guarded([&] {
         std::lock_guard<std::mutex> hold(m_lock);
-        JType* type = signature ? m_bySignature.Find(signature) : nullptr;
+        JType* type = signature ? FindSignatureLocked(signature) : nullptr;
         if (!type) return JResult::SUCCESS;
         // Only the mirror registered under its own ID is taken out; it is marked before it leaves the maps,
         // so a host thread never finds it gone and still asking.
@@ -237,7 +271,7 @@ void TypeRegistry::Unload(const wchar_t* signature) {
         // It stays the registry's (on the heap or in the arena) until the registry goes.
         type->m_unloaded.store(true, std::memory_order_release);
         (void)m_byID.Remove(key);
-        m_bySignature.Remove(type);
+        ForgetSignatureLocked(type);
         return JResult::SUCCESS;
     });
 }
@@ -250,9 +284,8 @@ struct TypeRegistry::Listed {
     size_t signatureBytes = 0;
     int32_t status = 0;
     bool ours = false;   // a Zemlo unit or built-in kind ("L$...")
-    bool ascii = false;  // the signature hashes the same from its bytes as decoded
+    bool ascii = false;  // each byte of the signature is its character
     int64_t key = 0;
-    uint64_t hash = 0;
 };
 
 int32_t TypeRegistry::ReadListed(JDWPReader& in, int32_t size, Listed* entry) const {
@@ -274,10 +307,6 @@ int32_t TypeRegistry::ReadListed(JDWPReader& in, int32_t size, Listed* entry) co
     entry->key = KeyFromID(entry->refTypeID, size);
     m_byID.Prefetch(entry->key);
     entry->ascii = IsAscii(signature, entry->signatureBytes);
-    if (entry->ascii) {
-        entry->hash = SignatureHashOf(signature, entry->signatureBytes);
-        m_bySignature.Prefetch(entry->hash);
-    }
     return JResult::SUCCESS;
 }
 
@@ -301,7 +330,8 @@ int32_t TypeRegistry::RegisterListedLocked(const Listed& entry, JReferenceTypeLi
             // An array fetches its element type into memory of its own: kept for the teardown from the start.
             if (entry.typeTag == JTypeTag::ARRAY) m_holding.push_back(held);
             m_byID.Insert(entry.key, held);
-            m_bySignature.Insert(entry.ascii ? entry.hash : SignatureHash(signature, length), held);
+            // Found by its signature once the signature map is next used (IndexSignaturesLocked).
+            m_unindexed.push_back(held);
         }
     }
     // A registered mirror of another kind is no unit to list.
@@ -316,11 +346,11 @@ void TypeRegistry::ReserveListing(size_t entries, size_t bytes, JReferenceTypeLi
 }
 
 void TypeRegistry::ReserveListingLocked(size_t entries, size_t bytes, JReferenceTypeList* units) {
-    // What the listing may need: the list, the slots of both maps, the arena's room. Room made already is
-    // not made again.
+    // What the listing may need: the list, the slots of the map by ID, the list of mirrors to index by
+    // signature, the arena's room. Room made already is not made again.
     units->reserve(entries);
     m_byID.Reserve(entries);
-    m_bySignature.Reserve(entries);
+    m_unindexed.reserve(m_unindexed.size() + entries);
     m_arena.Expect(entries * kLargestListedMirror + bytes * sizeof(wchar_t));
 }
 

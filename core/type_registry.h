@@ -112,6 +112,12 @@ class TypeRegistry {
     int32_t RegisterListedLocked(const Listed& entry, JReferenceTypeList* units);
     // Registers a heap mirror whose ID has none yet, under the lock; the registry owns it from then on.
     void InsertHeapLocked(JType* type, uint64_t signatureHash);
+    // Puts the listed mirrors not yet in the signature map into it, in the order registered; false when there
+    // is no room for them (they stay to index, and are looked through by FindSignatureLocked).
+    bool IndexSignaturesLocked() const;
+    JType* FindSignatureLocked(const wchar_t* signature) const;
+    // Takes the mirror out of the signature map, or of those still to index.
+    void ForgetSignatureLocked(JType* type);
     int32_t MakeAsked(uint8_t typeTag, const uint8_t* refTypeID, JType** type);
     // The mirror registered for *made, as a reference type.
     int32_t RegisterReferenceType(std::unique_ptr<JType> made, JReferenceType** registered);
@@ -120,7 +126,11 @@ class TypeRegistry {
     const IdSizes* m_sizes;
     mutable std::mutex m_lock;
     JRefTypIDMap<JType> m_byID;
-    JTypStrToIDMap<JType> m_bySignature;
+    // The signature map holds the first of the mirrors registered, in order; the rest, a listing's mirrors
+    // and those registered after them, wait in m_unindexed until the map is next used: a listing registers
+    // its entries by ID alone, and pays for finding them by signature when that is first asked.
+    mutable JTypStrToIDMap<JType> m_bySignature;
+    mutable std::vector<JType*> m_unindexed;
     MirrorArena m_arena;
     // The mirrors of the arena that hold memory of their own (facts they fetched, an array's element type):
     // destroyed in place at the end. The others hold nothing and go with the arena untouched, so that a

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/type_registry.h"
 #include "tests/support/connected_vm.h"
 #include "tests/support/fake_types.h"
 #include "tests/support/host_objects.h"
@@ -460,6 +461,32 @@ TEST_F(VmCommandsTest, AllClassesInSmallPiecesListsEveryUnitInOrder) {
         ASSERT_TRUE(probe.FindTypeByID(IdOf(kFirst + i), &found)) << i;
         EXPECT_EQ(found, (*units)[i]);
     }
+}
+
+// Classes of one signature (two loaders' copies): the one registered first is found by the signature, however
+// late it is first looked for and whatever is registered after it; once it is unloaded, none is (the others
+// stay found by their IDs).
+TEST_F(VmCommandsTest, TheFirstClassRegisteredUnderASignatureIsFoundByIt) {
+    ByteBuilder reply = Reply().I32(2);
+    AddClass(reply, JTypeTag::CLASS, 0x701, kUnit);
+    AddClass(reply, JTypeTag::CLASS, 0x702, kUnit);
+    Answer(JVirtualMachine::Cmd_AllClasses, reply);
+    JReferenceTypeList* units = nullptr;
+    ASSERT_EQ(vm->AllClasses(&units), JResult::SUCCESS);
+    std::unique_ptr<JReferenceTypeList> owned(units);
+    ASSERT_EQ(units->size(), 2u);
+    const std::wstring signature(kUnit.begin(), kUnit.end());
+    JReferenceType* later = nullptr;
+    ASSERT_EQ(probe.GetRefTypeByID(JTypeTag::CLASS, IdOf(0x703).bytes, NewText(signature.c_str()), 7, &later),
+              JResult::SUCCESS);
+    JType* found = nullptr;
+    ASSERT_TRUE(probe.FindTypeBySignature(signature.c_str(), &found));
+    EXPECT_EQ(found, (*units)[0]);
+    TypeRegistry::Of(*vm).Unload(signature.c_str());
+    EXPECT_FALSE(probe.FindTypeBySignature(signature.c_str(), &found));
+    EXPECT_TRUE(Registered(0x702));
+    EXPECT_TRUE(Registered(0x703));
+    EXPECT_EQ(fake.CountOf(JReferenceType::CmdSet, JReferenceType::Cmd_Signature), 0u);
 }
 
 // --- ClassesBySignature and TypeBySignature ---
