@@ -31,15 +31,18 @@ windows() {
     local name=$1 toolchain=$2 dir=$3
     shift 3
     echo "=== $name build"
-    cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="cmake/$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DZJDWP_WERROR=ON -DZJDWP_LAUNCHER="$linux/tests/zjdwp-launcher" "$@" >/dev/null
+    cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="cmake/$toolchain" -DZJDWP_WERROR=ON \
+        -DZJDWP_LAUNCHER="$linux/tests/zjdwp-launcher" "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
     echo "=== $name tests (under Wine)"
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 # The end-to-end tests of this machine debug the product's zsim.exe.
 windows "32-bit Windows" mingw-w64-i686.cmake "${WINDOWS_BUILD_DIR:-build-ci/windows}" \
-    -DZJDWP_E2E_TESTS="$linux/tests/e2e/zjdwp_e2e_tests"
-windows "64-bit Windows" mingw-w64-x86_64.cmake "${WINDOWS64_BUILD_DIR:-build-ci/windows64}"
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZJDWP_E2E_TESTS="$linux/tests/e2e/zjdwp_e2e_tests"
+# The 64-bit build runs the same suites, built without debug information: a third less to compile and link on
+# CI's two cores, and the DLL optimised as a Release build as well.
+windows "64-bit Windows" mingw-w64-x86_64.cmake "${WINDOWS64_BUILD_DIR:-build-ci/windows64}" \
+    -DCMAKE_BUILD_TYPE=Release
 
 echo "the Windows builds passed"
