@@ -16,6 +16,10 @@ set(ZJDWP_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine)
 set(ZJDWP_WINE_ENV WINEARCH=${ZJDWP_WINE_ARCH} WINEPREFIX=${ZJDWP_WINE_PREFIX} WINEDEBUG=-all
     WINEDLLOVERRIDES=mscoree,mshtml=)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${ZJDWP_WINE_ENV} ${ZJDWP_WINE})
+# The GoogleTest programs run under this instead (cmake/wine_rerun.sh): a run in which Wine itself died as the
+# program ended is made once more.
+set(ZJDWP_WINE_TEST_EMULATOR ${CMAKE_COMMAND} -E env ${ZJDWP_WINE_ENV} sh ${CMAKE_CURRENT_LIST_DIR}/wine_rerun.sh
+    ${ZJDWP_WINE})
 
 add_custom_command(OUTPUT ${ZJDWP_WINE_PREFIX}/system.reg
     # Made anew: a prefix left by another kind of Wine cannot be brought up to date.
