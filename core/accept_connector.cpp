@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "core/guarded.h"
@@ -22,8 +23,8 @@ constexpr size_t kStreamedStep = size_t{64} << 10;
 constexpr size_t kMostReservedAhead = size_t{16} << 20;
 }  // namespace
 
-JVMAcceptConnector::JVMAcceptConnector(platform::SocketHandle socket)
-    : m_socket(socket), m_arrivals(socket) {}
+JVMAcceptConnector::JVMAcceptConnector(platform::SocketHandle socket, std::shared_ptr<PacketTrace> trace)
+    : m_socket(socket), m_trace(std::move(trace)), m_arrivals(socket) {}
 
 JVMAcceptConnector::~JVMAcceptConnector() {
     // Packets left to a writing passed on that never came (the connection went first).
@@ -123,6 +124,8 @@ void JVMAcceptConnector::Write(const Outgoing* first) {
         copied = false;
     }
     bool sent = !IsClosed();
+    if (sent && m_trace)
+        for (const Outgoing* packet = first; packet; packet = packet->next) m_trace->Sent(*packet->packet);
     if (sent && copied) {
         uint8_t* at = m_wire.data();
         for (const Outgoing* packet = first; packet; packet = packet->next) {
@@ -191,6 +194,7 @@ int32_t JVMAcceptConnector::Frame(JDWPMessage* packet, bool* whole, ReplyStream*
     m_streamed = false;
     m_dropped = 0;
     *whole = true;
+    if (m_trace) m_trace->Received(*packet);
     return JResult::SUCCESS;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/packet.h"
+#include "core/packet_trace.h"
 #include "core/ref_counted.h"
 #include "core/reply_stream.h"
 #include "platform/socket.h"
@@ -19,7 +20,9 @@ class JVMAcceptConnector : public zjdwp::RefCounted {
   public:
     static constexpr size_t kReadSize = 1024;
 
-    explicit JVMAcceptConnector(zjdwp::platform::SocketHandle socket);
+    // With a trace, every packet written and every whole packet framed is described in it.
+    explicit JVMAcceptConnector(zjdwp::platform::SocketHandle socket,
+                                std::shared_ptr<zjdwp::PacketTrace> trace = nullptr);
 
     // Ends the connection in both directions: a receiver blocked on the socket returns at once. The handle
     // itself is released with the last reference, so no other thread can meet a reused handle.
@@ -91,6 +94,7 @@ class JVMAcceptConnector : public zjdwp::RefCounted {
     void Consume(size_t count);
 
     zjdwp::platform::SocketHandle m_socket;
+    const std::shared_ptr<zjdwp::PacketTrace> m_trace;
     // Null while nobody writes; otherwise &m_writing, or the packets left since the writer began, newest
     // first, ending at &m_writing.
     std::atomic<Outgoing*> m_outgoing{nullptr};

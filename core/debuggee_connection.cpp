@@ -5,6 +5,7 @@
 
 #include "core/accept_connector.h"
 #include "core/guarded.h"
+#include "core/packet_trace.h"
 #include "core/ref_counted.h"
 #include "core/transport.h"
 #include "core/utf8.h"
@@ -61,7 +62,7 @@ int32_t StartHandshakenVirtualMachine(platform::SocketHandle socket, JVirtualMac
     platform::SetNoDelay(socket);
     Ref<JVMAcceptConnector> connection;
     const int32_t made = Guarded([&] {
-        connection = Ref<JVMAcceptConnector>(new JVMAcceptConnector(socket));
+        connection = Ref<JVMAcceptConnector>(new JVMAcceptConnector(socket, TraceForNewConnection()));
         return JResult::SUCCESS;
     });
     if (made != JResult::SUCCESS) {

@@ -8,6 +8,7 @@
 #include "zjdwp/list.h"
 #include "zjdwp/locations.h"
 #include "zjdwp/mirror.h"
+#include "zjdwp/packet_trace.h"
 #include "zjdwp/source.h"
 #include "zjdwp/stack_frame.h"
 #include "zjdwp/threads.h"
