@@ -142,6 +142,8 @@ struct SessionSettings {
     std::map<std::string, std::string> sourceMap;
     // Whether units' source text may be asked of the debuggee; never asked of a JVM, whose agent dies of it.
     bool sourceText = true;
+    // A file to write the library's readable trace of the connection to; empty: none.
+    std::string trace;
 };
 
 struct LaunchArguments {

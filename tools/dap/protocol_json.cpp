@@ -255,6 +255,7 @@ void from_json(const Json& json, SessionSettings& value) {
     if (json.is_null()) return;
     Read(json, "sourceMap", value.sourceMap);
     Read(json, "sourceText", value.sourceText);
+    Read(json, "trace", value.trace);
 }
 
 void from_json(const Json& json, LaunchArguments& value) {

@@ -3,6 +3,7 @@
 #include <zjdwp/host/endpoint.h>
 #include <zjdwp/host/source_files.h>
 #include <zjdwp/host/text.h>
+#include <zjdwp/host/trace.h>
 
 #include "tools/dap/failure.h"
 #include "tools/dap/request_error.h"
@@ -118,6 +119,7 @@ NoBody Session::Launch(const LaunchArguments& arguments) {
         throw RequestError("sessions goes from 1 to 64, not " + std::to_string(arguments.sessions));
     if (arguments.idSize != 4 && arguments.idSize != 8)
         throw RequestError("idSize is 4 or 8, not " + std::to_string(arguments.idSize));
+    Trace(arguments.settings);
     host::LaunchSettings settings;
     std::string model;
     if (!arguments.command.empty()) {
@@ -149,6 +151,7 @@ NoBody Session::Launch(const LaunchArguments& arguments) {
 NoBody Session::Attach(const AttachArguments& arguments) {
     if (m_connection) throw RequestError("a debuggee is connected already");
     const milliseconds timeout = Timeout(arguments.timeout);
+    Trace(arguments.settings);
     std::unique_ptr<host::Debuggee> debuggee;
     host::ReachError error;
     if (!arguments.listen.empty()) {
@@ -177,6 +180,19 @@ NoBody Session::Attach(const AttachArguments& arguments) {
     if (!debuggee) throw RequestError(Sentence(error));
     StartUp(std::move(debuggee), arguments.settings, "");
     return {};
+}
+
+void Session::Trace(const SessionSettings& settings) {
+    // The trace is the process's: it outlives the session that asked for it.
+    static bool tracing = false;
+    if (settings.trace.empty()) {
+        if (tracing) host::EndTrace();
+        tracing = false;
+        return;
+    }
+    std::string why;
+    if (!host::TraceConnections(settings.trace, &why)) throw RequestError(why);
+    tracing = true;
 }
 
 void Session::StartUp(std::unique_ptr<host::Debuggee> debuggee, const SessionSettings& settings,

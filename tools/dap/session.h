@@ -89,6 +89,9 @@ class Session : private zjdwp::host::SessionListener {
     // --- Connection (session.cpp) ---
     // Throws RequestError while no debuggee is connected.
     Connection& Connected();
+    // Traces the connection about to be reached when the settings name a file; a session without one after
+    // a session with one (the sessions of --port, one after another) is not traced.
+    void Trace(const SessionSettings& settings);
     void StartUp(std::unique_ptr<zjdwp::host::Debuggee> debuggee, const SessionSettings& settings,
                  const std::string& model);
     // Gives the connection up (ending or detaching the debuggee), stops the event thread and frees

@@ -1,4 +1,6 @@
 // zdb: the command-line debugger for Zemlo program units.
+#include <zjdwp/host/trace.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +42,13 @@ int main(int argc, char** argv) {
     if (!options.batchFile.empty()) {
         if (const std::string why = UnreadableBecause(options.batchFile); !why.empty()) {
             std::cerr << "zdb: cannot read the commands file " << options.batchFile << " (" << why << ")\n";
+            return zdb::ExitCode::kNoSense;
+        }
+    }
+    if (!options.traceFile.empty()) {
+        std::string why;
+        if (!zjdwp::host::TraceConnections(options.traceFile, &why)) {
+            std::cerr << "zdb: " << why << ".\n";
             return zdb::ExitCode::kNoSense;
         }
     }

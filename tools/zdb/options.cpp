@@ -48,6 +48,8 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
             options.keepGoing = true;
         } else if (word == "--history") {
             if (!value(&options.historyFile)) return fail("--history needs a file name");
+        } else if (word == "--trace") {
+            if (!value(&options.traceFile)) return fail("--trace needs the file the trace is written to");
         } else if (word == "--zsim") {
             if (!value(&options.zsim)) return fail("--zsim needs the path of the zsim program");
         } else if (word == "--model") {
@@ -127,6 +129,8 @@ std::string HelpText() {
            "  --model FILE           the model file a launched zsim runs; breakpoints may name its lines\n"
            "                         (break FILE:LINE)\n"
            "  --timeout MS           how long a launched program has to connect (default 30000)\n"
+           "  --trace FILE           write a readable trace of the connection to FILE: every packet both\n"
+           "                         ways, decoded, with its time\n"
            "  --help, -h             this text\n"
            "\n"
            "At the prompt, help lists the commands and help COMMAND tells more.\n"

@@ -30,6 +30,7 @@ struct Options {
     bool keepGoing = false;
     std::string historyFile;  // empty: ~/.zdb_history
     std::string zsim;         // --zsim: the simulated debuggee for --demo and launch
+    std::string traceFile;    // --trace: where the library's packet trace goes
 };
 
 struct CommandLine {
