@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
 dir=${FUZZ_BUILD_DIR:-build-ci/fuzz}
 targets=(stream_framing event_packet list_reply utf8_codec zsim_packet zsim_model zemlo_expression zdb_command
-    dap_message)
+    dap_message session_file packet_description)
 
 echo "=== fuzz build"
 cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZJDWP_WERROR=ON \
