@@ -44,3 +44,16 @@ set(ZJDWP_LAUNCHER "" CACHE FILEPATH "zjdwp-launcher built for the build machine
 # A host of the build machine debugs zsim.exe: the end-to-end tests of a build for it, which start zsim.exe
 # under Wine instead of their own zsim.
 set(ZJDWP_E2E_TESTS "" CACHE FILEPATH "zjdwp_e2e_tests built for the build machine, run against zsim.exe")
+# zdb's batch sessions of a build for the build machine, run against zdb.exe.
+set(ZJDWP_ZDB_TESTS "" CACHE FILEPATH "zjdwp_zdb_jvm_tests built for the build machine, run against zdb.exe")
+
+# A program of the build as this machine starts it: a script in the build folder that runs it under the
+# build's Wine prefix (zsim-under-wine.sh, zdb-under-wine.sh, zjdwp-dap-under-wine.sh). Its path in `out`.
+function(zjdwp_under_wine target out)
+    set(script ${CMAKE_BINARY_DIR}/${target}-under-wine.sh)
+    string(JOIN "' '" environment ${ZJDWP_WINE_ENV})
+    file(GENERATE OUTPUT ${script}
+        CONTENT "#!/bin/sh\n# ${target} of this build under the build's Wine prefix.\nexec env '${environment}' '${ZJDWP_WINE}' '$<TARGET_FILE:${target}>' \"$@\"\n"
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    set(${out} ${script} PARENT_SCOPE)
+endfunction()

@@ -148,7 +148,8 @@ std::vector<std::string> ZsimCommand(const ZsimLaunch& launch) {
 std::string FindZsim() {
     const std::string folder = system::ProgramFolder();
     if (!folder.empty())
-        for (const std::string& candidate : {folder + "/zsim", folder + "/../zsim/zsim"})
+        for (const std::string& candidate :
+             {system::ProgramFile(folder, "zsim"), system::ProgramFile(folder + "/../zsim", "zsim")})
             if (system::IsExecutable(candidate)) return candidate;
     return "zsim";
 }

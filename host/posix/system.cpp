@@ -6,6 +6,9 @@
 
 #include <zjdwp/host/system.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace zjdwp::host::system {
 
 bool IsNumericAddress(const std::string& address) {
@@ -28,12 +31,20 @@ std::string ProgramFolder() {
     return slash == std::string::npos ? "" : program.substr(0, slash);
 }
 
+std::string ProgramFile(const std::string& folder, const std::string& name) {
+    return folder + "/" + name;
+}
+
 bool IsExecutable(const std::string& path) {
     return ::access(path.c_str(), X_OK) == 0;
 }
 
 bool InputIsTerminal() {
     return ::isatty(STDIN_FILENO) == 1;
+}
+
+std::string LastSystemError() {
+    return std::strerror(errno);
 }
 
 }  // namespace zjdwp::host::system

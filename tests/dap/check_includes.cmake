@@ -1,7 +1,7 @@
 # Fails when a file of the debug adapter includes a header of the library's own rooms: the adapter is built
 # on the public interface alone (<zjdwp/...>), beside its own headers and the standard and system ones.
 # Run as: cmake -DDIR=<tools/dap> -P check_includes.cmake
-file(GLOB files ${DIR}/*.h ${DIR}/*.cpp)
+file(GLOB_RECURSE files ${DIR}/*.h ${DIR}/*.cpp)
 set(faults "")
 foreach(file ${files})
     file(STRINGS ${file} lines REGEX "^#include")

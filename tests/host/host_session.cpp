@@ -2,10 +2,11 @@
 
 #include <zjdwp/host/debuggee.h>
 
-#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace zjdwp::test {
@@ -63,7 +64,9 @@ void RecordingListener::OnOutput(host::ChildProcess::Stream, const std::string& 
         std::lock_guard<std::mutex> hold(m_mutex);
         m_pendingOutput += text;
         for (size_t end; (end = m_pendingOutput.find('\n')) != std::string::npos;) {
-            lines.push_back(m_pendingOutput.substr(0, end));
+            // A line that ends as Windows ends lines is the same line.
+            const size_t length = end > 0 && m_pendingOutput[end - 1] == '\r' ? end - 1 : end;
+            lines.push_back(m_pendingOutput.substr(0, length));
             m_pendingOutput.erase(0, end + 1);
         }
     }
@@ -163,16 +166,20 @@ host::FrameView HostSessionTest::Top(int64_t thread) {
 }
 
 ModelFile::ModelFile(const std::string& text) {
-    char folder[] = "/tmp/zjdwp-host-model-XXXXXX";
-    if (!::mkdtemp(folder)) return;
-    m_path = std::string(folder) + "/model.zem";
-    std::ofstream(m_path) << text;
+    // A folder of its own in the system's folder for temporary files: made anew, never one that was there.
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
+        const std::filesystem::path folder = temporary / ("zjdwp-host-model-" + std::to_string(random()));
+        if (std::filesystem::create_directory(folder, error)) m_path = (folder / "model.zem").string();
+    }
+    if (!m_path.empty()) std::ofstream(m_path) << text;
 }
 
 ModelFile::~ModelFile() {
-    if (m_path.empty()) return;
-    std::remove(m_path.c_str());
-    ::rmdir(m_path.substr(0, m_path.rfind('/')).c_str());
+    std::error_code ignored;
+    if (!m_path.empty()) std::filesystem::remove_all(std::filesystem::path(m_path).parent_path(), ignored);
 }
 
 std::string ReadAll(const std::string& path) {

@@ -1,8 +1,7 @@
 // The host layer's session against zsim: the breakpoint rules as one table over a launched model, the demo
 // shop's lines in its own file, the program's output in order with the stops, names found from a frame, a
-// long text, and launches that fail.
+// long text, and a wait given up. Launches that fail are the system's own (posix/, windows/).
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <zjdwp/host/scopes.h>
 #include <zjdwp/host/text.h>
 
@@ -12,7 +11,6 @@
 #include <thread>
 
 #include "tests/host/host_session.h"
-#include "tests/support/process_group.h"
 
 namespace zjdwp::test {
 namespace {
@@ -111,7 +109,8 @@ TEST_F(HostSessionTest, TheDemoShopsUnitsStandInItsFileWithTheOutputBeforeEachSt
     EXPECT_EQ(stop.hits.at(0).number, tax.number);
     const std::optional<host::UnitFile> function = session->Units().FileOf(*stop.place.unit);
     ASSERT_TRUE(function);
-    EXPECT_EQ(function->path, SHOP_MODEL);
+    // The model file as the system names it in full (on Windows with its drive).
+    EXPECT_EQ(function->path, host::NormalPath(SHOP_MODEL, host::CurrentFolder()));
     EXPECT_EQ(stop.place.line + function->offset, 32);
     EXPECT_EQ(session->Units().Line(*stop.place.unit, stop.place.line),
               "return amount * APP.SHOP.tax_rate / 100");
@@ -157,60 +156,6 @@ TEST_F(HostSessionTest, ALongTextShowsItsCutAndItsLengthAndGivesItsWholeOnDemand
     ASSERT_FALSE(children.empty());
     EXPECT_EQ(children.back().name, "_value");
     EXPECT_EQ(children.back().value->Text(), "\"" + text + "\"");
-}
-
-struct LaunchCase {
-    const char* what;
-    std::vector<std::string> argv;
-    host::ReachError::What why;
-    const char* sentence;
-};
-
-TEST(HostLaunch, SaysWhyALaunchedProgramDidNotConnect) {
-    const LaunchCase cases[] = {
-        {"no such program",
-         {"/nonexistent/debuggee"},
-         host::ReachError::What::CannotStart,
-         "cannot start /nonexistent/debuggee: No such file or directory"},
-        {"it ends first",
-         {"sh", "-c", "echo no agent here >&2; exit 4"},
-         host::ReachError::What::ProgramEnded,
-         "sh ended (exit code 4) before it connected: no agent here"},
-    };
-    for (const LaunchCase& test : cases) {
-        host::LaunchSettings settings;
-        settings.argv = test.argv;
-        host::ReachError error;
-        EXPECT_FALSE(host::Debuggee::Launch(settings, nullptr, &error)) << test.what;
-        EXPECT_EQ(error.what, test.why) << test.what;
-        EXPECT_EQ(error.Sentence(), test.sentence) << test.what;
-    }
-}
-
-TEST(HostLaunch, AProgramThatNeverConnectsEndsWithItsWholeGroup) {
-    // The shell tells its process ID, its group's, and leaves a child that holds its output.
-    std::mutex mutex;
-    std::string printed;
-    host::LaunchSettings settings;
-    settings.argv = {"sh", "-c", "echo $$; sleep 600 & wait"};
-    settings.timeout = std::chrono::milliseconds(1000);
-    settings.output = [&](host::ChildProcess::Stream, const std::string& text) {
-        std::lock_guard<std::mutex> hold(mutex);
-        printed += text;
-    };
-    auto launched = std::async(std::launch::async, [&] {
-        host::ReachError error;
-        host::Debuggee::Launch(settings, nullptr, &error);
-        return error;
-    });
-    ASSERT_EQ(launched.wait_for(kHostBound), std::future_status::ready)
-        << "the launch waits for its grandchild";
-    const host::ReachError error = launched.get();
-    EXPECT_EQ(error.what, host::ReachError::What::NotConnected);
-    EXPECT_EQ(error.Sentence(), "sh did not connect to " + error.endpoint + " within 1000 ms");
-    std::lock_guard<std::mutex> hold(mutex);
-    const pid_t group = static_cast<pid_t>(std::stol(printed));
-    EXPECT_TRUE(GroupEnds(group, kHostBound)) << "a process of the group is left behind";
 }
 
 TEST(HostReach, AWaitForADebuggeeEndsWhenGivenUpAndAnAttachSaysWhyItFailed) {

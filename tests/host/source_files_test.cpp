@@ -1,6 +1,8 @@
 // Which local file holds which unit: the rule from file names, and the source map beside it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <zjdwp/host/source_files.h>
 
 namespace zjdwp::host {
@@ -42,7 +44,9 @@ TEST(SourceRule, TheSourceMapDecidesForTheFilesItNames) {
     EXPECT_EQ(map.Says("/abs/tax.zem", "APP.TAX", "L$Ruvano/Function/APP/TAX;"), false);
     // Files the map does not name are left to the rule from file names.
     EXPECT_FALSE(map.Says("/elsewhere/APP.DAY.zem", "APP.DAY", "L$Ruvano/Block/APP/DAY;"));
-    EXPECT_EQ(map.PathOf("APP.SHOP", "L$Ruvano/Package/APP/SHOP;"), "/work/units/shop.zem");
+    // In the system's separators.
+    EXPECT_EQ(map.PathOf("APP.SHOP", "L$Ruvano/Package/APP/SHOP;"),
+              std::filesystem::path("/work/units/shop.zem").make_preferred().string());
     EXPECT_FALSE(map.PathOf("APP.DAY", "L$Ruvano/Block/APP/DAY;"));
 }
 

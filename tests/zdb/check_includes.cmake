@@ -1,6 +1,6 @@
 # cmake -DFOLDER=tools/zdb -P check_includes.cmake: every include of zdb's sources is a system header, the
 # library's public interface (<zjdwp/...>) or one of zdb's own (tools/zdb/...).
-file(GLOB sources ${FOLDER}/*.cpp ${FOLDER}/*.h)
+file(GLOB_RECURSE sources ${FOLDER}/*.cpp ${FOLDER}/*.h)
 set(found "")
 foreach(source ${sources})
     file(STRINGS ${source} includes REGEX "^#include \"")

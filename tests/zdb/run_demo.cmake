@@ -2,6 +2,8 @@
 # zsim's demo program; what it prints must hold these lines in this order, and it must end with 0.
 execute_process(COMMAND ${ZDB} --demo INPUT_FILE /dev/null OUTPUT_VARIABLE printed ERROR_VARIABLE printed
     RESULT_VARIABLE code TIMEOUT 120)
+# zdb.exe ends its lines as Windows does.
+string(REPLACE "\r\n" "\n" printed "${printed}")
 if(NOT code STREQUAL "0")
     message(FATAL_ERROR "zdb --demo ended with ${code}:\n${printed}")
 endif()

@@ -19,7 +19,7 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 
 TEST(ZdbCases, StopsInTheLaunchedModelFileAndEvaluatesThere) {
     const std::string shop = SHOP_MODEL;
-    ZdbRun zdb({"--keep-going", "--zsim", ZSIM_PROGRAM, "--model", shop, "launch"},
+    ZdbRun zdb({"--keep-going", "--zsim", ZsimForZdb(), "--model", shop, "launch"},
                "break " + shop +
                    ":32\n"
                    "break " +
@@ -56,7 +56,7 @@ TEST(ZdbCases, StopsInTheLaunchedModelFileAndEvaluatesThere) {
 }
 
 TEST(ZdbCases, TellsOnceThatAPendingBreakpointHasNoCode) {
-    ZdbRun zdb({"--zsim", ZSIM_PROGRAM, "launch"}, "break APP.TAX_ON:40\ncontinue\n");
+    ZdbRun zdb({"--zsim", ZsimForZdb(), "launch"}, "break APP.TAX_ON:40\ncontinue\n");
     ASSERT_TRUE(zdb.Started());
     EXPECT_EQ(zdb.Exit(), 0) << zdb.Output();
     const std::string told =
@@ -73,7 +73,7 @@ TEST(ZdbCases, PrintsALongTextCutWithItsLengthAndWholeOnRequest) {
     const std::string model = folder.File("long.zem");
     WriteFile(model, "block APP.NOTE {\n    var note: VARCHAR2(2000) = \"" + text +
                          "\"\n    print length(note)\n}\n");
-    ZdbRun zdb({"--zsim", ZSIM_PROGRAM, "--model", model, "launch"},
+    ZdbRun zdb({"--zsim", ZsimForZdb(), "--model", model, "launch"},
                "break " + model + ":3\ncontinue\nprint note\nprint --whole note\n");
     ASSERT_TRUE(zdb.Started());
     EXPECT_EQ(zdb.Exit(), 0) << zdb.Output();

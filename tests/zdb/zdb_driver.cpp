@@ -51,6 +51,16 @@ bool RunToEnd(const std::vector<std::string>& argv) {
 
 }  // namespace
 
+std::string ZdbProgram() {
+    const char* other = std::getenv("ZJDWP_ZDB");
+    return other && *other ? other : ZDB_PROGRAM;
+}
+
+std::string ZsimForZdb() {
+    const char* other = std::getenv("ZJDWP_ZDB_ZSIM");
+    return other && *other ? other : ZSIM_PROGRAM;
+}
+
 ScratchFolder::ScratchFolder() {
     char pattern[] = "/tmp/zdb-test-XXXXXX";
     if (mkdtemp(pattern)) m_path = pattern;
@@ -75,14 +85,17 @@ void WriteFile(const std::string& path, const std::string& text) {
 
 ZdbRun::ZdbRun(const std::vector<std::string>& arguments, const std::string& commands) {
     WriteFile(m_folder.File("commands"), commands);
-    std::string line = "exec " + Quoted(ZDB_PROGRAM);
+    std::string line = "exec " + Quoted(ZdbProgram());
     for (const std::string& argument : arguments) line += " " + Quoted(argument);
     line += " <" + Quoted(m_folder.File("commands")) + " >" + Quoted(m_folder.File("output")) + " 2>&1";
     m_process = platform::Process::Start({"sh", "-c", line});
 }
 
 std::string ZdbRun::Output() const {
-    return ReadFile(m_folder.File("output"));
+    std::string output = ReadFile(m_folder.File("output"));
+    for (size_t at = output.find("\r\n"); at != std::string::npos; at = output.find("\r\n", at))
+        output.erase(at, 1);
+    return output;
 }
 
 ::testing::AssertionResult ZdbRun::WaitForOutput(const std::string& text, milliseconds bound) {

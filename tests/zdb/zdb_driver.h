@@ -31,6 +31,12 @@ class ScratchFolder {
     std::string m_path;
 };
 
+// The zdb that ZdbRun runs: ZJDWP_ZDB when set (a zdb of another system, zdb.exe under Wine), else this
+// build's.
+std::string ZdbProgram();
+// The zsim that zdb is told to launch: ZJDWP_ZDB_ZSIM when set (zsim.exe for zdb.exe), else this build's.
+std::string ZsimForZdb();
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);
 
@@ -40,6 +46,7 @@ class ZdbRun {
     ZdbRun(const std::vector<std::string>& arguments, const std::string& commands);
 
     bool Started() const { return m_process != nullptr; }
+    // What zdb printed, its lines ended by "\n" (a zdb of Windows ends them with "\r\n").
     std::string Output() const;
     // Waits until the output holds the text.
     ::testing::AssertionResult WaitForOutput(const std::string& text,

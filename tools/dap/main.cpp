@@ -6,8 +6,8 @@
 #include <zjdwp/host/system.h>
 
 #include "tools/dap/command_line.h"
-#include "tools/dap/fd_stream.h"
 #include "tools/dap/server.h"
+#include "tools/dap/system_stream.h"
 
 int main(int argc, char** argv) {
     using namespace zdap;
@@ -22,9 +22,9 @@ int main(int argc, char** argv) {
     }
     zjdwp::host::system::IgnoreBrokenPipes();
     if (line.options.mode == Options::Mode::Stdio) {
-        FdStream stdio(0, 1, false);
-        return ServeSession(stdio, stdio, std::cerr) == SessionEnd::FramingLost ? kExitFramingLost
-                                                                                : kExitDone;
+        std::unique_ptr<SystemStream> stdio = SystemStream::Stdio();
+        return ServeSession(*stdio, *stdio, std::cerr) == SessionEnd::FramingLost ? kExitFramingLost
+                                                                                  : kExitDone;
     }
     std::string error;
     std::unique_ptr<TcpListener> listener =
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     }
     std::cerr << "zjdwp-dap: listening on " << line.options.address << ":" << listener->Port() << std::endl;
     for (;;) {
-        std::unique_ptr<FdStream> connection = listener->Accept();
+        std::unique_ptr<SystemStream> connection = listener->Accept();
         if (!connection) {
             std::cerr << "zjdwp-dap: no more connections can be accepted" << std::endl;
             return kExitCannotListen;

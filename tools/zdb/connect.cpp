@@ -124,14 +124,17 @@ std::unique_ptr<host::Debuggee> LaunchProgram(const std::vector<std::string>& ar
                       "(Ctrl-C gives up).",
                   at);
     };
-    // What the program prints, line by line, named after it.
-    const std::string name =
-        "[" + std::filesystem::path(argv.empty() ? "" : argv[0]).filename().string() + "] ";
+    // What the program prints, line by line, named after it (zsim.exe as zsim).
+    std::filesystem::path program = std::filesystem::path(argv.empty() ? "" : argv[0]).filename();
+    if (EqualsFolded(program.extension().string(), ".exe")) program.replace_extension();
+    const std::string name = "[" + program.string() + "] ";
     auto pending = std::make_shared<std::string>();
     settings.output = [&inbox, name, pending](host::ChildProcess::Stream, const std::string& text) {
         *pending += text;
         for (size_t end; (end = pending->find('\n')) != std::string::npos;) {
-            inbox.Post(Notice::Kind::Info, name + pending->substr(0, end));
+            // A line that ends as Windows ends lines is the same line.
+            const size_t length = end > 0 && (*pending)[end - 1] == '\r' ? end - 1 : end;
+            inbox.Post(Notice::Kind::Info, name + pending->substr(0, length));
             pending->erase(0, end + 1);
         }
         if (text.empty() && !pending->empty()) {

@@ -71,7 +71,7 @@ function resolveLaunch(config, folder, adapter, env) {
         }
     } else {
         if (config.zsim) {
-            const named = config.zsim.includes('/') ? expandPath(config.zsim, folder) : findOnPath(config.zsim, env);
+            const named = /[\\/]/.test(config.zsim) ? expandPath(config.zsim, folder) : findOnPath(config.zsim, env);
             if (!named || !isProgram(named)) {
                 throw new Refusal(`zsim names ${config.zsim}, which is no program that can be run.`);
             }

@@ -16,11 +16,16 @@ function isProgram(file) {
     }
 }
 
+// A program's file name on this system: zsim, or zsim.exe on Windows.
+function programFile(name, platform = process.platform) {
+    return platform === 'win32' && !/\.exe$/i.test(name) ? `${name}.exe` : name;
+}
+
 // The first program of that name in the PATH's folders, or undefined.
 function findOnPath(name, env) {
     for (const folder of (env.PATH || '').split(path.delimiter)) {
         if (!folder) continue;
-        const candidate = path.join(folder, name);
+        const candidate = path.join(folder, programFile(name));
         if (isProgram(candidate)) return candidate;
     }
     return undefined;
@@ -43,10 +48,10 @@ function findZsim(adapter, env) {
         // The adapter's own check reports a missing adapter.
     }
     const folder = path.dirname(real);
-    for (const candidate of [path.join(folder, 'zsim'), path.join(folder, '..', 'zsim', 'zsim')]) {
+    for (const candidate of [path.join(folder, programFile('zsim')), path.join(folder, '..', 'zsim', programFile('zsim'))]) {
         if (isProgram(candidate)) return path.normalize(candidate);
     }
     return findOnPath('zsim', env);
 }
 
-module.exports = { expandPath, findOnPath, findZsim, isProgram };
+module.exports = { expandPath, findOnPath, findZsim, isProgram, programFile };

@@ -44,9 +44,14 @@ bool IsNumericAddress(const std::string& address);
 
 // The folder of the running program; empty when unknown.
 std::string ProgramFolder();
+// The file of the program `name` in the folder, as the system names it (folder/name; on Windows
+// folder\name.exe).
+std::string ProgramFile(const std::string& folder, const std::string& name);
 // Whether the file exists and may be run.
 bool IsExecutable(const std::string& path);
 // Whether standard input is a terminal.
 bool InputIsTerminal();
+// The system's sentence for the last call of this thread that failed ("Address already in use").
+std::string LastSystemError();
 
 }  // namespace zjdwp::host::system

@@ -8,4 +8,9 @@ if [ ! -d node_modules/@vscode/debugadapter-testsupport ] || [ ! -d node_modules
     exit 77
 fi
 # --exit: a failed test must not leave the run waiting on a process it started.
-exec node node_modules/mocha/bin/mocha.js --reporter list --timeout 120000 --slow 10000 --exit test/*.test.js
+# ZJDWP_DAP_CLIENT_SKIP: a pattern of the tests' full titles that this run leaves out.
+skip=()
+if [ -n "${ZJDWP_DAP_CLIENT_SKIP:-}" ]; then
+    skip=(--grep "$ZJDWP_DAP_CLIENT_SKIP" --invert)
+fi
+exec node node_modules/mocha/bin/mocha.js --reporter list --timeout 120000 --slow 10000 --exit "${skip[@]}" test/*.test.js

@@ -9,7 +9,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const {
-    ZSIM, BOUND, childrenOf, finish, killLeftAdapter, launchAndStop, requestAndWait, scopesOf, startClient, topFrame,
+    ZSIM, BOUND, adapterPath, childrenOf, finish, killLeftAdapter, launchAndStop, requestAndWait, scopesOf, startClient, topFrame,
 } = require('./support');
 
 const SHOP = path.resolve(__dirname, '../../../../tools/zsim/demo/shop.zem');
@@ -57,7 +57,7 @@ describe('zjdwp-dap: the cases a new user met', function () {
         // The comment's breakpoint took effect in BOOK's first code line as the body loaded.
         assert.deepStrictEqual(changed.map((b) => [b.id, b.verified, b.line]), [[comment.id, true, 21]]);
         let top = await topFrame(dc, stopped.body.threadId);
-        assert.deepStrictEqual([top.name, top.line, top.source.path], ['APP.SHOP.BOOK', 21, SHOP]);
+        assert.deepStrictEqual([top.name, top.line, top.source.path], ['APP.SHOP.BOOK', 21, adapterPath(SHOP)]);
         assert.deepStrictEqual(stopped.body.hitBreakpointIds, [comment.id]);
 
         // Hovering the body's package variable by its bare name, and an expression over the frame.
@@ -70,7 +70,7 @@ describe('zjdwp-dap: the cases a new user met', function () {
 
         const atTax = await requestAndWait(dc, 'stopped', () => dc.continueRequest({ threadId: stopped.body.threadId }));
         top = await topFrame(dc, atTax.body.threadId);
-        assert.deepStrictEqual([top.name, top.line, top.source.path], ['APP.TAX_ON', 32, SHOP]);
+        assert.deepStrictEqual([top.name, top.line, top.source.path], ['APP.TAX_ON', 32, adapterPath(SHOP)]);
         assert.deepStrictEqual(atTax.body.hitBreakpointIds, [tax.id]);
         assert.ok(changed.some((b) => b.id === tax.id && b.verified && b.line === 32));
         await finish(dc);

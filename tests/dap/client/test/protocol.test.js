@@ -5,7 +5,7 @@
 const assert = require('assert');
 const childProcess = require('child_process');
 const { DebugClient } = require('@vscode/debugadapter-testsupport');
-const { ADAPTER, BOUND, finish, killLeftAdapter, printedPort, startClient } = require('./support');
+const { ADAPTER, BOUND, WINE_DRIVE, finish, killLeftAdapter, printedPort, startClient } = require('./support');
 
 function frame(text) {
     return `Content-Length: ${Buffer.byteLength(text, 'utf8')}\r\n\r\n${text}`;
@@ -65,9 +65,12 @@ describe('zjdwp-dap as a protocol peer', function () {
         await assert.rejects(dc.threadsRequest().then(() => dc.stackTraceRequest({ threadId: 1 })),
             /no debuggee is connected: launch or attach first/);
         await assert.rejects(dc.launchRequest({ command: ['/nonexistent/debuggee'] }),
-            /cannot start \/nonexistent\/debuggee: No such file or directory/);
-        await assert.rejects(dc.launchRequest({ command: ['sh', '-c', 'echo no agent here >&2; exit 4'] }),
-            /sh ended \(exit code 4\) before it connected: no agent here/);
+            /cannot start \/nonexistent\/debuggee: (No such file or directory|File not found|The system cannot find)/);
+        // A program of the adapter's system that tells why on its standard error and ends.
+        const [shell, ending] = WINE_DRIVE ? ['cmd', ['/c', '>&2 echo no agent here& exit 4']]
+            : ['sh', ['-c', 'echo no agent here >&2; exit 4']];
+        await assert.rejects(dc.launchRequest({ command: [shell, ...ending] }),
+            new RegExp(`${shell} ended \\(exit code 4\\) before it connected: no agent here`));
         await assert.rejects(dc.attachRequest({}), /attach needs listen/);
         await assert.rejects(dc.customRequest('setBreakpoints', { source: 7 }),
             /the arguments of setBreakpoints are not as the protocol has them/);

@@ -12,6 +12,14 @@ const JAVA = process.env.ZJDWP_JAVA;
 const JVM_CLASSES = process.env.ZJDWP_JVM_CLASSES;
 const JVM_FIXTURE = process.env.ZJDWP_JVM_FIXTURE;
 const ZSIM = process.env.ZJDWP_ZSIM;
+// zsim as a test starts it itself (under Wine, where ZSIM is the zsim.exe the adapter launches).
+const ZSIM_COMMAND = process.env.ZJDWP_ZSIM_COMMAND || ZSIM;
+
+// A file as the adapter names it: under Wine a Windows path, on the drive that stands for the root.
+const WINE_DRIVE = process.env.ZJDWP_DAP_WINE_DRIVE;
+function adapterPath(file) {
+    return WINE_DRIVE ? WINE_DRIVE + file.replace(/\//g, '\\') : file;
+}
 
 // A generous bound for anything the adapter or a debuggee does; a test that needs it has failed.
 const BOUND = 60000;
@@ -122,7 +130,7 @@ function killLeftAdapter(dc) {
 }
 
 module.exports = {
-    ADAPTER, BOUND, JAVA, JVM_CLASSES, JVM_FIXTURE, ZSIM,
-    childrenOf, finish, fixtureFile, jvmCommand, killLeftAdapter, launchAndStop, printedPort, requestAndWait, scopesOf,
+    ADAPTER, BOUND, JAVA, JVM_CLASSES, JVM_FIXTURE, ZSIM, ZSIM_COMMAND,
+    WINE_DRIVE, adapterPath, childrenOf, finish, fixtureFile, jvmCommand, killLeftAdapter, launchAndStop, printedPort, requestAndWait, scopesOf,
     startClient, topFrame,
 };

@@ -6,7 +6,7 @@ const assert = require('assert');
 const childProcess = require('child_process');
 const path = require('path');
 const {
-    ZSIM, childrenOf, finish, killLeftAdapter, launchAndStop, printedPort, requestAndWait, scopesOf,
+    ZSIM, ZSIM_COMMAND, adapterPath, childrenOf, finish, killLeftAdapter, launchAndStop, printedPort, requestAndWait, scopesOf,
     startClient, topFrame,
 } = require('./support');
 
@@ -45,7 +45,7 @@ describe('zjdwp-dap with zsim', function () {
         assert.strictEqual((await verified).body.breakpoint.verified, true);
         const trace = (await dc.stackTraceRequest({ threadId: stopped.body.threadId })).body;
         const [invoice, day] = trace.stackFrames;
-        assert.deepStrictEqual([invoice.name, invoice.line, invoice.source.path], ['APP.INVOICE', 9, INVOICE]);
+        assert.deepStrictEqual([invoice.name, invoice.line, invoice.source.path], ['APP.INVOICE', 9, adapterPath(INVOICE)]);
         assert.deepStrictEqual([day.name, day.line, day.source.origin], ['APP.DAY', 2, 'block']);
         const text = (await dc.sourceRequest({ sourceReference: day.source.sourceReference, source: day.source }))
             .body.content;
@@ -98,7 +98,7 @@ describe('zjdwp-dap with zsim', function () {
             breakpoints: [{ line: 3 }] });
         await dc.continueRequest({ threadId });
         await day;
-        assert.match(printed.text, /^invoice for Zoe, 2 at 19\.99\n/);
+        assert.match(printed.text, /^invoice for Zoe, 2 at 19\.99\r?\n/);
         await finish(dc);
     });
 
@@ -133,7 +133,7 @@ describe('zjdwp-dap with zsim', function () {
         assert.strictEqual(stopped.body.reason, 'exception');
         // The launched model holds its units at their headers' lines: the raise is the file's line 4.
         const top = await topFrame(dc, stopped.body.threadId);
-        assert.deepStrictEqual([top.name, top.line, top.source.path], ['APP.REFUSE', 4, path.join(MODELS, 'refuse.zem')]);
+        assert.deepStrictEqual([top.name, top.line, top.source.path], ['APP.REFUSE', 4, adapterPath(path.join(MODELS, 'refuse.zem'))]);
         const info = (await dc.exceptionInfoRequest({ threadId: stopped.body.threadId })).body;
         assert.strictEqual(info.breakMode, 'unhandled');
         assert.strictEqual(info.exceptionId, 'BAD_VALUE');
@@ -214,7 +214,7 @@ describe('zjdwp-dap with zsim', function () {
     });
 
     it('attaches to zsim --listen and detaches, leaving it to run to its end', async function () {
-        const zsim = childProcess.spawn(ZSIM, ['--listen', '0']);
+        const zsim = childProcess.spawn(ZSIM_COMMAND, ['--listen', '0']);
         const exited = new Promise((resolve) => zsim.on('exit', (code) => resolve(code)));
         try {
             const port = await printedPort(zsim, 'stdout', /listening on 127\.0\.0\.1:(\d+)/);

@@ -1,5 +1,4 @@
-#include "tools/dap/fd_stream.h"
-
+// The adapter's streams as POSIX gives them: file descriptors, BSD sockets, no SIGPIPE on a send.
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -10,27 +9,41 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/dap/system_stream.h"
+
 namespace zdap {
 
-FdStream::FdStream(int input, int output, bool isSocket)
-    : m_input(input), m_output(output), m_isSocket(isSocket) {}
+struct SystemStream::Handles {
+    int input = -1;
+    int output = -1;
+    bool isSocket = false;
+};
 
-FdStream::~FdStream() {
-    if (m_isSocket) ::close(m_input);
+std::unique_ptr<SystemStream> SystemStream::Stdio() {
+    auto handles = std::make_unique<Handles>();
+    handles->input = STDIN_FILENO;
+    handles->output = STDOUT_FILENO;
+    return std::make_unique<SystemStream>(std::move(handles));
 }
 
-long FdStream::Read(char* buffer, size_t size) {
+SystemStream::SystemStream(std::unique_ptr<Handles> handles) : m_handles(std::move(handles)) {}
+
+SystemStream::~SystemStream() {
+    if (m_handles->isSocket) ::close(m_handles->input);
+}
+
+long SystemStream::Read(char* buffer, size_t size) {
     for (;;) {
-        const ssize_t read = ::read(m_input, buffer, size);
+        const ssize_t read = ::read(m_handles->input, buffer, size);
         if (read >= 0) return static_cast<long>(read);
         if (errno != EINTR) return -1;
     }
 }
 
-bool FdStream::Write(const char* bytes, size_t size) {
+bool SystemStream::Write(const char* bytes, size_t size) {
     while (size > 0) {
-        const ssize_t written =
-            m_isSocket ? ::send(m_output, bytes, size, MSG_NOSIGNAL) : ::write(m_output, bytes, size);
+        const ssize_t written = m_handles->isSocket ? ::send(m_handles->output, bytes, size, MSG_NOSIGNAL)
+                                                    : ::write(m_handles->output, bytes, size);
         if (written < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -40,6 +53,11 @@ bool FdStream::Write(const char* bytes, size_t size) {
     }
     return true;
 }
+
+struct TcpListener::Handles {
+    int socket = -1;
+    uint16_t port = 0;
+};
 
 std::unique_ptr<TcpListener> TcpListener::Listen(const std::string& address, uint16_t port,
                                                  std::string* error) {
@@ -70,23 +88,33 @@ std::unique_ptr<TcpListener> TcpListener::Listen(const std::string& address, uin
     sockaddr_storage bound{};
     socklen_t length = sizeof bound;
     ::getsockname(socket, reinterpret_cast<sockaddr*>(&bound), &length);
-    const uint16_t boundPort = bound.ss_family == AF_INET6
-                                   ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
-                                   : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
-    return std::unique_ptr<TcpListener>(new TcpListener(socket, boundPort));
+    auto handles = std::make_unique<Handles>();
+    handles->socket = socket;
+    handles->port = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
+                                                : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    return std::make_unique<TcpListener>(std::move(handles));
 }
+
+TcpListener::TcpListener(std::unique_ptr<Handles> handles) : m_handles(std::move(handles)) {}
 
 TcpListener::~TcpListener() {
-    ::close(m_socket);
+    ::close(m_handles->socket);
 }
 
-std::unique_ptr<FdStream> TcpListener::Accept() {
+uint16_t TcpListener::Port() const {
+    return m_handles->port;
+}
+
+std::unique_ptr<SystemStream> TcpListener::Accept() {
     for (;;) {
-        const int connection = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+        const int connection = ::accept4(m_handles->socket, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection >= 0) {
             const int yes = 1;
             ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-            return std::make_unique<FdStream>(connection, connection, true);
+            auto handles = std::make_unique<SystemStream::Handles>();
+            handles->input = handles->output = connection;
+            handles->isSocket = true;
+            return std::make_unique<SystemStream>(std::move(handles));
         }
         if (errno != EINTR && errno != ECONNABORTED) return nullptr;
     }
