@@ -324,7 +324,8 @@ TEST(Concurrency, PacketsOfManyThreadsLeaveWholeAndApart) {
     std::promise<void> go;
     const std::shared_future<void> started = go.get_future().share();
     std::atomic<int> failures{0};
-    // A packet left behind would leave its command waiting: the connection is given up instead.
+    // A packet left behind would leave its command waiting: the connection is given up once no reply has come
+    // for the bound.
     Watchdog watchdog(connected.vm, kBound);
     std::vector<std::thread> hosts;
     for (int t = 0; t < kThreads; ++t)
@@ -342,6 +343,7 @@ TEST(Concurrency, PacketsOfManyThreadsLeaveWholeAndApart) {
                 if (command.ExecuteWithReply(&reply) == JResult::SUCCESS)
                     JDWPReader(connected.vm, reply.get()).ReadInt(&echoed);
                 if (echoed != command.Id()) ++failures;
+                watchdog.Progress();
             }
         });
     go.set_value();

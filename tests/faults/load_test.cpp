@@ -53,13 +53,14 @@ TEST(Load, EventFloodWhileTheHostDrains) {
     int32_t next = 0;
     bool inOrder = true;
     for (SeenSet seen; next < kEvents && RemoveNextSet(connected.vm, &seen); seen = SeenSet(), ++next) {
+        watchdog.Progress();
         if (seen.events.size() != 1 || seen.events[0].second != next) {
             inOrder = false;
             break;
         }
     }
     flood.join();
-    EXPECT_FALSE(watchdog.Dismiss()) << "the flood was not drained within the bound";
+    EXPECT_FALSE(watchdog.Dismiss()) << "the drain stopped: no event set within the bound";
     EXPECT_TRUE(inOrder) << "set " << next << " is not the event sent " << next << "th";
     EXPECT_EQ(next, kEvents);
     EXPECT_FALSE(AnySetQueued(connected.vm));  // none arrived twice
@@ -100,7 +101,7 @@ TEST(Load, ManyHostThreadsAnsweredInRandomOrder) {
             if (!connected.fake.SendRaw(replies)) return;
         }
     });
-    Watchdog watchdog(connected.vm, kFaultBound * 4);
+    Watchdog watchdog(connected.vm, kFaultBound);
     std::atomic<int> answered{0}, mismatched{0}, failed{0};
     std::vector<std::thread> hosts;
     for (int t = 0; t < kThreads; ++t)
@@ -117,12 +118,13 @@ TEST(Load, ManyHostThreadsAnsweredInRandomOrder) {
                 int32_t echoed = 0;
                 in.ReadInt(&echoed);
                 ++(echoed == id ? answered : mismatched);
+                watchdog.Progress();
             }
         });
     for (std::thread& host : hosts) host.join();
     done = true;
     answerer.join();
-    EXPECT_FALSE(watchdog.Dismiss()) << "the commands were not answered within the bound";
+    EXPECT_FALSE(watchdog.Dismiss()) << "the answers stopped: none within the bound";
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(mismatched, 0);
     EXPECT_EQ(answered, kThreads * kEach);

@@ -1,10 +1,14 @@
 // Acts once a bound passes before it is dismissed: gives a connection up, so that every wait on its queue or
-// on a reply ends and the test fails instead of hanging, or ends a run that stopped answering. Needs no test
-// framework, so that the soak run uses it too.
+// on a reply ends and the test fails instead of hanging, or ends a run that stopped answering. A run of much
+// work tells its progress, and the bound is then one without progress: a machine under load takes longer for
+// the whole, and only a run that stopped moving is given up. Needs no test framework, so that the soak run
+// uses it too.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -26,6 +30,10 @@ class Watchdog {
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
 
+    // The run moved on: the bound starts again (it passes once a whole bound went by with no progress told,
+    // which the watchdog sees within two bounds). Cheap enough for every command of a load.
+    void Progress() { m_progress.fetch_add(1, std::memory_order_relaxed); }
+
     // Calls the watchdog off; true when the bound had passed, and the expiry has then run.
     bool Dismiss() {
         {
@@ -41,7 +49,13 @@ class Watchdog {
     void Watch(std::chrono::milliseconds bound) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            if (m_changed.wait_for(lock, bound, [this] { return m_dismissed; })) return;
+            uint64_t seen = m_progress.load(std::memory_order_relaxed);
+            for (;;) {
+                if (m_changed.wait_for(lock, bound, [this] { return m_dismissed; })) return;
+                const uint64_t now = m_progress.load(std::memory_order_relaxed);
+                if (now == seen) break;
+                seen = now;
+            }
             m_fired = true;
         }
         if (m_onExpiry) m_onExpiry();
@@ -52,7 +66,8 @@ class Watchdog {
     std::condition_variable m_changed;
     bool m_dismissed = false;  // guarded by m_mutex
     bool m_fired = false;      // written by the watchdog's thread before Dismiss joins it
-    std::thread m_thread;      // last: it starts once everything above is made
+    std::atomic<uint64_t> m_progress{0};
+    std::thread m_thread;  // last: it starts once everything above is made
 };
 
 }  // namespace zjdwp::test
