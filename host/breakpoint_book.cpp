@@ -18,6 +18,24 @@ std::string FileName(const std::string& path) {
     return std::filesystem::path(path).filename().string();
 }
 
+// APP.SHOP of APP.SHOP.BOOK; empty for a name of one part.
+std::string OwnerOf(const std::string& routine) {
+    const size_t dot = routine.rfind('.');
+    return dot == std::string::npos ? "" : routine.substr(0, dot);
+}
+
+std::string LastPart(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(dot + 1);
+}
+
+std::string Listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+
 std::string Refused(const std::string& what, int32_t result) {
     if (result == JDWPError::VM_DEAD) return what + ": the debuggee is gone";
     return what + ": the debuggee answered " + ResultText(result);
@@ -40,6 +58,9 @@ bool BreakpointBook::Holds(const BreakpointWish& wish, const Unit& unit, int64_t
     switch (place.by) {
         case LinePlace::By::UnitName:
             return EqualsFolded(unit.displayName, place.unit);
+        case LinePlace::By::Routine:
+            // The unit itself, or the unit that holds the routine.
+            return EqualsFolded(unit.path, place.routine) || EqualsFolded(unit.path, OwnerOf(place.routine));
         case LinePlace::By::UnitNumber:
             return unit.number == place.number;
         case LinePlace::By::File: {
@@ -85,6 +106,7 @@ std::string BreakpointBook::PendingReason(const BreakpointWish& wish) const {
     }
     if (place.by == LinePlace::By::UnitNumber)
         return "no unit has the number " + std::to_string(place.number);
+    if (place.by == LinePlace::By::Routine) return "no routine " + place.routine + " is loaded yet";
     return "no unit " + place.unit + " is loaded yet";
 }
 
@@ -92,7 +114,8 @@ bool BreakpointBook::Arm(Entry& entry, JEventRequest* request) {
     JEventRequestManager* manager = m_vm->m_eventRequestManager;
     const BreakpointWish& wish = entry.breakpoint.wish;
     int32_t result = request->SetSuspendPolicy(m_policy);
-    if (result == JResult::SUCCESS && wish.hitCount) result = request->AddCountFilter(*wish.hitCount);
+    const std::optional<int32_t> count = DebuggeeCount(wish);
+    if (result == JResult::SUCCESS && count) result = request->AddCountFilter(*count);
     if (result == JResult::SUCCESS && wish.enabled) result = request->Enable();
     if (result != JResult::SUCCESS) {
         manager->DeleteEventRequest(request);
@@ -135,6 +158,59 @@ bool BreakpointBook::TryLine(Entry& entry, const Unit& unit, int64_t line, bool*
     if (breakpoint.wish.place.by == LinePlace::By::File && !m_units.IsModel(breakpoint.wish.place.path))
         m_units.Tie(unit, breakpoint.wish.place.path);
     return true;
+}
+
+bool BreakpointBook::TryRoutine(Entry& entry, const Unit& unit, bool* final) {
+    Breakpoint& breakpoint = entry.breakpoint;
+    const std::string& routine = breakpoint.wish.place.routine;
+    *final = false;
+    int32_t result = JResult::SUCCESS;
+    const UnitLines lines(unit, m_units.Settings().linesFromHeader, m_units.Outline(unit), &result);
+    if (result != JResult::SUCCESS) {
+        breakpoint.reason = Refused("the routines of " + unit.displayName + " cannot be had", result);
+        return false;
+    }
+    const bool whole = EqualsFolded(unit.path, routine);
+    const bool ofPackage = unit.kind == "package" || unit.kind == "package body";
+    std::vector<UnitLines::Code> starts;
+    if (whole && ofPackage) {
+        const std::vector<std::string> names = lines.RoutineNames();
+        breakpoint.reason =
+            unit.displayName + " is a " + unit.kind + ", not a routine" +
+            (names.empty() ? "" : ": name one of its routines, " + unit.displayName + "." + Listed(names));
+        *final = unit.kind == "package body";
+        return false;
+    }
+    if (whole) {
+        // A unit's own routine is named like the unit; a class of a JVM's names its own.
+        starts = lines.RoutineStarts(LastPart(unit.displayName));
+        if (starts.empty())
+            for (const std::string& name : lines.RoutineNames())
+                for (const UnitLines::Code& code : lines.RoutineStarts(name)) starts.push_back(code);
+    } else {
+        starts = lines.RoutineStarts(LastPart(routine));
+    }
+    if (starts.empty()) {
+        const std::vector<std::string> names = lines.RoutineNames();
+        breakpoint.reason = unit.displayName + " has no routine " + LastPart(routine) +
+                            (names.empty() || whole ? "" : " (its routines: " + Listed(names) + ")");
+        // A package body holds all its routines; a local unit of another kind may still load.
+        *final = unit.kind == "package body" || whole;
+        return false;
+    }
+    bool set = false;
+    for (const UnitLines::Code& code : starts) {
+        JBreakpointRequest* request = nullptr;
+        result = m_vm->m_eventRequestManager->CreateBreakpointRequest(code.location, &request);
+        if (result != JResult::SUCCESS) {
+            breakpoint.reason = Refused("the breakpoint in " + unit.displayName + " was refused", result);
+            continue;
+        }
+        if (!Arm(entry, request)) continue;
+        breakpoint.line = set ? std::min(breakpoint.line, code.line) : code.line;
+        set = true;
+    }
+    return set;
 }
 
 bool BreakpointBook::TryWatch(Entry& entry, const Unit& unit, bool* final) {
@@ -207,8 +283,9 @@ void BreakpointBook::Resolve(Entry& entry, const std::vector<std::pair<const Uni
         if (std::find(breakpoint.units.begin(), breakpoint.units.end(), unit) != breakpoint.units.end())
             continue;
         bool final = false;
-        const bool set = breakpoint.wish.kind == BreakpointWish::Kind::Watch
-                             ? TryWatch(entry, *unit, &final)
+        const bool set = breakpoint.wish.kind == BreakpointWish::Kind::Watch ? TryWatch(entry, *unit, &final)
+                         : breakpoint.wish.place.by == LinePlace::By::Routine
+                             ? TryRoutine(entry, *unit, &final)
                              : TryLine(entry, *unit, line, &final);
         if (set) {
             breakpoint.units.push_back(unit);
@@ -229,12 +306,16 @@ void BreakpointBook::Resolve(Entry& entry, const std::vector<std::pair<const Uni
     }
 }
 
-Breakpoint BreakpointBook::Add(const BreakpointWish& wish, Refusals refusals) {
+Breakpoint BreakpointBook::Add(const BreakpointWish& given, Refusals refusals) {
+    BreakpointWish wish = given;
+    wish.condition = Trim(given.condition);
     std::lock_guard<std::mutex> hold(m_mutex);
     Entry entry;
     entry.breakpoint.wish = wish;
     Breakpoint& breakpoint = entry.breakpoint;
-    if (wish.kind == BreakpointWish::Kind::Catch) {
+    if (!Compile(entry)) {
+        // Refused as it stands: nothing was asked of the debuggee.
+    } else if (wish.kind == BreakpointWish::Kind::Catch) {
         breakpoint.status = SetCatch(entry) ? Breakpoint::Status::Set : Breakpoint::Status::Refused;
     } else if (wish.kind == BreakpointWish::Kind::Line && wish.place.by == LinePlace::By::File &&
                m_units.IsModel(wish.place.path) && !m_units.ModelPlaceAt(wish.place.line)) {
@@ -312,23 +393,127 @@ bool BreakpointBook::Enable(int number, bool enable, int32_t* result) {
     return true;
 }
 
-std::optional<Breakpoint> BreakpointBook::Hit(int32_t requestID) {
+std::optional<Reached> BreakpointBook::Reach(int32_t requestID) const {
     std::lock_guard<std::mutex> hold(m_mutex);
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        Entry& entry = m_entries[i];
+    for (const Entry& entry : m_entries) {
         const bool reported =
             std::any_of(entry.requests.begin(), entry.requests.end(),
                         [&](JEventRequest* r) { return r->IsEnabled() && r->RequestID() == requestID; });
-        if (!reported) continue;
-        ++entry.breakpoint.hits;
-        Breakpoint hit = entry.breakpoint;
-        if (hit.wish.temporary) {
-            Release(entry);
-            m_entries.erase(m_entries.begin() + static_cast<long>(i));
-        }
-        return hit;
+        if (reported) return Reached{entry.breakpoint, entry.condition, entry.log};
     }
     return std::nullopt;
+}
+
+bool BreakpointBook::Count(int number, Breakpoint* counted) {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    Entry* entry = FindEntry(number);
+    if (!entry) return false;
+    Breakpoint& breakpoint = entry->breakpoint;
+    const std::optional<HitCondition>& condition = breakpoint.wish.hitCondition;
+    bool through = true;
+    if (const std::optional<int32_t> count = DebuggeeCount(breakpoint.wish)) {
+        // The debuggee reports the N-th hit only.
+        breakpoint.hits = *count;
+    } else {
+        ++breakpoint.hits;
+        through = !condition || condition->Stops(breakpoint.hits);
+    }
+    *counted = breakpoint;
+    if (through && breakpoint.wish.temporary && !entry->log) {
+        Release(*entry);
+        m_entries.erase(m_entries.begin() + (entry - m_entries.data()));
+    }
+    return through;
+}
+
+bool BreakpointBook::SetCondition(int number, const std::string& condition, std::string* why) {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    Entry* entry = FindEntry(number);
+    if (!entry) {
+        *why = "there is no breakpoint " + std::to_string(number);
+        return false;
+    }
+    Entry changed;
+    changed.breakpoint.wish = entry->breakpoint.wish;
+    changed.breakpoint.wish.condition = Trim(condition);
+    if (!Compile(changed)) {
+        *why = changed.breakpoint.reason;
+        return false;
+    }
+    const bool recount = DebuggeeCount(changed.breakpoint.wish) != DebuggeeCount(entry->breakpoint.wish);
+    entry->breakpoint.wish.condition = changed.breakpoint.wish.condition;
+    entry->condition = changed.condition;
+    if (recount) Rearm(*entry);
+    return true;
+}
+
+bool BreakpointBook::SetHitCondition(int number, const std::optional<HitCondition>& hitCondition,
+                                     std::string* why) {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    Entry* entry = FindEntry(number);
+    if (!entry) {
+        *why = "there is no breakpoint " + std::to_string(number);
+        return false;
+    }
+    BreakpointWish wish = entry->breakpoint.wish;
+    wish.hitCondition = hitCondition;
+    const bool recount = DebuggeeCount(wish) != DebuggeeCount(entry->breakpoint.wish);
+    entry->breakpoint.wish.hitCondition = hitCondition;
+    if (recount) {
+        Rearm(*entry);
+        if (entry->breakpoint.status == Breakpoint::Status::Refused) {
+            *why = entry->breakpoint.reason;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<int32_t> BreakpointBook::DebuggeeCount(const BreakpointWish& wish) {
+    if (!wish.hitCondition || !wish.condition.empty()) return std::nullopt;
+    return wish.hitCondition->DebuggeeCount();
+}
+
+bool BreakpointBook::Compile(Entry& entry) {
+    Breakpoint& breakpoint = entry.breakpoint;
+    const BreakpointWish& wish = breakpoint.wish;
+    Evaluation fault;
+    entry.condition.reset();
+    entry.log.reset();
+    if (!Trim(wish.condition).empty()) {
+        std::unique_ptr<ParsedExpression> parsed = ParsedExpression::Parse(wish.condition, &fault);
+        if (!parsed) {
+            breakpoint.status = Breakpoint::Status::Refused;
+            breakpoint.reason = "the condition " + Trim(wish.condition) + " is no expression: " + fault.error;
+            return false;
+        }
+        entry.condition = std::move(parsed);
+    }
+    if (!wish.logMessage.empty()) {
+        std::unique_ptr<LogMessage> parsed = LogMessage::Parse(wish.logMessage, &fault);
+        if (!parsed) {
+            breakpoint.status = Breakpoint::Status::Refused;
+            breakpoint.reason = "the log message does not parse: " + fault.error;
+            return false;
+        }
+        entry.log = std::move(parsed);
+    }
+    return true;
+}
+
+void BreakpointBook::Rearm(Entry& entry) {
+    Release(entry);
+    Breakpoint& breakpoint = entry.breakpoint;
+    breakpoint.units.clear();
+    breakpoint.line = 0;
+    breakpoint.reason.clear();
+    breakpoint.hint.clear();
+    if (breakpoint.wish.kind == BreakpointWish::Kind::Catch) {
+        breakpoint.status = SetCatch(entry) ? Breakpoint::Status::Set : Breakpoint::Status::Refused;
+        return;
+    }
+    breakpoint.status = Breakpoint::Status::Pending;
+    Resolve(entry, Candidates(breakpoint.wish));
 }
 
 std::optional<Breakpoint> BreakpointBook::Find(int number) const {

@@ -112,11 +112,7 @@ bool ToLanguage(const Value& value, zemlo::DeclaredType* type, zemlo::Value* out
     }
 }
 
-std::string Joined(const zemlo::Name& name) {
-    std::string text;
-    for (const std::string& part : name) text += (text.empty() ? "" : ".") + part;
-    return text;
-}
+using zemlo::Joined;
 
 // A package variable of one of the units (a package's own before its body's for UNIT.NAME).
 bool FindPackageVariable(const std::vector<const Unit*>& units, const std::string& name, Found* found) {
@@ -164,93 +160,182 @@ bool IsName(const std::string& text) {
     return !(text.front() >= '0' && text.front() <= '9') && text.find("..") == std::string::npos;
 }
 
-Evaluation Evaluate(UnitCatalog& units, const NameLookup& lookup, const std::string& given) {
-    Evaluation evaluation;
-    const std::string text = Trim(given);
+struct ParsedExpression::Parsed {
+    std::unique_ptr<zemlo::DebuggeeExpression> expression;
+};
+
+ParsedExpression::ParsedExpression(std::unique_ptr<Parsed> parsed) : m_parsed(std::move(parsed)) {}
+
+ParsedExpression::~ParsedExpression() = default;
+
+std::unique_ptr<ParsedExpression> ParsedExpression::Parse(const std::string& given, Evaluation* fault) {
     zemlo::ExpressionError error;
-    const std::unique_ptr<zemlo::DebuggeeExpression> expression =
-        zemlo::DebuggeeExpression::Parse(text, &error);
-    if (!expression) {
-        evaluation.error = error.Text();
-        evaluation.column = error.column;
-        return evaluation;
+    auto parsed = std::make_unique<Parsed>();
+    parsed->expression = zemlo::DebuggeeExpression::Parse(Trim(given), &error);
+    if (!parsed->expression) {
+        *fault = Evaluation();
+        fault->error = error.Text();
+        fault->column = error.column;
+        // The column of the text as given, blanks before it included.
+        if (fault->column > 0) {
+            const size_t lead = given.find_first_not_of(" \t");
+            const int shift =
+                static_cast<int>(CharacterCount(given.substr(0, lead == std::string::npos ? 0 : lead)));
+            if (shift > 0) {
+                fault->column += shift;
+                fault->error = "column " + std::to_string(fault->column) + ": " + error.message;
+            }
+        }
+        return nullptr;
     }
-    // The names it reads: the frame's in one request, each unit's in one request.
-    std::vector<std::pair<zemlo::Name, Found>> located;
-    JLocalVariableList slots(false);
-    std::map<const Unit*, std::vector<JField*>> fields;
-    for (const zemlo::Name& name : expression->Names()) {
-        Found found;
-        if (!Locate(units, lookup, name, &found)) continue;  // the language says which is unknown
-        if (found.variable)
-            slots.push_back(found.variable);
-        else
-            fields[found.unit].push_back(found.field);
-        located.emplace_back(name, found);
-    }
-    std::map<const void*, std::shared_ptr<Value>> read;
-    if (!slots.empty()) {
-        JValueList* list = nullptr;
-        const int32_t result = lookup.frame->GetValues(&slots, &list);
-        std::vector<Owned<JValue>> values = TakeValues(list);
-        for (size_t i = 0; i < slots.size(); ++i) {
-            const std::wstring declared = slots[i]->m_signature ? slots[i]->m_signature : L"";
-            read[slots[i]] = result == JResult::SUCCESS && i < values.size()
-                                 ? Value::Of(std::move(values[i]), declared)
-                                 : Value::Unreadable(result, declared);
+    return std::unique_ptr<ParsedExpression>(new ParsedExpression(std::move(parsed)));
+}
+
+const std::string& ParsedExpression::Text() const {
+    return m_parsed->expression->Text();
+}
+
+std::vector<std::string> ParsedExpression::Names() const {
+    std::vector<std::string> names;
+    for (const zemlo::Name& name : m_parsed->expression->Names()) names.push_back(Joined(name));
+    return names;
+}
+
+Evaluation ParsedExpression::Evaluate(UnitCatalog& units, const NameLookup& lookup) const {
+    return EvaluateAll({this}, units, lookup).front();
+}
+
+namespace {
+
+// The values of the names that expressions read, each read once: the frame's in one request, each unit's
+// in one request. A name that no variable has is left out: the language says which is unknown.
+class NameValues {
+  public:
+    NameValues(UnitCatalog& units, const NameLookup& lookup, const std::vector<zemlo::Name>& names) {
+        std::vector<std::pair<zemlo::Name, Found>> located;
+        JLocalVariableList slots(false);
+        std::map<const Unit*, std::vector<JField*>> fields;
+        for (const zemlo::Name& name : names) {
+            Found found;
+            if (!Locate(units, lookup, name, &found)) continue;
+            if (found.variable)
+                slots.push_back(found.variable);
+            else
+                fields[found.unit].push_back(found.field);
+            located.emplace_back(name, found);
+        }
+        std::map<const void*, std::shared_ptr<Value>> read;
+        if (!slots.empty()) {
+            JValueList* list = nullptr;
+            const int32_t result = lookup.frame->GetValues(&slots, &list);
+            std::vector<Owned<JValue>> values = TakeValues(list);
+            for (size_t i = 0; i < slots.size(); ++i) {
+                const std::wstring declared = slots[i]->m_signature ? slots[i]->m_signature : L"";
+                read[slots[i]] = result == JResult::SUCCESS && i < values.size()
+                                     ? Value::Of(std::move(values[i]), declared)
+                                     : Value::Unreadable(result, declared);
+            }
+        }
+        for (const auto& [unit, wanted] : fields) {
+            JFieldList list(false);
+            for (JField* field : wanted) list.push_back(field);
+            JValueList* values = nullptr;
+            const int32_t result = unit->type->GetValues(&list, &values);
+            std::vector<Owned<JValue>> taken = TakeValues(values);
+            for (size_t i = 0; i < wanted.size(); ++i) {
+                const std::wstring declared = wanted[i]->m_signature ? wanted[i]->m_signature : L"";
+                read[wanted[i]] = result == JResult::SUCCESS && i < taken.size()
+                                      ? Value::Of(std::move(taken[i]), declared)
+                                      : Value::Unreadable(result, declared);
+            }
+        }
+        for (const auto& [name, found] : located) {
+            const std::shared_ptr<Value>& value =
+                read[found.variable ? static_cast<const void*>(found.variable)
+                                    : static_cast<const void*>(found.field)];
+            if (value->GetKind() == Value::Kind::Unreadable) {
+                m_failures[name] =
+                    Joined(name) + " cannot be read: the debuggee answered " + ResultText(value->Result());
+                continue;
+            }
+            zemlo::DeclaredType type;
+            zemlo::Value converted;
+            zemlo::FileFacts file;
+            file.length = -1;
+            if (!ToLanguage(*value, &type, &converted, &file)) {
+                m_failures[name] = Joined(name) + " holds no value of a Zemlo kind";
+                continue;
+            }
+            m_values.Set(name, type, converted);
+            if (file.length >= 0) m_values.SetFile(converted.bytes, file);
         }
     }
-    for (const auto& [unit, wanted] : fields) {
-        JFieldList list(false);
-        for (JField* field : wanted) list.push_back(field);
-        JValueList* values = nullptr;
-        const int32_t result = unit->type->GetValues(&list, &values);
-        std::vector<Owned<JValue>> taken = TakeValues(values);
-        for (size_t i = 0; i < wanted.size(); ++i) {
-            const std::wstring declared = wanted[i]->m_signature ? wanted[i]->m_signature : L"";
-            read[wanted[i]] = result == JResult::SUCCESS && i < taken.size()
-                                  ? Value::Of(std::move(taken[i]), declared)
-                                  : Value::Unreadable(result, declared);
+
+    // The expression's value over the names read.
+    Evaluation Evaluate(const zemlo::DebuggeeExpression& expression) const {
+        Evaluation evaluation;
+        for (const zemlo::Name& name : expression.Names()) {
+            const auto failed = m_failures.find(name);
+            if (failed != m_failures.end()) {
+                evaluation.error = failed->second;
+                return evaluation;
+            }
         }
-    }
-    zemlo::DebuggeeValues values;
-    for (const auto& [name, found] : located) {
-        const std::shared_ptr<Value>& value = read[found.variable ? static_cast<const void*>(found.variable)
-                                                                  : static_cast<const void*>(found.field)];
-        if (value->GetKind() == Value::Kind::Unreadable) {
-            evaluation.error =
-                Joined(name) + " cannot be read: the debuggee answered " + ResultText(value->Result());
+        zemlo::Value result;
+        zemlo::ExpressionError error;
+        if (!expression.Evaluate(m_values, &result, &error)) {
+            evaluation.error = error.Text();
+            evaluation.column = error.column;
             return evaluation;
         }
-        zemlo::DeclaredType type;
-        zemlo::Value converted;
-        zemlo::FileFacts file;
-        file.length = -1;
-        if (!ToLanguage(*value, &type, &converted, &file)) {
-            evaluation.error = Joined(name) + " holds no value of a Zemlo kind";
-            return evaluation;
+        evaluation.ok = true;
+        evaluation.typeName = zemlo::InfoOf(result.kind).name;
+        evaluation.text = zemlo::ShownText(result);
+        if (result.kind == zemlo::Kind::Boolean)
+            evaluation.truth = result.null      ? Evaluation::Truth::Null
+                               : result.boolean ? Evaluation::Truth::True
+                                                : Evaluation::Truth::False;
+        const bool quoted = zemlo::IsQuotedKind(result.kind) && !result.null;
+        evaluation.bare = quoted ? result.bytes : evaluation.text;
+        // Shown as the library shows a value of its kind: a long text cut where the library cuts it.
+        const int32_t most = JZemloValue::MaxShownLength();
+        if (quoted && most >= 0) {
+            const size_t length = CharacterCount(result.bytes);
+            if (length > static_cast<size_t>(most)) {
+                const std::string first = FirstCharacters(result.bytes, static_cast<size_t>(most));
+                evaluation.text = MarkCut("\"" + first + "\"", static_cast<int64_t>(length));
+                evaluation.bare =
+                    first + "\xE2\x80\xA6 (" + WithThousands(static_cast<int64_t>(length)) + " characters)";
+            }
         }
-        values.Set(name, type, converted);
-        if (file.length >= 0) values.SetFile(converted.bytes, file);
-    }
-    zemlo::Value result;
-    if (!expression->Evaluate(values, &result, &error)) {
-        evaluation.error = error.Text();
-        evaluation.column = error.column;
         return evaluation;
     }
-    evaluation.ok = true;
-    evaluation.typeName = zemlo::InfoOf(result.kind).name;
-    evaluation.text = zemlo::ShownText(result);
-    // Shown as the library shows a value of its kind: a long text cut where the library cuts it.
-    const int32_t most = JZemloValue::MaxShownLength();
-    if (zemlo::IsQuotedKind(result.kind) && !result.null && most >= 0) {
-        const size_t length = CharacterCount(result.bytes);
-        if (length > static_cast<size_t>(most))
-            evaluation.text = MarkCut("\"" + FirstCharacters(result.bytes, static_cast<size_t>(most)) + "\"",
-                                      static_cast<int64_t>(length));
-    }
-    return evaluation;
+
+  private:
+    zemlo::DebuggeeValues m_values;
+    std::map<zemlo::Name, std::string> m_failures;
+};
+
+}  // namespace
+
+std::vector<Evaluation> ParsedExpression::EvaluateAll(const std::vector<const ParsedExpression*>& expressions,
+                                                      UnitCatalog& units, const NameLookup& lookup) {
+    std::vector<zemlo::Name> names;
+    for (const ParsedExpression* expression : expressions)
+        for (const zemlo::Name& name : expression->m_parsed->expression->Names())
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    const NameValues values(units, lookup, names);
+    std::vector<Evaluation> evaluations;
+    for (const ParsedExpression* expression : expressions)
+        evaluations.push_back(values.Evaluate(*expression->m_parsed->expression));
+    return evaluations;
+}
+
+Evaluation Evaluate(UnitCatalog& units, const NameLookup& lookup, const std::string& given) {
+    Evaluation fault;
+    const std::unique_ptr<ParsedExpression> expression = ParsedExpression::Parse(given, &fault);
+    if (!expression) return fault;
+    return expression->Evaluate(units, lookup);
 }
 
 }  // namespace zjdwp::host

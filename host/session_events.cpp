@@ -2,6 +2,8 @@
 // step, and turns the sets that stop a thread into stops.
 #include <zjdwp/host/session.h>
 
+#include <zjdwp/host/expression.h>
+#include <zjdwp/host/result_text.h>
 #include <zjdwp/host/signatures.h>
 #include <zjdwp/host/text.h>
 
@@ -97,6 +99,8 @@ void Session::OnPrepared(JClassPrepareEvent& event) {
     if (!unit || !added) return;
     // The breakpoints first: they go out before the session that prepared the unit runs on.
     const std::vector<Breakpoint> changed = m_breakpoints->UnitLoaded(*unit);
+    // What the program printed before it loaded the unit is told before the unit.
+    CatchUpOutput();
     m_listener.OnUnit(*unit);
     if (!changed.empty()) m_listener.OnBreakpoints(changed);
 }
@@ -212,35 +216,42 @@ bool Session::Describe(JEvent& event, Stop* stop) {
     auto* located = dynamic_cast<JLocatableEvent*>(&event);
     if (!located) return false;
     Stop::Reason reason = Stop::Reason::Step;
-    std::optional<Breakpoint> hit;
-    std::optional<WatchHit> watch;
-    std::optional<ExceptionHit> exception;
+    std::optional<Reached> reached;
     switch (event.EventKind()) {
         case JEventKind::BREAKPOINT:
-            // A breakpoint deleted while its event was on the way stops nothing.
-            if (!(hit = m_breakpoints->Hit(event.RequestID()))) return false;
             reason = Stop::Reason::Breakpoint;
             break;
         case JEventKind::FIELD_ACCESS:
         case JEventKind::FIELD_MODIFICATION:
-            if (!(hit = m_breakpoints->Hit(event.RequestID()))) return false;
             reason = Stop::Reason::Watch;
-            watch = DescribeWatch(static_cast<JFieldEvent&>(event));
             break;
-        case JEventKind::EXCEPTION: {
-            if (!(hit = m_breakpoints->Hit(event.RequestID()))) return false;
-            bool wanted = true;
-            exception = DescribeException(static_cast<JExceptionEvent&>(event), *hit, &wanted);
-            if (!wanted) return false;
+        case JEventKind::EXCEPTION:
             reason = Stop::Reason::Exception;
             break;
-        }
         case JEventKind::SINGLE_STEP:
             reason = Stop::Reason::Step;
             break;
         default:
             return false;
     }
+    // A breakpoint deleted while its event was on the way stops nothing.
+    if (reason != Stop::Reason::Step && !(reached = m_breakpoints->Reach(event.RequestID()))) return false;
+    std::optional<ExceptionHit> exception;
+    if (reason == Stop::Reason::Exception) {
+        bool wanted = true;
+        exception = DescribeException(static_cast<JExceptionEvent&>(event), reached->breakpoint, &wanted);
+        if (!wanted) return false;
+    }
+    CodePlace place = PlaceOf(located->LocationRecord());
+    std::optional<Breakpoint> hit;
+    std::string failure;
+    if (reached) {
+        Breakpoint counted;
+        if (!Judge(*located, *reached, place, &counted, &failure)) return false;
+        hit = counted;
+    }
+    std::optional<WatchHit> watch;
+    if (reason == Stop::Reason::Watch) watch = DescribeWatch(static_cast<JFieldEvent&>(event));
     const int64_t thread = ThreadNumber(located->ThreadID());
     if (hit) stop->hits.push_back(*hit);
     // The strongest reason tells the stop: a breakpoint at the line a step ends on tells more than the step.
@@ -248,11 +259,64 @@ bool Session::Describe(JEvent& event, Stop* stop) {
     if (first || reason > stop->reason) {
         stop->reason = reason;
         stop->thread = thread;
-        stop->place = PlaceOf(located->LocationRecord());
+        stop->place = std::move(place);
     }
     if (watch) stop->watch = watch;
     if (exception) stop->exception = exception;
+    if (!failure.empty()) stop->conditionFailure = failure;
     return true;
+}
+
+bool Session::Judge(JLocatableEvent& event, const Reached& reached, const CodePlace& place,
+                    Breakpoint* counted, std::string* failure) {
+    const Breakpoint& breakpoint = reached.breakpoint;
+    // The hit's own frame, read for the hit alone: the thread may go on at once.
+    Owned<JStackFrame> frame;
+    NameLookup lookup;
+    lookup.unit = place.unit;
+    const auto readFrame = [&]() -> bool {
+        Owned<JThreadReference> thread(new JThreadReference(Vm(), event.ThreadID()));
+        JStackFrame* top = nullptr;
+        const int32_t result = thread->TopFrame(&top);
+        frame.reset(top);
+        if (result != JResult::SUCCESS || !top) {
+            *failure = "the frame of the hit cannot be read: the debuggee answered " +
+                       ResultText(result ? result : JDWPError::INTERNAL);
+            return false;
+        }
+        lookup.frame = frame.get();
+        return true;
+    };
+    if (reached.condition) {
+        const std::string& text = reached.condition->Text();
+        if (readFrame()) {
+            const Evaluation held = reached.condition->Evaluate(*m_units, lookup);
+            if (!held.ok)
+                *failure = "the condition " + text + " cannot be evaluated: " + held.error;
+            else if (held.truth == Evaluation::Truth::NotBoolean)
+                *failure = "the condition " + text + " gives " + held.typeName + " " + held.text +
+                           ", not TRUE or FALSE";
+            else if (held.truth != Evaluation::Truth::True)
+                return false;  // FALSE or NULL: the hit does not count
+        }
+    }
+    const bool through = m_breakpoints->Count(breakpoint.number, counted);
+    if (!failure->empty()) return true;
+    if (!through) return false;
+    if (!reached.log) return true;
+    LogLine line;
+    line.breakpoint = breakpoint.number;
+    line.thread = ThreadNumber(event.ThreadID());
+    line.place = place;
+    if (!frame && !readFrame()) {
+        line.text = "<" + *failure + ">";
+        failure->clear();
+    } else {
+        line.text = reached.log->Fill(*m_units, lookup);
+    }
+    CatchUpOutput();
+    m_listener.OnLog(line);
+    return false;
 }
 
 WatchHit Session::DescribeWatch(JFieldEvent& event) {

@@ -55,8 +55,10 @@ std::string QualifiedTypeName(const wchar_t* signature) {
     return shown;
 }
 
-std::string UnitKindOf(const wchar_t* signature) {
-    // The library's own prefixes of the units' signatures.
+namespace {
+
+// The library's own prefixes of the units' signatures.
+const std::pair<const wchar_t*, const char*>* UnitPrefixOf(const wchar_t* signature) {
     static const std::pair<const wchar_t*, const char*> kKinds[] = {
         {JMirror::s_procTypeHdr, "procedure"},
         {JMirror::s_funcTypeHdr, "function"},
@@ -65,10 +67,26 @@ std::string UnitKindOf(const wchar_t* signature) {
         {JMirror::s_trigTypeHdr, "trigger"},
         {JMirror::s_blockTypeHdr, "block"},
         {JMirror::s_typeTypeHdr, "type"}};
-    if (!signature) return "";
-    for (const auto& [prefix, kind] : kKinds)
-        if (std::wcsncmp(signature, prefix, std::wcslen(prefix)) == 0) return kind;
-    return "";
+    if (!signature) return nullptr;
+    for (const auto& entry : kKinds)
+        if (std::wcsncmp(signature, entry.first, std::wcslen(entry.first)) == 0) return &entry;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string UnitKindOf(const wchar_t* signature) {
+    const auto* prefix = UnitPrefixOf(signature);
+    return prefix ? prefix->second : "";
+}
+
+std::string UnitPathOf(const wchar_t* signature) {
+    const auto* prefix = UnitPrefixOf(signature);
+    if (!prefix) return "";
+    std::string path = Utf8(signature + std::wcslen(prefix->first));
+    if (!path.empty() && path.back() == ';') path.pop_back();
+    std::replace(path.begin(), path.end(), '/', '.');
+    return path;
 }
 
 std::string UnitKindOf(const std::string& signature) {

@@ -33,6 +33,7 @@ const Unit* UnitCatalog::Add(JReferenceType* type, bool* added) {
     unit->kind = kind;
     wchar_t* name = nullptr;
     unit->displayName = type->TypeName(&name) == JResult::SUCCESS ? TakeText(name) : unit->signature;
+    unit->path = UnitPathOf(type->m_signature);
     std::lock_guard<std::mutex> hold(m_mutex);
     if (const auto found = m_byType.find(type); found != m_byType.end()) return found->second;
     unit->number = static_cast<int64_t>(m_units.size()) + 1;

@@ -40,6 +40,7 @@ UnitLines::UnitLines(const Unit& unit, bool linesFromHeader, const std::optional
         if (method->AllLineNumbers(&numbers) != JResult::SUCCESS || !numbers) continue;
         std::unique_ptr<JLineNumberList> heldNumbers(numbers);
         Routine routine;
+        routine.name = Utf8(method->m_name);
         for (size_t i = 0; i < numbers->size() && i < locations->size(); ++i)
             if ((*numbers)[i] > 0) routine.lines.emplace_back((*numbers)[i], (*locations)[i]);
         if (routine.lines.empty()) continue;
@@ -47,7 +48,7 @@ UnitLines::UnitLines(const Unit& unit, bool linesFromHeader, const std::optional
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         routine.start = routine.lines.front().first;
         routine.last = routine.lines.back().first;
-        const std::string name = Utf8(method->m_name);
+        const std::string& name = routine.name;
         if (linesFromHeader && (EqualsFolded(name, LastPart(unit.displayName)) || name == "<clinit>")) {
             routine.start = 1;
         } else {
@@ -91,6 +92,21 @@ std::string UnitLines::Nearby(int64_t line) const {
         return "the nearest lines with code are " + std::to_string(below) + " and " + std::to_string(above);
     if (below || above) return "the nearest line with code is " + std::to_string(below + above);
     return "";
+}
+
+std::vector<UnitLines::Code> UnitLines::RoutineStarts(const std::string& name) const {
+    std::vector<Code> starts;
+    for (const Routine& routine : m_routines)
+        if (EqualsFolded(routine.name, name))
+            starts.push_back(Code{routine.lines.front().second, routine.lines.front().first});
+    return starts;
+}
+
+std::vector<std::string> UnitLines::RoutineNames() const {
+    std::vector<std::string> names;
+    for (const Routine& routine : m_routines)
+        if (!routine.name.empty() && routine.name.front() != '<') names.push_back(routine.name);
+    return names;
 }
 
 }  // namespace zjdwp::host

@@ -33,9 +33,14 @@ class UnitLines {
     std::optional<Code> CodeFor(int64_t line) const;
     // "the nearest lines with code are 7 and 9", "the nearest line with code is 7"; empty when none.
     std::string Nearby(int64_t line) const;
+    // The first line with code of each routine of that name (letter case not looked at).
+    std::vector<Code> RoutineStarts(const std::string& name) const;
+    // The names of the routines with code, initialisers and constructors left out.
+    std::vector<std::string> RoutineNames() const;
 
   private:
     struct Routine {
+        std::string name;
         int64_t start = 0;  // its header, or its first code line
         int64_t last = 0;
         std::vector<std::pair<int64_t, JLocation*>> lines;  // by line

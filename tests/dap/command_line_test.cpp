@@ -1,19 +1,10 @@
-// The adapter's own rules of text: a breakpoint's hit condition and its command line.
+// The adapter's own rules of text: its command line.
 #include <gtest/gtest.h>
 
 #include "tools/dap/command_line.h"
-#include "tools/dap/hit_count.h"
 
 namespace zdap {
 namespace {
-
-TEST(HitCount, IsAPlainCountOfOneOrMore) {
-    EXPECT_EQ(ParseHitCount("3"), 3);
-    EXPECT_EQ(ParseHitCount(" == 12 "), 12);
-    EXPECT_EQ(ParseHitCount("=1"), 1);
-    for (const char* refused : {"0", "-2", ">= 3", "%2", "", "x", "9999999999"})
-        EXPECT_FALSE(ParseHitCount(refused)) << refused;
-}
 
 TEST(CommandLine, ReadsStdioPortAndHelp) {
     EXPECT_EQ(ReadCommandLine({}).options.mode, Options::Mode::Stdio);

@@ -178,10 +178,15 @@ TEST_F(SessionOnTheWire, ABreakpointGoesOutAtItsLinesFirstCodeIndexWithItsCountL
                                {"breakpoints", {{{"line", 40}}, {{"line", 4}, {"hitCondition", "%2"}}}}});
     EXPECT_EQ(outside.body.at("breakpoints")[0].at("verified"), false);
     EXPECT_EQ(outside.body.at("breakpoints")[0].at("message"), "APP.CALC has no code at line 40");
-    EXPECT_EQ(outside.body.at("breakpoints")[1].at("verified"), false);
+    EXPECT_EQ(outside.body.at("breakpoints")[1].at("verified"), true);
     EXPECT_EQ(fake.CountOf(kEventRequest, JEventRequest::Cmd_Clear), 1u)
         << "the earlier breakpoint is cleared";
-    EXPECT_EQ(SetsOf(JEventKind::BREAKPOINT).size(), 1u) << "neither new breakpoint goes out";
+    const std::vector<RecordedCommand> after = SetsOf(JEventKind::BREAKPOINT);
+    ASSERT_EQ(after.size(), 2u) << "only the breakpoint with code goes out";
+    // Every second hit is the adapter's to count: the debuggee is asked for every hit, no Count.
+    EXPECT_EQ(std::vector<uint8_t>(after[1].data.begin(), after[1].data.begin() + 7),
+              (std::vector<uint8_t>{JEventKind::BREAKPOINT, JSuspendPolicy::EVENT_THREAD, 0, 0, 0, 1,
+                                    JModifierKind::LocationOnly}));
 }
 
 TEST_F(SessionOnTheWire, APendingBreakpointTakesEffectWhenItsUnitIsPrepared) {

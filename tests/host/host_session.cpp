@@ -49,6 +49,10 @@ void RecordingListener::OnStop(const host::Stop& stop) {
         std::to_string(stop.place.line));
 }
 
+void RecordingListener::OnLog(const host::LogLine& line) {
+    Add("log " + std::to_string(line.breakpoint) + " " + line.text);
+}
+
 void RecordingListener::OnProgramEnd() {
     Add("program end");
 }
@@ -96,6 +100,25 @@ size_t RecordingListener::Count(const std::string& start) const {
     std::string log;
     for (const std::string& line : m_log) log += "\n  " + line;
     return ::testing::AssertionFailure() << "no \"" << start << "\" came; the session reported:" << log;
+}
+
+::testing::AssertionResult RecordingListener::AwaitNext(size_t* seen, const std::vector<std::string>& starts,
+                                                        std::string* line) {
+    std::unique_lock<std::mutex> hold(m_mutex);
+    const bool found = m_changed.wait_for(hold, kHostBound, [&] {
+        for (size_t i = *seen; i < m_log.size(); ++i)
+            for (const std::string& start : starts)
+                if (m_log[i].rfind(start, 0) == 0) {
+                    *seen = i + 1;
+                    *line = m_log[i];
+                    return true;
+                }
+        return false;
+    });
+    if (found) return ::testing::AssertionSuccess();
+    std::string log;
+    for (const std::string& each : m_log) log += "\n  " + each;
+    return ::testing::AssertionFailure() << "nothing new came; the session reported:" << log;
 }
 
 host::Stop RecordingListener::LastStop() const {

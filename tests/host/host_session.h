@@ -27,6 +27,7 @@ class RecordingListener : public host::SessionListener {
     void OnUnit(const host::Unit& unit) override;
     void OnBreakpoints(const std::vector<host::Breakpoint>& changed) override;
     void OnStop(const host::Stop& stop) override;
+    void OnLog(const host::LogLine& line) override;
     void OnProgramEnd() override;
     void OnEnd(std::optional<int> exitCode) override;
     // What the launched program wrote, by whole lines.
@@ -35,6 +36,10 @@ class RecordingListener : public host::SessionListener {
     std::vector<std::string> Log() const;
     // Waits until a reported line starts with the text; the stop it was, for a stop.
     ::testing::AssertionResult Await(const std::string& start);
+    // Waits for the first line after the *seen-th that starts with one of the texts: *seen then counts it,
+    // *line holds it.
+    ::testing::AssertionResult AwaitNext(size_t* seen, const std::vector<std::string>& starts,
+                                         std::string* line);
     // The last stop reported.
     host::Stop LastStop() const;
     // How many lines start with the text.

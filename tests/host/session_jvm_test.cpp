@@ -62,5 +62,43 @@ TEST_F(HostSessionTest, AJvmsUnitsStandInTheirFilesAndItsLinesOutsideAMethodHave
     ASSERT_TRUE(listener.Await("end 0"));
 }
 
+TEST_F(HostSessionTest, AJvmsRoutinesConditionsAndLogPointsWorkAsAServersDo) {
+    ASSERT_NO_FATAL_FAILURE(LaunchJvm("ZemloServer"));
+    ASSERT_TRUE(listener.Await("start held"));
+    host::BreakpointWish loop;
+    loop.place = InFile(kCalcTotal, 10);  // total += amounts[i]
+    loop.condition = "i == 2 and total > 100";
+    host::BreakpointWish greet;
+    greet.place.by = host::LinePlace::By::Routine;
+    greet.place.routine = "APP.GREETER.greet";
+    greet.logMessage = "greeting {name} with {length(name)} letters";
+    host::BreakpointWish order;
+    order.place.by = host::LinePlace::By::Routine;
+    order.place.routine = "APP.ORDER_LINE";
+    const host::Breakpoint atLoop = session->Breakpoints().Add(loop);
+    const host::Breakpoint atGreet = session->Breakpoints().Add(greet);
+    const host::Breakpoint atOrder = session->Breakpoints().Add(order);
+    ASSERT_EQ(session->ReleaseStart(), 0);
+
+    ASSERT_TRUE(listener.Await("stop breakpoint APP.CALC_TOTAL 10"));
+    host::Stop stop = listener.LastStop();
+    const host::NameLookup lookup{Top(stop.thread).frame, stop.place.unit};
+    EXPECT_EQ(host::Evaluate(session->Units(), lookup, "total").text, "165");
+    EXPECT_EQ(stop.hits.at(0).number, atLoop.number);
+    ASSERT_EQ(session->Release(stop.thread), 0);
+
+    // A class's own routine, whatever the JVM names it: ORDER_LINE's execute.
+    ASSERT_TRUE(listener.Await("stop breakpoint APP.ORDER_LINE 12"));
+    stop = listener.LastStop();
+    EXPECT_EQ(stop.place.method, "execute");
+    EXPECT_EQ(stop.hits.at(0).number, atOrder.number);
+    EXPECT_EQ(listener.Count("log " + std::to_string(atGreet.number) + " greeting Zemlo with 5 letters"), 1u);
+    EXPECT_EQ(listener.Count("stop "), 2u);
+    EXPECT_EQ(session->Breakpoints().Find(atLoop.number)->hits, 1);
+    session->Breakpoints().RemoveAll();
+    ASSERT_EQ(session->Release(stop.thread), 0);
+    ASSERT_TRUE(listener.Await("end 0"));
+}
+
 }  // namespace
 }  // namespace zjdwp::test

@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "tools/dap/failure.h"
-#include "tools/dap/hit_count.h"
 #include "tools/dap/request_error.h"
 #include "tools/dap/session.h"
 
@@ -119,10 +118,9 @@ SetBreakpointsBody Session::SetBreakpoints(const SetBreakpointsArguments& argume
             wish.place.path = key;
         }
         if (wanted.hitCondition && !host::Trim(*wanted.hitCondition).empty()) {
-            wish.hitCount = ParseHitCount(*wanted.hitCondition);
-            if (!wish.hitCount)
-                refused.message = "a hit count is a number N of 1 or more (stop at the N-th hit), not \"" +
-                                  *wanted.hitCondition + "\"";
+            std::string why;
+            wish.hitCondition = host::HitCondition::Parse(*wanted.hitCondition, &why);
+            if (!wish.hitCondition) refused.message = why;
         }
         if (refused.message) {
             body.breakpoints.push_back(refused);
@@ -220,6 +218,7 @@ SetBreakpointsBody Session::SetDataBreakpoints(const SetDataBreakpointsArguments
     SetBreakpointsBody body;
     for (const DataBreakpoint& asked : arguments.breakpoints) {
         Breakpoint breakpoint;
+        std::string why;
         const size_t hash = asked.dataId.rfind('#');
         const std::string access = asked.accessType.value_or("write");
         host::BreakpointWish wish;
@@ -229,9 +228,8 @@ SetBreakpointsBody Session::SetDataBreakpoints(const SetDataBreakpointsArguments
         if (hash == std::string::npos || hash == 0 || hash + 1 == asked.dataId.size()) {
             breakpoint.message = "no loaded unit has the variable " + asked.dataId;
         } else if (asked.hitCondition && !host::Trim(*asked.hitCondition).empty() &&
-                   !(wish.hitCount = ParseHitCount(*asked.hitCondition))) {
-            breakpoint.message =
-                "a hit count is a number N of 1 or more, not \"" + *asked.hitCondition + "\"";
+                   !(wish.hitCondition = host::HitCondition::Parse(*asked.hitCondition, &why))) {
+            breakpoint.message = why;
         } else if (!wish.access && !wish.modify) {
             breakpoint.message = "the access type is read, write or readWrite, not " + access;
         }

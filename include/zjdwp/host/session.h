@@ -66,10 +66,21 @@ struct Stop {
     int64_t thread = 0;  // the session's number of the thread
     CodePlace place;
     std::vector<Breakpoint> hits;  // the breakpoints, watches or catches that reported it
+    // A hit's condition could not be evaluated, so it stopped: why ("the condition net > limit cannot be
+    // evaluated: column 7: unknown variable LIMIT"); empty when it held.
+    std::string conditionFailure;
     std::optional<WatchHit> watch;
     std::optional<ExceptionHit> exception;
     bool allStopped = false;  // the whole debuggee stands
     bool held = true;         // false: the whole debuggee stood already, so this stop was told and let go
+};
+
+// What a log point printed at a hit, where the thread went on without stopping.
+struct LogLine {
+    int breakpoint = 0;
+    int64_t thread = 0;
+    CodePlace place;
+    std::string text;
 };
 
 class SessionListener {
@@ -88,6 +99,8 @@ class SessionListener {
     // Pending breakpoints that took effect, or that now never can.
     virtual void OnBreakpoints(const std::vector<Breakpoint>& changed) { (void)changed; }
     virtual void OnStop(const Stop& stop) { (void)stop; }
+    // A log point was hit; its thread runs on.
+    virtual void OnLog(const LogLine& line) { (void)line; }
     virtual void OnThread(int64_t thread, bool started) {
         (void)thread;
         (void)started;
@@ -182,6 +195,11 @@ class Session {
     void OnPrepared(JClassPrepareEvent& event);
     // One event that may stop the thread: merged into the stop; false when it stops nothing.
     bool Describe(JEvent& event, Stop* stop);
+    // Whether a hit of the breakpoint stops, by its condition, its hit condition and its log message (which
+    // a hit that goes on prints); *counted is the breakpoint as counted, *failure why its condition could
+    // not be evaluated (it then stops).
+    bool Judge(JLocatableEvent& event, const Reached& reached, const CodePlace& place, Breakpoint* counted,
+               std::string* failure);
     ExceptionHit DescribeException(JExceptionEvent& event, const Breakpoint& hit, bool* wanted);
     WatchHit DescribeWatch(JFieldEvent& event);
     void Keep(int64_t thread, OwnedEventSet set, std::optional<Stop> stop, bool start);

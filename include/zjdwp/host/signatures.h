@@ -15,6 +15,9 @@ std::string QualifiedTypeName(const wchar_t* signature);
 // "procedure", "package body", ... from a Zemlo unit's signature; empty for any other.
 std::string UnitKindOf(const wchar_t* signature);
 std::string UnitKindOf(const std::string& signature);
+// A Zemlo unit's name with its owner's: APP.INVOICE.LINE for the local unit LINE of APP.INVOICE, the display
+// name for any other unit; empty for a signature that is no unit's.
+std::string UnitPathOf(const wchar_t* signature);
 // Whether the signature is one of the debuggee's own (L$Ruvano/...), whose names the library knows.
 bool IsZemloSignature(const wchar_t* signature);
 

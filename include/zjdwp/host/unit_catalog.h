@@ -22,7 +22,8 @@ struct Unit {
     int64_t number = 0;              // 1, 2, ... in the order the units became known
     JReferenceType* type = nullptr;  // the registry's mirror: lives as long as the connection
     std::string signature;
-    std::string displayName;  // APP.SHOP
+    std::string displayName;  // APP.SHOP; a local unit's own name alone (LINE)
+    std::string path;         // the name with its owner's: APP.INVOICE.LINE for a local unit
     std::string kind;         // procedure, function, package, package body, trigger, block, type
 };
 
