@@ -1,11 +1,12 @@
 // zdb's command words: each line of the input as a person types it at the prompt, run by zdb with no
 // debuggee. Every line is answered (run, or refused with a sentence), never a crash; attach and listen only
-// have their place read, as they would reach out for a debuggee. The line is also read as zdb's own command
-// line, and up to its last word as Tab completes it; text that is UTF-8 comes back unchanged from the
-// library's wide form.
+// have their place read, as they would reach out for a debuggee, and source runs no file of the machine's.
+// The line is also read as zdb's own command line, and up to its last word as Tab completes it; text that is
+// UTF-8 comes back unchanged from the library's wide form.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -43,9 +44,13 @@ void ReadPlace(const std::vector<std::string>& words) {
 void RunLine(zdb::Debugger& debugger, const std::string& line) {
     const std::vector<std::string> words = zdb::Words(line);
     const zdb::Command* command = words.empty() ? nullptr : zdb::FindCommand(words[0]);
+    // A file that source would run is the machine's, not the input's: only a unit's text is asked for.
+    std::error_code ignored;
+    const bool runsFile = command == zdb::FindCommand("source") && words.size() == 2 &&
+                          std::filesystem::exists(words[1], ignored);
     if (command && (command == zdb::FindCommand("attach") || command == zdb::FindCommand("listen")))
         ReadPlace(words);
-    else
+    else if (!runsFile)
         debugger.Execute(line);
 
     // A command line zdb takes names a debuggee it can reach.

@@ -4,6 +4,7 @@
 #include <zjdwp/host/system.h>
 #include <zjdwp/host/text.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <thread>
 
@@ -16,6 +17,8 @@ using std::chrono::milliseconds;
 constexpr milliseconds kEndGrace{5000};
 // How long the wait for a launched program's end, once it failed to connect, lasts before saying so.
 constexpr milliseconds kEndedBound{500};
+// How long an attach waits after a refused connection before it tries again.
+constexpr milliseconds kAttachPause{100};
 
 JVirtualMachineManager* Manager(ReachError* error) {
     JVirtualMachineManager* manager = nullptr;
@@ -118,6 +121,12 @@ void Reaching::GiveUp() {
     m_givenUp.store(true);
     std::lock_guard<std::mutex> hold(m_mutex);
     if (m_listener) m_listener->StopListening();
+    m_givenUpNow.notify_all();
+}
+
+bool Reaching::Pause(milliseconds pause) {
+    std::unique_lock<std::mutex> hold(m_mutex);
+    return m_givenUpNow.wait_for(hold, pause, [this] { return m_givenUp.load(); });
 }
 
 void Reaching::Begin(JListeningConnector* listener) {
@@ -250,8 +259,8 @@ std::unique_ptr<Debuggee> Debuggee::AwaitServer(const Endpoint& endpoint, millis
     return StartUp(vm, nullptr, "accepted on " + Spoken(bound), error);
 }
 
-std::unique_ptr<Debuggee> Debuggee::Attach(const Endpoint& endpoint, milliseconds timeout,
-                                           ReachError* error) {
+std::unique_ptr<Debuggee> Debuggee::Attach(const Endpoint& endpoint, milliseconds timeout, ReachError* error,
+                                           Reaching* reaching, const std::function<void()>& refused) {
     *error = ReachError();
     JVirtualMachineManager* manager = Manager(error);
     if (!manager) return nullptr;
@@ -262,16 +271,33 @@ std::unique_ptr<Debuggee> Debuggee::Attach(const Endpoint& endpoint, millisecond
     JAttachingConnector* attacher = (*manager->m_attachingConnectors)[0];
     const Endpoint asked{endpoint.address.empty() ? "127.0.0.1" : endpoint.address, endpoint.port};
     error->endpoint = EndpointText(asked);
-    JVirtualMachine* vm = nullptr;
-    const int32_t result =
-        attacher->Attach(Wide(asked.address).c_str(), asked.port, timeout.count(), timeout.count(), &vm);
-    if (result != JResult::SUCCESS) {
+    // One try at a time, so that the tries can be given up between them.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (bool told = false;;) {
+        JVirtualMachine* vm = nullptr;
+        const auto left =
+            std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        const int32_t result =
+            attacher->Attach(Wide(asked.address).c_str(), asked.port, 0, std::max<int64_t>(left, 1), &vm);
+        if (result == JResult::SUCCESS) return StartUp(vm, nullptr, "attached to " + Spoken(asked), error);
         if (vm) vm->Dispose();
-        error->what = ReachError::What::CannotAttach;
         error->result = result;
-        return nullptr;
+        if (reaching && reaching->GivenUp()) {
+            error->what = ReachError::What::GivenUp;
+            return nullptr;
+        }
+        if (result != JResult::TRANSPORT_ERROR ||
+            std::chrono::steady_clock::now() + kAttachPause >= deadline) {
+            error->what = ReachError::What::CannotAttach;
+            return nullptr;
+        }
+        if (!told && refused) refused();
+        told = true;
+        if (reaching ? reaching->Pause(kAttachPause) : (std::this_thread::sleep_for(kAttachPause), false)) {
+            error->what = ReachError::What::GivenUp;
+            return nullptr;
+        }
     }
-    return StartUp(vm, nullptr, "attached to " + Spoken(asked), error);
 }
 
 Debuggee::Debuggee(JVirtualMachine* vm, std::unique_ptr<ChildProcess> process, std::string how)

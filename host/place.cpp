@@ -107,12 +107,25 @@ EditFailure Edit(JVirtualMachine* vm, const Place& place, const std::string& giv
     if (auto* zemlo = dynamic_cast<JZemloValue*>(current.get())) {
         if (IsNullObject(*zemlo)) return Failed(EditFailure::Why::NullObject, 0, text, declared);
         std::string stored = text;
-        if (IsTextKind(zemlo->ValueKind()) && !IsQuoted(stored) && !EqualsFolded(stored, "NULL"))
-            stored = "\"" + stored + "\"";
-        const int32_t result = zemlo->SetValue(Wide(stored).c_str());
-        if (result == JResult::SUCCESS) return {};
+        const bool textKind = IsTextKind(zemlo->ValueKind());
+        const bool null = EqualsFolded(stored, "NULL");
+        if (textKind && !IsQuoted(stored) && !null) stored = "\"" + stored + "\"";
         wchar_t* name = nullptr;
         const std::string type = zemlo->ValueTypeName(&name) == JResult::SUCCESS ? TakeText(name) : declared;
+        bool mayBeNull = true;
+        const bool nullKnown = zemlo->CanBeNull(&mayBeNull) == JResult::SUCCESS;
+        // What the kind and the declaration allow is said here, not left to the debuggee.
+        if ((textKind && stored == "\"\"") || (null && nullKnown && !mayBeNull)) {
+            EditFailure failure =
+                Failed(null ? EditFailure::Why::NotNull : EditFailure::Why::EmptyText, 0, stored, type);
+            failure.mayBeNull = mayBeNull;
+            return failure;
+        }
+        // An empty text is no value of any other kind either.
+        if (!textKind && stored == "\"\"")
+            return Failed(EditFailure::Why::NotAValue, JDWPError::INVALID_STRING, stored, type);
+        const int32_t result = zemlo->SetValue(Wide(stored).c_str());
+        if (result == JResult::SUCCESS) return {};
         // The library refuses text that is no value of the kind, the debuggee a value that does not fit.
         const bool notAValue = result == JDWPError::INVALID_STRING || result == JDWPError::ILLEGAL_ARGUMENT;
         return Failed(notAValue ? EditFailure::Why::NotAValue : EditFailure::Why::Refused, result, stored,

@@ -2,6 +2,7 @@
 // reads them.
 #include <netdb.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <zjdwp/host/system.h>
@@ -36,7 +37,9 @@ std::string ProgramFile(const std::string& folder, const std::string& name) {
 }
 
 bool IsExecutable(const std::string& path) {
-    return ::access(path.c_str(), X_OK) == 0;
+    // A folder may be "run" as far as access() tells: only a file is a program.
+    struct stat facts {};
+    return ::stat(path.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 bool InputIsTerminal() {

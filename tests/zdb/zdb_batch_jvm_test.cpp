@@ -133,29 +133,33 @@ TEST(ZdbBatch, WatchesAPackageVariableAndCatchesExceptions) {
                "kill\n");
     ASSERT_TRUE(zdb.Started());
     EXPECT_EQ(zdb.Exit(), 0) << zdb.Output();
-    EXPECT_TRUE(InOrder(
-        zdb.Output(),
-        {
-            "Watchpoint 1 (watch APP.PKG_A.g_calls (modify)) is pending",
-            "Catchpoint 2: catch every exception (caught and uncaught).",
-            "Watchpoint 1 is set now that APP.PKG_A is loaded",
-            "Watchpoint 1: APP.PKG_A.g_calls changes from 0 to 1\nAPP.PKG_A.book, line 31\n  31  "
-            "(PKG_A.java)\n",
-            "Catchpoint 2: java.lang.IllegalStateException raised (caught at APP.TRG_AUDIT, line 10)\n"
-            "APP.TRG_AUDIT, line 18\n  18  (TRG_AUDIT.java)\n",
-            "=> #0  APP.TRG_AUDIT, line 18\n   #1  APP.TRG_AUDIT, line 9\n",
-            "Catchpoint 2 deleted.",
-            "Catchpoint 3: catch AssertionError (uncaught).",
-            "Catchpoint 4: catch NoSuchError (caught).",
-            // Only the exception asked for stops; the nested unit shows its own name.
-            "Catchpoint 3: java.lang.AssertionError raised (uncaught)\nINNER_BLOCK, line 8\n",
-            "1    watch APP.PKG_A.g_calls (modify)",
-            "enabled, hit 1 time",
-            "3    catch AssertionError (uncaught)",
-            "enabled, hit 1 time",
-            "4    catch NoSuchError (caught)",
-            "The debuggee was ended.",
-        }));
+    EXPECT_TRUE(
+        InOrder(zdb.Output(),
+                {
+                    "Watchpoint 1 (watch APP.PKG_A.g_calls (modify)) is pending",
+                    "Catchpoint 2: catch every exception (caught and uncaught).",
+                    "Watchpoint 1 is set now that APP.PKG_A is loaded",
+                    "Watchpoint 1: APP.PKG_A.g_calls changes from 0 to 1\nAPP.PKG_A.book, line 31\n  31  "
+                    "(PKG_A.java)\n",
+                    "Catchpoint 2: java.lang.IllegalStateException raised: empty batch (caught at "
+                    "APP.TRG_AUDIT, line "
+                    "10)\n"
+                    "APP.TRG_AUDIT, line 18\n  18  (TRG_AUDIT.java)\n",
+                    "=> #0  APP.TRG_AUDIT, line 18\n   #1  APP.TRG_AUDIT, line 9\n",
+                    "Catchpoint 2 deleted.",
+                    "Catchpoint 3: catch AssertionError (uncaught).",
+                    "Catchpoint 4: catch NoSuchError (caught).",
+                    // Only the exception asked for stops; the nested unit shows its own name.
+                    "Catchpoint 3: java.lang.AssertionError raised: unhandled in a nested unit "
+                    "(uncaught)\nINNER_BLOCK, "
+                    "line 8\n",
+                    "1    watch APP.PKG_A.g_calls (modify)",
+                    "enabled, hit 1 time",
+                    "3    catch AssertionError (uncaught)",
+                    "enabled, hit 1 time",
+                    "4    catch NoSuchError (caught)",
+                    "The debuggee was ended.",
+                }));
     EXPECT_EQ(JvmExit(*jvm), 1);
 }
 
@@ -166,7 +170,7 @@ TEST(ZdbBatch, EveryErrorIsASentenceAndKeepGoingGoesOn) {
     ZdbRun zdb({"--keep-going", "attach", "127.0.0.1:" + std::to_string(port)},
                "where\n"
                "frob\n"
-               "break APP.PKG_A\n"
+               "break APP.PKG_A:x\n"
                "tbreak APP.PKG_A:27\n"
                "continue\n"
                "break APP.PKG_A:3\n"
@@ -192,7 +196,7 @@ TEST(ZdbBatch, EveryErrorIsASentenceAndKeepGoingGoesOn) {
         {
             "(zdb) where\nThe current thread has no frames: it stands in no unit.",
             "(zdb) frob\nThere is no command frob (help lists them).",
-            "(zdb) break APP.PKG_A\nA breakpoint's place is UNIT:LINE",
+            "(zdb) break APP.PKG_A:x\nA breakpoint's place is UNIT:LINE",
             "(zdb) break APP.PKG_A:3\nCannot set it: APP.PKG_A has no code at line 3 (the nearest line with "
             "code is",
             "(zdb) print nosuch\nThere is no variable nosuch here",
@@ -218,6 +222,44 @@ TEST(ZdbBatch, EveryErrorIsASentenceAndKeepGoingGoesOn) {
     // No bare number where a sentence belongs.
     EXPECT_EQ(zdb.Output().find("error 1"), std::string::npos);
     EXPECT_EQ(JvmExit(*jvm), 0);
+}
+
+TEST(ZdbBatch, ConditionsRoutinesLogPointsAndDisplaysWorkOnAJvmToo) {
+    uint16_t port = 0;
+    std::unique_ptr<JvmDebuggee> jvm = ListeningJvm("ZemloServer", &port);
+    ASSERT_TRUE(jvm->Started()) << jvm->Error();
+    ZdbRun zdb({"attach", "127.0.0.1:" + std::to_string(port)},
+               "break APP.CALC_TOTAL:10 if i == 2 and total > 100\n"
+               "log APP.GREETER.greet \"greeting {name} of {length(name)} letters\"\n"
+               "break APP.ORDER_LINE\n"
+               "continue\n"
+               "print total\n"
+               "display total + 1\n"
+               "continue\n"
+               "where all\n"
+               "kill\n");
+    ASSERT_TRUE(zdb.Started());
+    EXPECT_EQ(zdb.Exit(), 0) << zdb.Output();
+    EXPECT_TRUE(InOrder(
+        zdb.Output(),
+        {
+            "Breakpoint 1 (break APP.CALC_TOTAL:10) is pending: no unit APP.CALC_TOTAL is loaded yet; it is "
+            "set "
+            "when the debuggee loads one; it stops only if i == 2 and total > 100.",
+            "Log point 2 (log APP.GREETER.greet \"greeting {name} of {length(name)} letters\") is pending",
+            "Breakpoint 3 (break APP.ORDER_LINE) is pending",
+            "Breakpoint 1, APP.CALC_TOTAL, line 10\n  10  (CALC_TOTAL.java)\n",
+            "(zdb) print total\ntotal long = 165\n",
+            "(zdb) display total + 1\n1: total + 1 NUMBER = 166\n",
+            "greeting Zemlo of 5 letters\n",
+            // A class's own routine whatever the JVM names it: ORDER_LINE's execute.
+            "Breakpoint 3, APP.ORDER_LINE, line 12\n  12  (ORDER_LINE.java)\n"
+            "1: Cannot evaluate total + 1: column 1: unknown variable TOTAL.\n",
+            ", the current one:\n=> #0  APP.ORDER_LINE, line 12\n   #1  ZemloServer.main, line 19\n",
+            "Thread 2 (Reference Handler):\n   #0  java.lang.ref.Reference.waitForReferencePendingList\n",
+            "The debuggee was ended.",
+        }));
+    JvmExit(*jvm);
 }
 
 TEST(ZdbBatch, AScriptStopsAtItsFirstFailedCommand) {

@@ -53,8 +53,9 @@ TEST(ZdbZsim, WatchesCatchesAndShowsTheSourceOfTheDemoShop) {
             "NOTE CLOB = Thank you, Ada.\n",
             "(zdb) set note = Danke\nNOTE CLOB = Danke\n",
             "(zdb) set price = abc\nCannot set PRICE to abc: the debuggee answered ILLEGAL_ARGUMENT.",
-            "Catchpoint 2: zemlo.exception.APP.SHOP.OUT_OF_STOCK raised (caught at APP.INVOICE, line "
-            "14)\nAPP.SHOP.BOOK, line 10\n"
+            // The message the program raised it with.
+            "Catchpoint 2: zemlo.exception.APP.SHOP.OUT_OF_STOCK raised: only 3 left for Brian (caught at "
+            "APP.INVOICE, line 14)\nAPP.SHOP.BOOK, line 10\n"
             "  10  raise OUT_OF_STOCK(\"only \" & stock & \" left for \" & customer)\n",
             "(zdb) print stock\nSTOCK KIV_INTEGER = 3\n",
             "(zdb) source APP.SHOP 7-8\n       7          try {\n       8              stock = "
@@ -114,13 +115,23 @@ TEST(ZdbZsim, RefusesWhatMakesNoSenseAndKeepsItsDebuggee) {
     ASSERT_TRUE(zsim) << error;
     std::unique_ptr<platform::Process> other = ListeningZsim(&otherPort, &error);
     ASSERT_TRUE(other) << error;
-    const uint16_t closed = FreePort();
+    // Refused for the whole test: another test's debuggee cannot take the port while zdb tries it.
+    const ClosedPort refusing;
+    const uint16_t closed = refusing.Port();
     ASSERT_NE(closed, 0);
     const std::string at = "127.0.0.1:" + std::to_string(port);
     // Every command that takes nothing, given something.
-    const std::vector<std::string> takeNothing = {"breaks", "continue", "step",    "next",    "finish",
-                                                  "where",  "locals",   "threads", "suspend", "resume",
-                                                  "info",   "quit",     "kill"};
+    const std::vector<std::string> takeNothing = {"breaks",  "continue", "finish", "until", "locals",
+                                                  "threads", "suspend",  "resume", "quit",  "kill"};
+    // And those that take a word of their own, given another.
+    const std::vector<std::pair<std::string, std::string>> takeOther = {
+        {"step extra", "step takes how many lines to go, 1 or more: step [N]."},
+        {"next 0", "next takes how many lines to go, 1 or more: next [N]."},
+        {"where extra", "where takes nothing, or all: where [all]."},
+        {"info extra",
+         "info shows breakpoints, locals, threads or display, or without a word the debuggee; not "
+         "extra."},
+    };
     std::string script =
         "attach no.such.host:80\n"
         "attach 300.1.1.1:80\n"
@@ -130,6 +141,7 @@ TEST(ZdbZsim, RefusesWhatMakesNoSenseAndKeepsItsDebuggee) {
         "\n"
         "info\n";
     for (const std::string& command : takeNothing) script += command + " extra\n";
+    for (const auto& [command, said] : takeOther) script += command + "\n";
     script +=
         // At the start the thread stands in no unit: next and finish would run the program to its end.
         "next\n"
@@ -144,7 +156,8 @@ TEST(ZdbZsim, RefusesWhatMakesNoSenseAndKeepsItsDebuggee) {
         "set customer = \"Zo\xc3\xab\"\n"
         "attach 127.0.0.1:" +
         std::to_string(otherPort) + "\nkill\n";
-    ZdbRun zdb({"--keep-going", "attach", at}, script);
+    // A refused attach is tried again for a second, not the 15 s a starting debuggee may need.
+    ZdbRun zdb({"--keep-going", "--timeout", "1000", "attach", at}, script);
     ASSERT_TRUE(zdb.Started());
     EXPECT_EQ(zdb.Exit(), 1) << zdb.Output();
     std::vector<std::string> expected = {
@@ -153,6 +166,8 @@ TEST(ZdbZsim, RefusesWhatMakesNoSenseAndKeepsItsDebuggee) {
         "numeric addresses only",
         "(zdb) attach 300.1.1.1:80\n300.1.1.1 is not a numeric address",
         "(zdb) listen 300.1.1.1:0\n300.1.1.1 is not a numeric address",
+        "(zdb) attach 127.0.0.1:" + std::to_string(closed) + "\nNothing listens on 127.0.0.1 port " +
+            std::to_string(closed) + " yet; trying again for 1000 ms (Ctrl-C gives up).\n",
         "Cannot attach to 127.0.0.1 port " + std::to_string(closed) + ": nothing listens there",
         // A failed attach leaves the session as it was.
         "(zdb) info\n",
@@ -160,11 +175,12 @@ TEST(ZdbZsim, RefusesWhatMakesNoSenseAndKeepsItsDebuggee) {
     };
     for (const std::string& command : takeNothing)
         expected.push_back("(zdb) " + command + " extra\n" + command + " takes nothing after it.\n");
+    for (const auto& [command, said] : takeOther) expected.push_back("(zdb) " + command + "\n" + said + "\n");
     const std::vector<std::string> after = {
         "(zdb) next\nnext needs a frame: the current thread stands in no unit yet",
         "(zdb) finish\nfinish needs a frame: the current thread stands in no unit yet",
         "(zdb) step\nAPP.DAY, line 2\n",
-        "(zdb) finish\nfinish needs a caller to return to: the frame is the outermost",
+        "(zdb) finish\nfinish needs a caller to return to: APP.DAY is the outermost frame",
         "(zdb) where\n=> #0  APP.DAY, line 2\n",
         "Temporary breakpoint 1, APP.SHOP.BOOK, line 13\n",
         "The line holds bytes that are not UTF-8 text (after \"set customer = \"B\"); zdb reads commands "

@@ -10,13 +10,6 @@
 namespace zjdwp::test {
 namespace {
 
-size_t Occurrences(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
-
 TEST(ZdbCases, StopsInTheLaunchedModelFileAndEvaluatesThere) {
     const std::string shop = SHOP_MODEL;
     ZdbRun zdb({"--keep-going", "--zsim", ZsimForZdb(), "--model", shop, "launch"},
@@ -81,6 +74,21 @@ TEST(ZdbCases, PrintsALongTextCutWithItsLengthAndWholeOnRequest) {
         InOrder(zdb.Output(), {"(zdb) print note\nNOTE VARCHAR2(2000) = \"" + text.substr(0, 1000) +
                                    "\xE2\x80\xA6\" (1,503 characters)\n",
                                "(zdb) print --whole note\nNOTE VARCHAR2(2000) = \"" + text + "\"\n"}));
+}
+
+TEST(ZdbCases, TheDemoRunsTheCommandsOfBatchInPlaceOfItsOwn) {
+    ScratchFolder folder;
+    const std::string script = folder.File("demo.zdb");
+    WriteFile(script, "break APP.TAX_ON\ncontinue\nprint amount\n");
+    ZdbRun zdb({"--demo", "--zsim", ZSIM_PROGRAM, "--batch", script}, "units\n");
+    ASSERT_TRUE(zdb.Started());
+    EXPECT_EQ(zdb.Exit(), 0) << zdb.Output();
+    EXPECT_TRUE(InOrder(zdb.Output(), {"(zdb) break APP.TAX_ON\n", "Breakpoint 1, APP.TAX_ON, line 2\n",
+                                       "(zdb) print amount\nAMOUNT NUMBER(12, 2) = 39.98\n",
+                                       "Detached; the debuggee runs on."}));
+    // Neither the demo's own script nor standard input ran.
+    EXPECT_EQ(zdb.Output().find("(zdb) units"), std::string::npos) << zdb.Output();
+    EXPECT_EQ(zdb.Output().find("break APP.SHOP:13"), std::string::npos) << zdb.Output();
 }
 
 TEST(ZdbCases, EndsALaunchedCommandThatNeverConnectsWithEveryProcessOfItsGroup) {

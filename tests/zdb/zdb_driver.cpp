@@ -123,6 +123,25 @@ std::optional<int> ZdbRun::Exit(milliseconds bound) {
     return status->signalled ? -status->code : status->code;
 }
 
+ClosedPort::ClosedPort() {
+    for (int attempt = 0; attempt < 20 && m_port == 0; ++attempt) {
+        const uint16_t port = FreePort();
+        platform::SocketAddress address;
+        if (port == 0 || !platform::ResolveNumeric("127.0.0.1", port, &address)) continue;
+        platform::SocketHandle socket = platform::OpenStreamSocket(address.family);
+        if (socket != platform::kInvalidSocket && platform::Bind(socket, address)) {
+            m_socket = socket;
+            m_port = port;
+        } else if (socket != platform::kInvalidSocket) {
+            platform::Close(socket);
+        }
+    }
+}
+
+ClosedPort::~ClosedPort() {
+    if (m_socket != platform::kInvalidSocket) platform::Close(m_socket);
+}
+
 std::unique_ptr<platform::Process> ListeningZsim(uint16_t* port, std::string* error) {
     *port = FreePort();
     if (*port == 0) {
@@ -130,6 +149,12 @@ std::unique_ptr<platform::Process> ListeningZsim(uint16_t* port, std::string* er
         return nullptr;
     }
     return platform::Process::Start({ZSIM_PROGRAM, "--listen", "127.0.0.1:" + std::to_string(*port)}, error);
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
 }
 
 ::testing::AssertionResult InOrder(const std::string& text, const std::vector<std::string>& expected) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/socket.h"
 
 namespace zjdwp::test {
 
@@ -61,9 +62,27 @@ class ZdbRun {
     std::unique_ptr<platform::Process> m_process;
 };
 
+// A port of loopback that refuses every connection for as long as the object lives: bound, never listening,
+// so that no other test's debuggee can take it meanwhile. Port() is 0 when none could be had.
+class ClosedPort {
+  public:
+    ClosedPort();
+    ~ClosedPort();
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+    uint16_t Port() const { return m_port; }
+
+  private:
+    platform::SocketHandle m_socket = platform::kInvalidSocket;
+    uint16_t m_port = 0;
+};
+
 // zsim's demo program, waiting on a free port of loopback for zdb to attach; null with *error when it
 // cannot start.
 std::unique_ptr<platform::Process> ListeningZsim(uint16_t* port, std::string* error);
+
+// How often the part stands in the text.
+size_t Occurrences(const std::string& text, const std::string& part);
 
 // Whether the lines appear in the text in this order, each as a whole line or a part of one.
 ::testing::AssertionResult InOrder(const std::string& text, const std::vector<std::string>& expected);

@@ -10,12 +10,6 @@
 namespace zjdwp::test {
 namespace {
 
-size_t Count(const std::string& screen, const std::string& text) {
-    size_t count = 0;
-    for (size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1)) ++count;
-    return count;
-}
-
 class ZdbTerminal : public ::testing::Test {
   protected:
     // Starts the JVM listening, then zdb attaching to it inside the terminal.
@@ -103,9 +97,9 @@ TEST_F(ZdbTerminal, CtrlCAtAWaitSuspendsTheDebuggeeAndTheSessionGoesOn) {
     Enter("continue");
     ASSERT_TRUE(m_terminal->WaitFor("Temporary breakpoint 1, APP.SOAK_ORDER, line 20"));
     Enter("continue");
-    ASSERT_TRUE(
-        m_terminal->WaitUntil([](const std::string& screen) { return Count(screen, "(zdb) continue") == 2; },
-                              "the second continue"));
+    ASSERT_TRUE(m_terminal->WaitUntil(
+        [](const std::string& screen) { return Occurrences(screen, "(zdb) continue") == 2; },
+        "the second continue"));
     m_terminal->Press("C-c");
     ASSERT_TRUE(m_terminal->WaitFor("Suspended (Ctrl-C)"));
     ASSERT_TRUE(PromptIsLast());
@@ -121,7 +115,7 @@ TEST_F(ZdbTerminal, CtrlCAtAWaitSuspendsTheDebuggeeAndTheSessionGoesOn) {
     ASSERT_TRUE(m_terminal->WaitForLineTaken());
     m_terminal->Press("C-c");
     ASSERT_TRUE(m_terminal->WaitUntil(
-        [](const std::string& screen) { return Count(screen, "Suspended (Ctrl-C)") == 2; },
+        [](const std::string& screen) { return Occurrences(screen, "Suspended (Ctrl-C)") == 2; },
         "a second suspension"));
     Enter("kill");
     ASSERT_TRUE(m_terminal->WaitFor("The debuggee was ended."));

@@ -289,6 +289,12 @@ SetVariableBody Session::SetVariable(const SetVariableArguments& arguments) {
         case host::EditFailure::Why::Refused:
             Check(failure.result, "the debuggee did not take " + failure.stored);
             break;
+        case host::EditFailure::Why::EmptyText:
+            throw RequestError(
+                "a " + failure.typeName + " holds no empty text" +
+                (failure.mayBeNull ? "; NULL clears it" : ", and " + arguments.name + " may not be NULL"));
+        case host::EditFailure::Why::NotNull:
+            throw RequestError(arguments.name + " is a " + failure.typeName + " that may not be NULL");
     }
     JValue* read = nullptr;
     Check(place->Read(&read), "the new value could not be read back");

@@ -1,7 +1,11 @@
 // break, tbreak, watch, catch and the table of what they set: breaks, delete, disable, enable.
+#include <zjdwp/host/expression.h>
 #include <zjdwp/host/source_files.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "tools/zdb/breakpoint_words.h"
 #include "tools/zdb/commands.h"
@@ -29,7 +33,11 @@ bool NamesFile(const std::string& place) {
 
 // Tells what became of a breakpoint just asked for; false when it cannot be set.
 bool Tell(Debugger& zdb, const host::Breakpoint& added, const std::string& whatAsked) {
-    host::UnitCatalog& units = zdb.Connected()->Units();
+    Session* session = zdb.Connected();
+    host::UnitCatalog& units = session->Units();
+    if (added.number) session->SetLastBreakpoint(added.number);
+    std::string terms;
+    for (const std::string& term : TermsOf(added)) terms += "; it " + term;
     switch (added.status) {
         case host::Breakpoint::Status::Refused:
             if (added.wish.kind == host::BreakpointWish::Kind::Catch)
@@ -37,59 +45,129 @@ bool Tell(Debugger& zdb, const host::Breakpoint& added, const std::string& whatA
             return zdb.Fail("Cannot set it: " + WhyNot(added) + ".");
         case host::Breakpoint::Status::Pending:
             zdb.Out().Print(NumberOf(added) + " (" + whatAsked + ") is pending: " + added.reason +
-                            "; it is set when the debuggee loads one.");
+                            "; it is set when the debuggee loads one" + terms + ".");
             return true;
         case host::Breakpoint::Status::Set:
             break;
     }
     if (added.wish.kind == host::BreakpointWish::Kind::Catch) {
-        zdb.Out().Print(NumberOf(added) + ": " + WhatOf(added, units) + ".");
+        zdb.Out().Print(NumberOf(added) + ": " + WhatOf(added, units) + terms + ".");
         return true;
     }
     const std::string what = WhatOf(added, units);
     std::string said = NumberOf(added) + " at " + what.substr(what.find(' ') + 1);
     // A line without code moves to the next line with code.
-    if (added.wish.kind == host::BreakpointWish::Kind::Line && LineOf(added, units) != added.wish.place.line)
+    if (added.wish.kind == host::BreakpointWish::Kind::Line &&
+        added.wish.place.by != host::LinePlace::By::Routine && LineOf(added, units) != added.wish.place.line)
         said += " (line " + std::to_string(added.wish.place.line) + " has no code: the next line with code)";
-    zdb.Out().Print(said + ".");
+    if (added.wish.place.by == host::LinePlace::By::Routine && !added.units.empty())
+        said += " (its first line with code: " + added.units.front()->displayName + ":" +
+                std::to_string(added.line) + ")";
+    zdb.Out().Print(said + terms + ".");
     return true;
 }
 
-bool AddBreak(Debugger& zdb, const Arguments& arguments, bool temporary) {
-    Session* session = zdb.Connected();
-    if (!session) return false;
-    const std::string name = temporary ? "tbreak" : "break";
-    if (arguments.words.size() != 1)
-        return zdb.Fail(name + " takes one place: " + name + " UNIT:LINE or " + name + " FILE:LINE.");
-    const std::string& where = arguments.words[0];
+// A text in double quotes at the start of `text` (\" and \\ for a quote and a backslash): the text, with
+// *rest what follows it; false when it is not there or not closed.
+bool ReadQuoted(const std::string& text, std::string* quoted, std::string* rest) {
+    if (text.empty() || text.front() != '"') return false;
+    quoted->clear();
+    for (size_t i = 1; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) {
+            quoted->push_back(text[++i]);
+        } else if (text[i] == '"') {
+            *rest = Trim(text.substr(i + 1));
+            return true;
+        } else {
+            quoted->push_back(text[i]);
+        }
+    }
+    return false;
+}
+
+// "if EXPRESSION" at the start of the text: the expression; empty text: no condition. False for anything
+// else.
+bool ReadCondition(const std::string& text, std::string* condition) {
+    condition->clear();
+    if (text.empty()) return true;
+    const size_t end = text.find_first_of(" \t");
+    if (!EqualsFolded(text.substr(0, end), "if") || end == std::string::npos) return false;
+    *condition = Trim(text.substr(end));
+    return !condition->empty();
+}
+
+// The place of a breakpoint in zdb's words: UNIT:LINE, FILE:LINE, LINE (in the selected frame's unit) or
+// a routine by name (APP.SHOP.BOOK, APP.TAX_ON); false with the sentence printed.
+bool ReadPlace(Debugger& zdb, const std::string& where, host::LinePlace* place) {
     const size_t colon = where.rfind(':');
-    host::BreakpointWish wish;
-    wish.temporary = temporary;
-    const std::string place = colon == std::string::npos ? CurrentUnit(zdb) : where.substr(0, colon);
+    const bool number = !where.empty() && where.find_first_not_of("0123456789") == std::string::npos;
+    if (colon == std::string::npos && !number) {
+        if (!host::IsName(where))
+            return zdb.Fail("A breakpoint's place is UNIT:LINE, FILE:LINE, LINE or a routine's name, not " +
+                            where + ".");
+        place->by = host::LinePlace::By::Routine;
+        place->routine = where;
+        return true;
+    }
+    const std::string unit = colon == std::string::npos ? CurrentUnit(zdb) : where.substr(0, colon);
     long line = 0;
     if (!ReadCount(colon == std::string::npos ? where : where.substr(colon + 1), 1000000, &line) ||
-        line < 1 || place.empty())
+        line < 1 || unit.empty())
         return zdb.Fail(
-            "A breakpoint's place is UNIT:LINE, a loaded unit's name and a line from 1, or "
-            "FILE:LINE, not " +
+            "A breakpoint's place is UNIT:LINE, a loaded unit's name and a line from 1, FILE:LINE, or a "
+            "routine's name, not " +
             where + ".");
-    wish.place.line = line;
-    if (colon != std::string::npos && NamesFile(place)) {
-        wish.place.by = host::LinePlace::By::File;
-        wish.place.path = place;
+    place->line = line;
+    if (colon != std::string::npos && NamesFile(unit)) {
+        place->by = host::LinePlace::By::File;
+        place->path = unit;
     } else {
-        wish.place.unit = place;
+        place->unit = unit;
     }
-    const std::string asked = name + " " + place + ":" + std::to_string(line);
-    return Tell(zdb, session->Points().Add(wish, host::BreakpointBook::Refusals::Drop), asked);
+    return true;
+}
+
+// break, tbreak and log: PLACE, then a log's "TEXT", then if EXPRESSION.
+bool AddBreak(Debugger& zdb, const Arguments& arguments, const std::string& name) {
+    Session* session = zdb.Connected();
+    if (!session) return false;
+    const bool log = name == "log";
+    const std::string usage = log ? "log PLACE \"TEXT\" [if EXPRESSION]" : name + " PLACE [if EXPRESSION]";
+    if (arguments.words.empty()) return zdb.Fail(name + " takes a place: " + usage + ".");
+    host::BreakpointWish wish;
+    wish.temporary = name == "tbreak";
+    if (!ReadPlace(zdb, arguments.words[0], &wish.place)) return false;
+    std::string rest = Trim(arguments.text.substr(arguments.words[0].size()));
+    if (log && !ReadQuoted(rest, &wish.logMessage, &rest))
+        return zdb.Fail("log takes its text in double quotes after the place: " + usage + ".");
+    if (!ReadCondition(rest, &wish.condition))
+        return zdb.Fail(name + " takes a place and, after if, a condition: " + usage + ".");
+    if (log && wish.logMessage.empty()) return zdb.Fail("A log point's text is empty: say what it prints.");
+    host::Breakpoint asked;
+    asked.wish = wish;
+    return Tell(zdb, session->Points().Add(wish, host::BreakpointBook::Refusals::Drop),
+                WhatOf(asked, session->Units()));
+}
+
+// A breakpoint's number, or $ for the one set last.
+bool ReadNumber(Debugger& zdb, const std::string& word, const std::string& usage, int* number) {
+    long value = 0;
+    if (word == "$") {
+        *number = zdb.Connected()->LastBreakpoint();
+        if (*number) return true;
+        return zdb.Fail("No breakpoint was set yet: $ names the one set last.");
+    }
+    if (!ReadCount(word, 1000000, &value))
+        return zdb.Fail("A breakpoint is named by its number (breaks lists them) or $, not " + word + ": " +
+                        usage + ".");
+    *number = static_cast<int>(value);
+    return true;
 }
 
 bool ReadNumber(Debugger& zdb, const Arguments& arguments, const std::string& name, int* number) {
-    long value = 0;
-    if (arguments.words.size() != 1 || !ReadCount(arguments.words[0], 1000000, &value))
+    if (arguments.words.size() != 1)
         return zdb.Fail(name + " takes a breakpoint's number: " + name + " N (breaks lists them).");
-    *number = static_cast<int>(value);
-    return true;
+    return ReadNumber(zdb, arguments.words[0], name + " N", number);
 }
 
 std::string NoSuch(int number) {
@@ -112,11 +190,79 @@ bool SetEnabled(Debugger& zdb, const Arguments& arguments, bool enable) {
 }  // namespace
 
 bool RunBreak(Debugger& zdb, const Arguments& arguments) {
-    return AddBreak(zdb, arguments, false);
+    return AddBreak(zdb, arguments, "break");
 }
 
 bool RunTBreak(Debugger& zdb, const Arguments& arguments) {
-    return AddBreak(zdb, arguments, true);
+    return AddBreak(zdb, arguments, "tbreak");
+}
+
+bool RunLog(Debugger& zdb, const Arguments& arguments) {
+    return AddBreak(zdb, arguments, "log");
+}
+
+bool RunCondition(Debugger& zdb, const Arguments& arguments) {
+    Session* session = zdb.Connected();
+    if (!session) return false;
+    int number = 0;
+    if (arguments.words.empty())
+        return zdb.Fail("condition takes a breakpoint's number and a condition: condition N [EXPRESSION].");
+    if (!ReadNumber(zdb, arguments.words[0], "condition N [EXPRESSION]", &number)) return false;
+    const std::optional<host::Breakpoint> found = session->Points().Find(number);
+    if (!found) return zdb.Fail(NoSuch(number));
+    const std::string condition = Trim(arguments.text.substr(arguments.words[0].size()));
+    std::string why;
+    if (!session->Points().SetCondition(number, condition, &why))
+        return zdb.Fail(NumberOf(*found) + " keeps what it had: " + why + ".");
+    zdb.Out().Print(condition.empty() ? NumberOf(*found) + " has no condition now."
+                                      : NumberOf(*found) + " stops only if " + condition + ".");
+    return true;
+}
+
+bool RunIgnore(Debugger& zdb, const Arguments& arguments) {
+    Session* session = zdb.Connected();
+    if (!session) return false;
+    const std::string usage = "ignore N COUNT";
+    int number = 0;
+    long count = 0;
+    if (arguments.words.size() != 2)
+        return zdb.Fail("ignore takes a breakpoint's number and how many hits to go on through: " + usage +
+                        ".");
+    if (!ReadNumber(zdb, arguments.words[0], usage, &number)) return false;
+    if (!ReadCount(arguments.words[1], 2147483647, &count))
+        return zdb.Fail("The hits to go on through are a count from 0, not " + arguments.words[1] + ".");
+    const std::optional<host::Breakpoint> found = session->Points().Find(number);
+    if (!found) return zdb.Fail(NoSuch(number));
+    // The next COUNT hits from the ones counted so far; 0 stops at the next one again.
+    std::optional<host::HitCondition> hits;
+    if (count > 0) hits = host::HitCondition{host::HitCondition::Test::Above, found->hits + count};
+    std::string why;
+    if (!session->Points().SetHitCondition(number, hits, &why))
+        return zdb.Fail("Cannot change " + NumberOf(*found) + ": " + why + ".");
+    zdb.Out().Print(count == 0 ? NumberOf(*found) + " stops at its next hit."
+                    : count == 1
+                        ? NumberOf(*found) + " goes on through its next hit."
+                        : NumberOf(*found) + " goes on through its next " + std::to_string(count) + " hits.");
+    return true;
+}
+
+bool RunSave(Debugger& zdb, const Arguments& arguments) {
+    Session* session = zdb.Connected();
+    if (!session) return false;
+    if (arguments.words.size() != 2 || !EqualsFolded(arguments.words[0], "breakpoints"))
+        return zdb.Fail("save takes what to save and the file: save breakpoints FILE.");
+    const std::string& path = arguments.words[1];
+    std::string text = "# zdb's breakpoints: source " + path + " sets them again.\n";
+    const std::vector<host::Breakpoint> all = session->Points().All();
+    for (const host::Breakpoint& breakpoint : all)
+        for (const std::string& command : CommandsOf(breakpoint)) text += command + "\n";
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (file) file << text;
+    if (!file || !file.flush()) return zdb.Fail("Cannot write " + path + ": " + std::strerror(errno) + ".");
+    zdb.Out().Print("Saved " + std::to_string(all.size()) +
+                    (all.size() == 1 ? " breakpoint" : " breakpoints") + " to " + path + " (source " + path +
+                    " sets them again).");
+    return true;
 }
 
 bool RunWatch(Debugger& zdb, const Arguments& arguments) {
@@ -187,7 +333,8 @@ bool RunBreaks(Debugger& zdb, const Arguments& /*arguments*/) {
                 break;
         }
         zdb.Out().Print(Padded(std::to_string(entry.number), 5) +
-                        Padded(WhatOf(entry, session->Units()), 45) + state);
+                        Padded(WhatOf(entry, session->Units()) + " ", 45) + state);
+        for (const std::string& term : TermsOf(entry)) zdb.Out().Print("       " + term);
     }
     return true;
 }

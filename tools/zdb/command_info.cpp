@@ -12,7 +12,23 @@ std::string YesNo(bool value) {
 
 }  // namespace
 
-bool RunInfo(Debugger& zdb, const Arguments& /*arguments*/) {
+bool RunInfo(Debugger& zdb, const Arguments& arguments) {
+    if (!arguments.words.empty()) {
+        // gdb's words for what zdb's own commands show.
+        const std::string what = Lower(arguments.words[0]);
+        Arguments rest;
+        rest.words.assign(arguments.words.begin() + 1, arguments.words.end());
+        rest.text = Trim(arguments.text.substr(arguments.words[0].size()));
+        if (!rest.words.empty()) return zdb.Fail("info " + what + " takes nothing after it.");
+        if (what == "breakpoints" || what == "break" || what == "b" || what == "watchpoints")
+            return RunBreaks(zdb, rest);
+        if (what == "locals") return RunLocals(zdb, rest);
+        if (what == "threads") return RunThreads(zdb, rest);
+        if (what == "display") return RunDisplay(zdb, rest);
+        return zdb.Fail(
+            "info shows breakpoints, locals, threads or display, or without a word the debuggee; not " +
+            arguments.words[0] + ".");
+    }
     Session* session = zdb.Connected();
     if (!session) return false;
     JVirtualMachine* vm = session->Vm();

@@ -1,5 +1,7 @@
 // Frames and threads: where, up, down, frame, threads, thread.
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "tools/zdb/commands.h"
 #include "tools/zdb/debugger.h"
@@ -57,9 +59,57 @@ bool ReadSteps(Debugger& zdb, const Arguments& arguments, const std::string& nam
     return true;
 }
 
+// A thread of the debuggee as the thread lists show it.
+struct ThreadRow {
+    JThreadReference* thread;
+    int64_t number;
+    std::string name;
+    bool current;
+};
+
+// Runs `show` for each of the debuggee's threads; false with the error printed when they cannot be listed.
+bool ForEachThread(Debugger& zdb, Session* session, const std::function<void(const ThreadRow&)>& show) {
+    JThreadReferenceList* listed = nullptr;
+    if (const int32_t result = session->Vm()->AllThreads(&listed))
+        return zdb.Fail("The debuggee's threads cannot be listed: " + Reason(result) + ".");
+    HeldList<JThreadReference> threads(listed);
+    Held<JThreadReference> current = session->CurrentThread();
+    for (JThreadReference* thread : *threads) {
+        wchar_t* name = nullptr;
+        const std::string shown = thread->Name(&name) == JResult::SUCCESS ? TakeText(name) : "?";
+        const bool isCurrent =
+            current && std::equal(thread->ThreadID(), thread->ThreadID() + 8, current->ThreadID());
+        show(ThreadRow{thread, session->ThreadNumber(thread->ThreadID()), shown, isCurrent});
+    }
+    return true;
+}
+
+// Every thread's frames.
+bool WhereAll(Debugger& zdb) {
+    Session* session = zdb.Stopped();
+    if (!session) return false;
+    bool first = true;
+    return ForEachThread(zdb, session, [&](const ThreadRow& row) {
+        zdb.Out().Print(std::string(first ? "" : "\n") + "Thread " + std::to_string(row.number) + " (" +
+                        row.name + ")" + (row.current ? ", the current one:" : ":"));
+        first = false;
+        std::vector<zjdwp::host::FrameView> frames;
+        if (const int32_t result = session->Host().Frames(row.number, &frames)) {
+            zdb.Out().Print("   its frames cannot be had: " + Reason(result));
+            return;
+        }
+        if (frames.empty()) zdb.Out().Print("   no frames");
+        const int selected = row.current ? session->FrameIndex() : -1;
+        for (size_t i = 0; i < frames.size(); ++i)
+            zdb.Out().Print(FrameLine(frames[i].place, static_cast<int>(i), static_cast<int>(i) == selected));
+    });
+}
+
 }  // namespace
 
-bool RunWhere(Debugger& zdb, const Arguments& /*arguments*/) {
+bool RunWhere(Debugger& zdb, const Arguments& arguments) {
+    if (arguments.words.size() == 1 && EqualsFolded(arguments.words[0], "all")) return WhereAll(zdb);
+    if (!arguments.words.empty()) return zdb.Fail("where takes nothing, or all: where [all].");
     Stack stack;
     if (!zdb.CurrentStack(&stack)) return false;
     for (size_t i = 0; i < stack.frames.size(); ++i)
@@ -99,34 +149,24 @@ bool RunFrame(Debugger& zdb, const Arguments& arguments) {
 bool RunThreads(Debugger& zdb, const Arguments& /*arguments*/) {
     Session* session = zdb.Connected();
     if (!session) return false;
-    JThreadReferenceList* listed = nullptr;
-    if (const int32_t result = session->Vm()->AllThreads(&listed))
-        return zdb.Fail("The debuggee's threads cannot be listed: " + Reason(result) + ".");
-    HeldList<JThreadReference> threads(listed);
-    Held<JThreadReference> current = session->CurrentThread();
-    for (JThreadReference* thread : *threads) {
-        const int64_t number = session->ThreadNumber(thread->ThreadID());
-        wchar_t* name = nullptr;
-        const std::string shown = thread->Name(&name) == JResult::SUCCESS ? TakeText(name) : "?";
+    return ForEachThread(zdb, session, [&](const ThreadRow& row) {
         int32_t status = -1, suspended = 0;
-        thread->Status(&status);
-        thread->SuspendCount(&suspended);
+        row.thread->Status(&status);
+        row.thread->SuspendCount(&suspended);
         std::string state = StatusName(status);
         if (suspended > 0) {
             state = "suspended";
             JStackFrame* top = nullptr;
-            if (thread->TopFrame(&top) == JResult::SUCCESS && top) {
+            if (row.thread->TopFrame(&top) == JResult::SUCCESS && top) {
                 Held<JStackFrame> frame(top);
                 state += " at " + PlaceText(session->Host().PlaceOf(frame->LocationRecord()));
             }
         }
-        const bool isCurrent =
-            current && std::equal(thread->ThreadID(), thread->ThreadID() + 8, current->ThreadID());
         char head[64];
-        std::snprintf(head, sizeof head, "%c %-3lld ", isCurrent ? '*' : ' ', static_cast<long long>(number));
-        zdb.Out().Print(head + Padded(shown, 25) + state);
-    }
-    return true;
+        std::snprintf(head, sizeof head, "%c %-3lld ", row.current ? '*' : ' ',
+                      static_cast<long long>(row.number));
+        zdb.Out().Print(head + Padded(row.name, 25) + state);
+    });
 }
 
 bool RunThread(Debugger& zdb, const Arguments& arguments) {

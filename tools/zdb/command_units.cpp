@@ -1,6 +1,7 @@
 // units and source: what the debuggee has loaded, and its text.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 
 #include "tools/zdb/commands.h"
@@ -50,6 +51,13 @@ bool RunUnits(Debugger& zdb, const Arguments& arguments) {
 }
 
 bool RunSource(Debugger& zdb, const Arguments& arguments) {
+    // A file of commands that is there, where no loaded unit has the name.
+    if (arguments.words.size() == 1) {
+        const std::string& named = arguments.words[0];
+        std::error_code ignored;
+        const bool unit = zdb.HasSession() && !zdb.Connected()->Units().Named(named).empty();
+        if (!unit && std::filesystem::is_regular_file(named, ignored)) return zdb.RunFile(named);
+    }
     Session* session = zdb.Connected();
     if (!session) return false;
     if (arguments.words.size() > 2)

@@ -4,6 +4,8 @@
 #include <zjdwp/host/expression.h>
 #include <zjdwp/host/scopes.h>
 
+#include <optional>
+
 #include "tools/zdb/commands.h"
 #include "tools/zdb/debugger.h"
 #include "tools/zdb/reasons.h"
@@ -28,32 +30,10 @@ host::NameLookup LookupOf(Debugger& zdb, Stack* stack) {
 // The variable the whole name denotes; nothing with the error printed.
 std::optional<host::Variable> Resolve(Debugger& zdb, Session* session, const std::string& name) {
     Stack stack;
-    const host::NameLookup lookup = LookupOf(zdb, &stack);
-    host::NameFailure failure;
-    std::optional<host::Variable> found = host::FindName(session->Units(), lookup, name, &failure);
-    if (found) return found;
-    switch (failure.why) {
-        case host::NameFailure::Why::BadName:
-            zdb.Fail("A variable's name is NAME, UNIT.NAME or NAME.FIELD, not " + name + ".");
-            break;
-        case host::NameFailure::Why::Unreadable:
-            zdb.Fail("Cannot read " + failure.name + ": " + Reason(failure.result) + ".");
-            break;
-        case host::NameFailure::Why::NoObject:
-            zdb.Fail(failure.name + " holds no object with fields.");
-            break;
-        case host::NameFailure::Why::NoField:
-            zdb.Fail(failure.name + " has no field " + failure.field + ".");
-            break;
-        default:
-            zdb.Fail(
-                "There is no variable " + name +
-                (lookup.frame
-                     ? " here: not a local, an argument, nor a package variable UNIT.NAME of a loaded unit."
-                     : ": not a package variable UNIT.NAME of a loaded unit (locals need a stopped frame)."));
-            break;
-    }
-    return std::nullopt;
+    std::string error;
+    std::optional<host::Variable> found = ResolveName(session->Units(), LookupOf(zdb, &stack), name, &error);
+    if (!found) zdb.Fail(error);
+    return found;
 }
 
 bool Show(Debugger& zdb, const host::Variable& variable) {
@@ -95,10 +75,9 @@ bool RunPrint(Debugger& zdb, const Arguments& arguments) {
     const bool whole = !arguments.words.empty() && arguments.words[0] == "--whole";
     if (whole) text = Trim(text.substr(text.find("--whole") + 7));
     if (text.empty()) return zdb.Fail("print takes a name or an expression: print NAME, print --whole NAME.");
-    if (whole || host::IsName(text)) {
+    if (whole) {
         const std::optional<host::Variable> found = Resolve(zdb, session, text);
         if (!found) return false;
-        if (!whole) return Show(zdb, *found);
         // A text longer than a display shows, whole.
         int32_t result = 0;
         const std::string shown = found->named.value->WholeText(&result);
@@ -108,9 +87,56 @@ bool RunPrint(Debugger& zdb, const Arguments& arguments) {
         return true;
     }
     Stack stack;
-    const host::Evaluation evaluation = host::Evaluate(session->Units(), LookupOf(zdb, &stack), text);
-    if (!evaluation.ok) return zdb.Fail("Cannot evaluate " + text + ": " + evaluation.error + ".");
-    zdb.Out().Print(text + " " + evaluation.typeName + " = " + evaluation.text);
+    std::string shown;
+    if (!PrintText(session->Units(), LookupOf(zdb, &stack), text, &shown)) return zdb.Fail(shown);
+    zdb.Out().Print(shown);
+    return true;
+}
+
+bool RunDisplay(Debugger& zdb, const Arguments& arguments) {
+    Session* session = zdb.Connected();
+    if (!session) return false;
+    if (arguments.text.empty()) {
+        const std::vector<Session::Display> displays = session->Displays();
+        if (displays.empty()) {
+            zdb.Out().Print("No expressions are displayed: display EXPRESSION shows one at every stop.");
+            return true;
+        }
+        for (const Session::Display& display : displays)
+            zdb.Out().Print(std::to_string(display.number) + ": " + display.text);
+        return true;
+    }
+    // An expression that does not parse is refused now, not at every stop.
+    if (!host::IsName(arguments.text)) {
+        host::Evaluation fault;
+        if (!host::ParsedExpression::Parse(arguments.text, &fault))
+            return zdb.Fail("Cannot display " + arguments.text + ": " + fault.error + ".");
+    }
+    const int number = session->AddDisplay(arguments.text);
+    Stack stack;
+    if (zdb.CurrentStack(&stack, true)) {
+        zdb.Out().Print(session->ShowDisplays(number));
+    } else {
+        zdb.Out().Print("Display " + std::to_string(number) + " shows " + arguments.text + " at every stop.");
+    }
+    return true;
+}
+
+bool RunUndisplay(Debugger& zdb, const Arguments& arguments) {
+    Session* session = zdb.Connected();
+    if (!session) return false;
+    if (arguments.words.empty()) {
+        const bool none = session->Displays().empty();
+        session->RemoveDisplays();
+        zdb.Out().Print(none ? "No expressions are displayed." : "No expression is displayed now.");
+        return true;
+    }
+    long number = 0;
+    if (arguments.words.size() != 1 || !ReadCount(arguments.words[0], 1000000, &number))
+        return zdb.Fail("undisplay takes a display's number: undisplay N (display lists them).");
+    if (!session->RemoveDisplay(static_cast<int>(number)))
+        return zdb.Fail("There is no display " + std::to_string(number) + " (display lists them).");
+    zdb.Out().Print("Display " + std::to_string(number) + " deleted.");
     return true;
 }
 
@@ -144,6 +170,13 @@ bool RunSet(Debugger& zdb, const Arguments& arguments) {
             return zdb.Fail("Cannot set " + shown + " to " + text + ": " + Reason(failure.result) + ".");
         case host::EditFailure::Why::Refused:
             return zdb.Fail("Cannot set " + shown + ": " + Reason(failure.result) + ".");
+        case host::EditFailure::Why::EmptyText:
+            return zdb.Fail(
+                "Cannot set " + shown + " to \"\": a " + failure.typeName + " holds no empty text" +
+                (failure.mayBeNull ? "; NULL clears it." : ", and " + shown + " may not be NULL."));
+        case host::EditFailure::Why::NotNull:
+            return zdb.Fail("Cannot set " + shown + " to NULL: it is a " + failure.typeName +
+                            " that may not be NULL.");
     }
     return false;
 }

@@ -18,31 +18,61 @@ const std::vector<Command>& Commands() {
          RunUnits},
         {"source",
          {"list", "l"},
-         "source [UNIT [FROM[-TO]]]",
-         "show a unit's source text",
+         "source [UNIT [FROM[-TO]]] | source FILE",
+         "show a unit's source text, or run a file's commands",
          "Shows lines of the unit's source text with their numbers: FROM to TO, FROM and the nine after it,\n"
          "or the whole unit. Without UNIT, the lines around where the current frame stands. '=>' marks the\n"
-         "current line and 'B' the lines with a breakpoint.",
+         "current line and 'B' the lines with a breakpoint. source FILE, for a file that is there and no\n"
+         "loaded unit's name, runs the commands of the file (what save breakpoints wrote, say) one by one\n"
+         "and stops at the first that fails.",
          C::Units,
          RunSource},
         {"break",
          {"b"},
-         "break UNIT:LINE | FILE:LINE",
-         "stop whenever a line is reached",
-         "Sets a breakpoint at the unit's line, or at a line of a local file: the model file that launch "
-         "ran\n"
-         "(shop.zem:32), or a file named after its unit (APP.SHOP.zem). A line without code moves to the\n"
-         "next line with code in its routine; a unit that is not loaded yet keeps it pending until the\n"
-         "debuggee loads it, and one that can never take effect says why.",
+         "break PLACE [if EXPRESSION]",
+         "stop whenever a line or a routine is reached",
+         "Sets a breakpoint at PLACE: a unit's line (APP.SHOP:13), a line of a local file (the model file\n"
+         "that launch ran, shop.zem:32, or a file named after its unit, APP.SHOP.zem), a line of the\n"
+         "selected frame's unit (13), or a routine by name (APP.SHOP.BOOK, APP.TAX_ON, a local unit as\n"
+         "APP.INVOICE.LINE), which stops at its first line with code. A line without code moves to the next\n"
+         "line with code in its routine; a unit that is not loaded yet keeps it pending until the debuggee\n"
+         "loads it, and one that can never take effect says why. With if, it stops only where the\n"
+         "expression holds (break APP.SHOP:13 if net > 100); a condition that cannot be evaluated at a hit\n"
+         "stops there and says why.",
          C::UnitLines,
          RunBreak},
         {"tbreak",
          {"tb"},
-         "tbreak UNIT:LINE | FILE:LINE",
-         "stop once at a line",
+         "tbreak PLACE [if EXPRESSION]",
+         "stop once at a line or a routine",
          "Like break, but the breakpoint is deleted when it is first reached.",
          C::UnitLines,
          RunTBreak},
+        {"log",
+         {},
+         "log PLACE \"TEXT\" [if EXPRESSION]",
+         "print a text whenever a place is reached, and go on",
+         "Sets a log point: at each hit it prints TEXT, each {EXPRESSION} in it filled in with its value\n"
+         "(log APP.SHOP:13 \"booked {quantity} for {customer}\"), and the debuggee runs on without a stop.\n"
+         "{{ and }} print a brace; \\\" a quote. PLACE and if are as for break.",
+         C::UnitLines,
+         RunLog},
+        {"condition",
+         {},
+         "condition N [EXPRESSION]",
+         "stop at breakpoint N only where an expression holds",
+         "Gives breakpoint N a condition, an expression of the language that must be TRUE for a hit to\n"
+         "count, or takes it away without one. A condition that does not parse is refused with its column;\n"
+         "$ names the breakpoint set last.",
+         C::Nothing,
+         RunCondition},
+        {"ignore",
+         {},
+         "ignore N COUNT",
+         "go on through the next COUNT hits of a breakpoint",
+         "Lets the next COUNT hits of breakpoint N go on without a stop (0: stop at the next one again).",
+         C::Nothing,
+         RunIgnore},
         {"breaks",
          {},
          "breaks",
@@ -77,35 +107,47 @@ const std::vector<Command>& Commands() {
          "continue",
          "let the debuggee run until it stops",
          "Resumes the debuggee and waits until it stops again or ends. Ctrl-C suspends it and comes back to\n"
-         "the prompt.",
+         "the prompt. At the prompt an empty line runs continue, step or next again.",
          C::Nothing,
          RunContinue},
         {"step",
          {"s"},
-         "step",
+         "step [N]",
          "run to the next line, into calls",
-         "Runs the current thread to the next line, entering the units it calls; then waits as continue.",
+         "Runs the current thread to the next line, entering the units it calls, N times (1 without N);\n"
+         "then waits as continue. A stop for anything else on the way ends it there.",
          C::Nothing,
          RunStep},
         {"next",
          {"n"},
-         "next",
+         "next [N]",
          "run to the next line, over calls",
-         "Runs the current thread to the next line of this frame, calls run through; then waits as continue.",
+         "Runs the current thread to the next line of this frame, calls run through, N times (1 without N);\n"
+         "then waits as continue. A stop for anything else on the way ends it there.",
          C::Nothing,
          RunNext},
+        {"until",
+         {"u"},
+         "until",
+         "run to a line below this one in this frame",
+         "Runs the current thread over calls until it reaches a line below the current one in this frame\n"
+         "(a loop's earlier lines are run through), or the frame returns.",
+         C::Nothing,
+         RunUntil},
         {"finish",
          {"fin"},
          "finish",
-         "run until the current frame returns",
-         "Runs the current thread until the selected routine returns to its caller; then waits as continue.",
+         "run until the selected frame returns",
+         "Runs the current thread until the selected routine returns to its caller; then waits as continue.\n"
+         "The outermost frame has no caller to return to.",
          C::Nothing,
          RunFinish},
         {"where",
          {"bt", "backtrace"},
-         "where",
-         "show the current thread's frames",
-         "Lists the frames of the current thread, the innermost first; '=>' marks the selected one.",
+         "where [all]",
+         "show the current thread's frames, or every thread's",
+         "Lists the frames of the current thread, the innermost first; '=>' marks the selected one. where\n"
+         "all lists every thread's frames.",
          C::Nothing,
          RunWhere},
         {"up",
@@ -146,6 +188,21 @@ const std::vector<Command>& Commands() {
          "than zdb shows (1,000 characters) is cut with its length said; --whole prints it whole.",
          C::Units,
          RunPrint},
+        {"display",
+         {},
+         "display [EXPRESSION]",
+         "show an expression at every stop",
+         "Shows the name or expression, as print does, now and at every stop, numbered; without one, lists\n"
+         "what is displayed.",
+         C::Units,
+         RunDisplay},
+        {"undisplay",
+         {},
+         "undisplay [N]",
+         "stop showing an expression at every stop",
+         "Deletes display N, or every display.",
+         C::Nothing,
+         RunUndisplay},
         {"set",
          {},
          "set NAME = TEXT",
@@ -203,10 +260,11 @@ const std::vector<Command>& Commands() {
          RunResume},
         {"info",
          {},
-         "info",
+         "info [breakpoints|locals|threads|display]",
          "what the debuggee is: name, versions, capabilities",
          "Shows the debuggee's name, description and version, its ID sizes, its capabilities and how zdb\n"
-         "reached it.",
+         "reached it. info breakpoints is breaks, info locals is locals, info threads is threads, info\n"
+         "display lists the displays.",
          C::Nothing,
          RunInfo},
         {"attach",
@@ -228,6 +286,15 @@ const std::vector<Command>& Commands() {
          "and keeps it.",
          C::Nothing,
          RunListen},
+        {"save",
+         {},
+         "save breakpoints FILE",
+         "write the breakpoints to a file that source reads",
+         "Writes a command for each breakpoint, watchpoint, log point and catchpoint, with its condition, "
+         "its\n"
+         "ignore count and its state, to FILE: source FILE sets them again, in this session or another.",
+         C::Nothing,
+         RunSave},
         {"help",
          {"h", "?"},
          "help [COMMAND]",
@@ -266,6 +333,11 @@ bool TakesNothing(const Command& command) {
     return std::string(command.usage) == command.name;
 }
 
+bool RepeatsOnEnter(const Command& command) {
+    const std::string name = command.name;
+    return name == "step" || name == "next" || name == "continue";
+}
+
 std::string HelpOverview() {
     std::string text = "Commands (short forms in parentheses):\n";
     for (const Command& command : Commands()) {
@@ -282,7 +354,9 @@ std::string HelpOverview() {
             usage += "\n" + std::string(42, ' ');
         text += "  " + usage + command.summary + "\n";
     }
-    text += "An empty line does nothing. Ctrl-C at a wait suspends the debuggee; Ctrl-D at the prompt quits.";
+    text +=
+        "An empty line runs step, next or continue again after one of them, and does nothing after others.\n"
+        "Ctrl-C at a wait suspends the debuggee; Ctrl-D at the prompt quits.";
     return text;
 }
 

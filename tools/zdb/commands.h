@@ -31,12 +31,18 @@ const std::vector<Command>& Commands();
 const Command* FindCommand(const std::string& name);
 // Whether the command takes no words after its name (its usage is its name alone).
 bool TakesNothing(const Command& command);
+// Whether an empty line at the prompt runs the command again: step, next and continue.
+bool RepeatsOnEnter(const Command& command);
 
 // The commands' functions, by the files that hold them.
 bool RunUnits(Debugger&, const Arguments&);
 bool RunSource(Debugger&, const Arguments&);
 bool RunBreak(Debugger&, const Arguments&);
 bool RunTBreak(Debugger&, const Arguments&);
+bool RunLog(Debugger&, const Arguments&);
+bool RunCondition(Debugger&, const Arguments&);
+bool RunIgnore(Debugger&, const Arguments&);
+bool RunSave(Debugger&, const Arguments&);
 bool RunBreaks(Debugger&, const Arguments&);
 bool RunDelete(Debugger&, const Arguments&);
 bool RunDisable(Debugger&, const Arguments&);
@@ -47,6 +53,7 @@ bool RunContinue(Debugger&, const Arguments&);
 bool RunStep(Debugger&, const Arguments&);
 bool RunNext(Debugger&, const Arguments&);
 bool RunFinish(Debugger&, const Arguments&);
+bool RunUntil(Debugger&, const Arguments&);
 bool RunSuspend(Debugger&, const Arguments&);
 bool RunResume(Debugger&, const Arguments&);
 bool RunQuit(Debugger&, const Arguments&);
@@ -61,6 +68,8 @@ bool RunThreads(Debugger&, const Arguments&);
 bool RunThread(Debugger&, const Arguments&);
 bool RunLocals(Debugger&, const Arguments&);
 bool RunPrint(Debugger&, const Arguments&);
+bool RunDisplay(Debugger&, const Arguments&);
+bool RunUndisplay(Debugger&, const Arguments&);
 bool RunSet(Debugger&, const Arguments&);
 bool RunInfo(Debugger&, const Arguments&);
 bool RunHelp(Debugger&, const Arguments&);

@@ -14,10 +14,6 @@ namespace {
 
 namespace host = zjdwp::host;
 
-// A debuggee that listens may still be starting: refused connections are tried again this long, and its
-// handshake has as long again.
-constexpr std::chrono::milliseconds kAttachBound{15000};
-
 std::string Named(const Endpoint& endpoint) {
     return (endpoint.address.empty() ? std::string("127.0.0.1") : endpoint.address) + " port " +
            std::to_string(endpoint.port);
@@ -81,10 +77,20 @@ class InterruptWatch {
 
 }  // namespace
 
-std::unique_ptr<host::Debuggee> AttachTo(const Endpoint& endpoint, std::string* error) {
+std::unique_ptr<host::Debuggee> AttachTo(const Endpoint& endpoint, std::chrono::milliseconds timeout,
+                                         const std::function<void(const std::string&)>& say,
+                                         std::string* error) {
+    host::Reaching reaching;
+    InterruptWatch watch(reaching);
     host::ReachError why;
-    std::unique_ptr<host::Debuggee> debuggee = host::Debuggee::Attach(endpoint, kAttachBound, &why);
-    if (!debuggee) *error = Sentence(why, Named(endpoint));
+    std::unique_ptr<host::Debuggee> debuggee =
+        host::Debuggee::Attach(endpoint, timeout, &why, &reaching, [&] {
+            say("Nothing listens on " + Named(endpoint) + " yet; trying again for " +
+                std::to_string(timeout.count()) + " ms (Ctrl-C gives up).");
+        });
+    if (!debuggee)
+        *error = why.what == host::ReachError::What::GivenUp ? "Gave up attaching to " + Named(endpoint) + "."
+                                                             : Sentence(why, Named(endpoint));
     return debuggee;
 }
 

@@ -18,8 +18,11 @@ namespace zdb {
 // Where zdb listens, in a sentence and as the port bound.
 using Listening = std::function<void(const std::string& said, uint16_t port)>;
 
-// Null with *error a sentence when no debuggee was reached.
-std::unique_ptr<zjdwp::host::Debuggee> AttachTo(const Endpoint& endpoint, std::string* error);
+// Null with *error a sentence when no debuggee was reached. A debuggee that listens may still be starting:
+// a refused connection is tried again until the time-out, `say` told so once; Ctrl-C gives it up.
+std::unique_ptr<zjdwp::host::Debuggee> AttachTo(const Endpoint& endpoint, std::chrono::milliseconds timeout,
+                                                const std::function<void(const std::string&)>& say,
+                                                std::string* error);
 // `listening` is told where zdb listens before it waits.
 std::unique_ptr<zjdwp::host::Debuggee> ListenFor(const Endpoint& endpoint, const Listening& listening,
                                                  std::string* error);

@@ -41,7 +41,8 @@ void Console::Error(const std::string& text) {
 bool Console::ShowNotices(Inbox& inbox) {
     bool ended = false;
     for (const Notice& notice : inbox.TakeAll()) {
-        Print(notice.text);
+        // A quiet step's stop says nothing: its command tells where it ended.
+        if (!notice.text.empty() || notice.kind == Notice::Kind::Info) Print(notice.text);
         if (notice.kind != Notice::Kind::Info) ended = true;
     }
     return ended;

@@ -66,8 +66,13 @@ int Debugger::RunCommands() {
     if (!m_console) return ExitCode::kNoSense;
     bool failed = false;
     while (!m_quit) {
-        const std::optional<std::string> line = m_console->ReadLine(kPrompt);
+        std::optional<std::string> line = m_console->ReadLine(kPrompt);
         if (!line) break;
+        // At the prompt an empty line runs the last step, next or continue again.
+        const std::string typed = Trim(*line);
+        if (typed.empty() && m_console->Interactive() && !m_repeat.empty()) line = m_repeat;
+        const Command* command = FindCommand(Trim(*line).substr(0, Trim(*line).find_first_of(" \t")));
+        if (!Trim(*line).empty()) m_repeat = command && RepeatsOnEnter(*command) ? Trim(*line) : "";
         if (Execute(*line)) continue;
         failed = true;
         if (!m_console->Interactive() && !m_options.keepGoing) {
@@ -107,6 +112,28 @@ bool Debugger::Execute(const std::string& line) {
     if (TakesNothing(*command) && !arguments.words.empty())
         return Fail(std::string(command->name) + " takes nothing after it.");
     return command->run(*this, arguments);
+}
+
+bool Debugger::RunFile(const std::string& path) {
+    // A file that sources itself must not run for ever.
+    constexpr int kDeepestSource = 8;
+    if (m_sourceDepth >= kDeepestSource)
+        return Fail("source runs files inside files " + std::to_string(kDeepestSource) +
+                    " deep at most: " + path + " was not run.");
+    std::ifstream file(path);
+    if (!file) return Fail("Cannot read " + path + ".");
+    ++m_sourceDepth;
+    int number = 0;
+    bool worked = true;
+    for (std::string line; worked && std::getline(file, line);) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!Execute(line))
+            worked =
+                Fail(path + ", line " + std::to_string(number) + ", failed: the rest of it was not run.");
+    }
+    --m_sourceDepth;
+    return worked;
 }
 
 Session* Debugger::Connected() {
@@ -192,7 +219,9 @@ bool Debugger::Connect(Options::Mode mode, const Endpoint& endpoint) {
     std::unique_ptr<zjdwp::host::Debuggee> debuggee;
     std::string model;
     if (mode == Options::Mode::Attach) {
-        debuggee = AttachTo(endpoint, &error);
+        debuggee = AttachTo(
+            endpoint, m_options.attachTimeout, [this](const std::string& said) { m_console->Print(said); },
+            &error);
     } else if (mode == Options::Mode::Launch) {
         model = m_options.command.empty() ? m_options.model : "";
         const std::vector<std::string> argv =

@@ -68,6 +68,10 @@ class Debugger {
 
     // Runs one command line; false when it failed.
     bool Execute(const std::string& line);
+    // Runs the commands of a file (source FILE), stopping at the first that fails; false then.
+    bool RunFile(const std::string& path);
+    // Whether a session was made, gone or not.
+    bool HasSession() const { return m_session != nullptr && !m_session->IsGone(); }
 
   private:
     void Greet(const std::string& about);
@@ -77,6 +81,8 @@ class Debugger {
     std::unique_ptr<Console> m_console;
     std::unique_ptr<Session> m_session;
     bool m_quit = false;
+    std::string m_repeat;  // the step, next or continue that an empty line runs again
+    int m_sourceDepth = 0;
 };
 
 }  // namespace zdb

@@ -34,8 +34,10 @@ constexpr const char* kHint =
 }  // namespace
 
 int RunDemo(const Options& options) {
-    const bool scripted = !zjdwp::host::system::InputIsTerminal();
-    Debugger zdb(options, scripted ? std::make_unique<std::istringstream>(kScript) : nullptr);
+    // Commands of the person's own (--batch) take the place of the demo's script and its first stop.
+    const bool own = !options.batchFile.empty();
+    const bool scripted = own || !zjdwp::host::system::InputIsTerminal();
+    Debugger zdb(options, scripted && !own ? std::make_unique<std::istringstream>(kScript) : nullptr);
     const std::vector<std::string> argv = ZsimArguments(options, "");
     const Listening startZsim = [&](const std::string& said, uint16_t port) {
         zdb.Out().Print(said);

@@ -61,6 +61,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
                 return fail(
                     "--timeout takes the milliseconds a launched program has to connect, 1 to 3600000");
             options.timeout = std::chrono::milliseconds(milliseconds);
+            options.attachTimeout = options.timeout;
         } else if (word == "--demo" || word == "listen" || word == "attach" || word == "launch") {
             if (modeGiven) return fail("choose one of listen, attach, launch and --demo");
             modeGiven = true;
@@ -128,7 +129,8 @@ std::string HelpText() {
            "beside zdb)\n"
            "  --model FILE           the model file a launched zsim runs; breakpoints may name its lines\n"
            "                         (break FILE:LINE)\n"
-           "  --timeout MS           how long a launched program has to connect (default 30000)\n"
+           "  --timeout MS           how long a launched program has to connect (default 30000), and how\n"
+           "                         long attach tries a refused connection again (default 15000)\n"
            "  --trace FILE           write a readable trace of the connection to FILE: every packet both\n"
            "                         ways, decoded, with its time\n"
            "  --help, -h             this text\n"

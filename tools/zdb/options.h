@@ -26,7 +26,9 @@ struct Options {
     std::vector<std::string> command;
     std::string model;                         // --model
     std::chrono::milliseconds timeout{30000};  // --timeout: for a launched program to connect
-    std::string batchFile;                     // --batch, -x
+    // --timeout too: how long an attach tries a refused connection again (a debuggee may be starting)
+    std::chrono::milliseconds attachTimeout{15000};
+    std::string batchFile;  // --batch, -x
     bool keepGoing = false;
     std::string historyFile;  // empty: ~/.zdb_history
     std::string zsim;         // --zsim: the simulated debuggee for --demo and launch

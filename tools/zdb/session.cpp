@@ -1,7 +1,10 @@
 #include "tools/zdb/session.h"
 
+#include <algorithm>
+
 #include "tools/zdb/places.h"
 #include "tools/zdb/reasons.h"
+#include "tools/zdb/values.h"
 
 namespace zdb {
 
@@ -67,7 +70,7 @@ int32_t Session::SuspendAll() {
     return JResult::SUCCESS;
 }
 
-int32_t Session::Step(int32_t depth) {
+int32_t Session::Step(int32_t depth, bool quiet) {
     int64_t thread = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -75,6 +78,7 @@ int32_t Session::Step(int32_t depth) {
         thread = m_thread;
     }
     if (const int32_t result = m_host->Step(thread, depth)) return result;
+    m_quiet = quiet;
     return ResumeAll();
 }
 
@@ -143,6 +147,72 @@ std::string Session::WhereThreadIs(JThreadReference* thread) {
     if (thread->TopFrame(&top) != JResult::SUCCESS || !top) return "";
     Held<JStackFrame> frame(top);
     return StopText("", m_host->PlaceOf(frame->LocationRecord()), Units());
+}
+
+int Session::LastBreakpoint() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lastBreakpoint;
+}
+
+void Session::SetLastBreakpoint(int number) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lastBreakpoint = number;
+}
+
+int Session::AddDisplay(const std::string& text) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_displays.push_back(Display{m_nextDisplay, text});
+    return m_nextDisplay++;
+}
+
+bool Session::RemoveDisplay(int number) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = std::find_if(m_displays.begin(), m_displays.end(),
+                                    [&](const Display& display) { return display.number == number; });
+    if (found == m_displays.end()) return false;
+    m_displays.erase(found);
+    return true;
+}
+
+void Session::RemoveDisplays() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_displays.clear();
+}
+
+std::vector<Session::Display> Session::Displays() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_displays;
+}
+
+std::string Session::ShowDisplays(int only) {
+    const std::vector<Display> displays = Displays();
+    if (displays.empty()) return "";
+    host::NameLookup lookup;
+    std::vector<host::FrameView> frames;
+    int index = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        index = m_frame;
+    }
+    if (Frames(&frames) == JResult::SUCCESS && !frames.empty()) {
+        const host::FrameView& frame =
+            frames[std::min<size_t>(static_cast<size_t>(index), frames.size() - 1)];
+        lookup.frame = frame.frame;
+        lookup.unit = frame.place.unit;
+    }
+    std::string text;
+    for (const Display& display : displays) {
+        if (only && display.number != only) continue;
+        std::string shown;
+        PrintText(Units(), lookup, display.text, &shown);
+        text += (text.empty() ? "" : "\n") + std::to_string(display.number) + ": " + shown;
+    }
+    return text;
+}
+
+std::string Session::StopNotice(const host::Stop& stop) {
+    const std::string displays = ShowDisplays();
+    return Describe(stop) + (displays.empty() ? "" : "\n" + displays);
 }
 
 }  // namespace zdb

@@ -3,9 +3,11 @@
 // for the person; the person's thread runs the commands. Both use it at once.
 #pragma once
 
+#include <zjdwp/host/expression.h>
 #include <zjdwp/host/session.h>
 #include <zjdwp/zjdwp.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -51,8 +53,9 @@ class Session : private zjdwp::host::SessionListener {
     int32_t ResumeAll();
     // Suspends the whole debuggee; the current thread stays, or becomes the first with a Zemlo frame.
     int32_t SuspendAll();
-    // One line step of the current thread (JStepDepth), then ResumeAll.
-    int32_t Step(int32_t depth);
+    // One line step of the current thread (JStepDepth), then ResumeAll. A quiet step's stop is not told:
+    // the command that stepped tells where it ended (a stop for anything else is told all the same).
+    int32_t Step(int32_t depth, bool quiet = false);
     // Deletes the step request of a step that a breakpoint ended first.
     void ClearStep() { m_host->ClearSteps(); }
     // Detaches (the debuggee runs on) or ends the debuggee; the connection is given up either way.
@@ -74,12 +77,33 @@ class Session : private zjdwp::host::SessionListener {
     bool HasThreadNumber(int64_t number) const { return m_host->ThreadId(number).has_value(); }
     // A stop's headline and place in words, for a thread that stands in a frame; empty when none.
     std::string WhereThreadIs(JThreadReference* thread);
+    // What a stop tells: its headline, place and source line, then the displayed expressions.
+    std::string StopNotice(const zjdwp::host::Stop& stop);
+
+    // --- The person's breakpoints and displays ---
+
+    // The number of the breakpoint set last ($ in a command); 0 before the first.
+    int LastBreakpoint() const;
+    void SetLastBreakpoint(int number);
+    struct Display {
+        int number = 0;
+        std::string text;
+    };
+    // An expression shown at every stop; its number.
+    int AddDisplay(const std::string& text);
+    bool RemoveDisplay(int number);
+    void RemoveDisplays();
+    std::vector<Display> Displays() const;
+    // "1: NET NUMBER(12, 2) = 39.98", one line for each display (or only the one numbered so), where the
+    // current thread's selected frame stands.
+    std::string ShowDisplays(int only = 0);
 
   private:
     // --- The host layer's reports (session_events.cpp) ---
     void OnStart(int64_t thread, bool held) override;
     void OnBreakpoints(const std::vector<zjdwp::host::Breakpoint>& changed) override;
     void OnStop(const zjdwp::host::Stop& stop) override;
+    void OnLog(const zjdwp::host::LogLine& line) override;
     void OnProgramEnd() override;
     void OnEnd(std::optional<int> exitCode) override;
     std::string Describe(const zjdwp::host::Stop& stop);
@@ -93,6 +117,10 @@ class Session : private zjdwp::host::SessionListener {
     bool m_hasThread = false;
     int64_t m_thread = 0;
     int m_frame = 0;
+    int m_lastBreakpoint = 0;
+    std::vector<Display> m_displays;
+    int m_nextDisplay = 1;
+    std::atomic<bool> m_quiet{false};
 };
 
 }  // namespace zdb

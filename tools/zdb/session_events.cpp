@@ -27,16 +27,20 @@ void Session::OnBreakpoints(const std::vector<host::Breakpoint>& changed) {
 std::string Session::Describe(const host::Stop& stop) {
     const std::string where = StopText("", stop.place, Units());
     const host::Breakpoint* hit = stop.hits.empty() ? nullptr : &stop.hits.front();
+    // A condition that could not be evaluated stopped the hit: said first.
+    const std::string failure = stop.conditionFailure.empty() || !hit
+                                    ? ""
+                                    : NumberOf(*hit) + " stops here: " + stop.conditionFailure + ".\n";
     switch (stop.reason) {
         case host::Stop::Reason::Breakpoint:
             for (const host::Breakpoint& each : stop.hits)
                 if (each.wish.kind == host::BreakpointWish::Kind::Line) hit = &each;
-            return StopText(
-                (hit->wish.temporary ? "Temporary breakpoint " : "Breakpoint ") + std::to_string(hit->number),
-                stop.place, Units());
+            return failure + StopText((hit->wish.temporary ? "Temporary breakpoint " : "Breakpoint ") +
+                                          std::to_string(hit->number),
+                                      stop.place, Units());
         case host::Stop::Reason::Watch: {
             const host::WatchHit& watch = *stop.watch;
-            const std::string head = NumberOf(*hit) + ": " + watch.variable;
+            const std::string head = failure + NumberOf(*hit) + ": " + watch.variable;
             if (watch.read) return head + " is read: " + ValueText(*watch.now) + "\n" + where;
             return head + " changes from " + ValueText(*watch.now) + " to " + ValueText(*watch.toBe) + "\n" +
                    where;
@@ -45,7 +49,9 @@ std::string Session::Describe(const host::Stop& stop) {
             const host::ExceptionHit& exception = *stop.exception;
             const std::string type =
                 exception.qualifiedType.empty() ? "an exception" : exception.qualifiedType;
-            return NumberOf(*hit) + ": " + type + " raised (" +
+            // The message it was raised with, as the program gave it.
+            const std::string message = exception.message ? ": " + *exception.message : "";
+            return failure + NumberOf(*hit) + ": " + type + " raised" + message + " (" +
                    (exception.caught ? "caught at " + PlaceText(exception.catchPlace)
                                      : std::string("uncaught")) +
                    ")\n" + where;
@@ -56,15 +62,23 @@ std::string Session::Describe(const host::Stop& stop) {
 }
 
 void Session::OnStop(const host::Stop& stop) {
-    const std::string text = Describe(stop);
     if (!stop.held) {
         // Another thread got there while the debuggee stood already: told, and let go.
         m_inbox.Post(Notice::Kind::Info,
-                     "Meanwhile thread " + std::to_string(stop.thread) + " stopped too: " + text);
+                     "Meanwhile thread " + std::to_string(stop.thread) + " stopped too: " + Describe(stop));
         return;
     }
     SelectThread(stop.thread);
-    m_inbox.Post(Notice::Kind::Stopped, text);
+    // The command that stepped quietly tells where it ended; any other stop is told as it comes.
+    if (m_quiet.exchange(false) && stop.reason == host::Stop::Reason::Step) {
+        m_inbox.Post(Notice::Kind::Stopped, "");
+        return;
+    }
+    m_inbox.Post(Notice::Kind::Stopped, StopNotice(stop));
+}
+
+void Session::OnLog(const host::LogLine& line) {
+    m_inbox.Post(Notice::Kind::Info, line.text);
 }
 
 void Session::OnProgramEnd() {

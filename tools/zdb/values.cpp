@@ -1,5 +1,7 @@
 #include "tools/zdb/values.h"
 
+#include <zjdwp/host/expression.h>
+
 #include "tools/zdb/reasons.h"
 
 namespace zdb {
@@ -58,6 +60,53 @@ std::string ValueTypeName(const Value& value, const std::string& declared) {
 
 std::string NamedValue(const std::string& name, const Value& value, const std::string& declared) {
     return name + " " + ValueTypeName(value, declared) + " = " + ValueText(value);
+}
+
+std::string NameFailureSentence(const zjdwp::host::NameFailure& failure, const std::string& name,
+                                bool inFrame) {
+    using Why = zjdwp::host::NameFailure::Why;
+    switch (failure.why) {
+        case Why::BadName:
+            return "A variable's name is NAME, UNIT.NAME or NAME.FIELD, not " + name + ".";
+        case Why::Unreadable:
+            return "Cannot read " + failure.name + ": " + Reason(failure.result) + ".";
+        case Why::NoObject:
+            return failure.name + " holds no object with fields.";
+        case Why::NoField:
+            return failure.name + " has no field " + failure.field + ".";
+        default:
+            return "There is no variable " + name +
+                   (inFrame ? " here: not a local, an argument, nor a package variable UNIT.NAME of a loaded "
+                              "unit."
+                            : ": not a package variable UNIT.NAME of a loaded unit (locals need a stopped "
+                              "frame).");
+    }
+}
+
+std::optional<zjdwp::host::Variable> ResolveName(zjdwp::host::UnitCatalog& units,
+                                                 const zjdwp::host::NameLookup& lookup,
+                                                 const std::string& name, std::string* error) {
+    zjdwp::host::NameFailure failure;
+    std::optional<zjdwp::host::Variable> found = zjdwp::host::FindName(units, lookup, name, &failure);
+    if (!found) *error = NameFailureSentence(failure, name, lookup.frame != nullptr);
+    return found;
+}
+
+bool PrintText(zjdwp::host::UnitCatalog& units, const zjdwp::host::NameLookup& lookup,
+               const std::string& text, std::string* shown) {
+    if (zjdwp::host::IsName(text)) {
+        const std::optional<zjdwp::host::Variable> found = ResolveName(units, lookup, text, shown);
+        if (!found) return false;
+        *shown = NamedValue(found->named.name, *found->named.value, found->declaredType);
+        return true;
+    }
+    const zjdwp::host::Evaluation evaluation = zjdwp::host::Evaluate(units, lookup, text);
+    if (!evaluation.ok) {
+        *shown = "Cannot evaluate " + text + ": " + evaluation.error + ".";
+        return false;
+    }
+    *shown = text + " " + evaluation.typeName + " = " + evaluation.text;
+    return true;
 }
 
 }  // namespace zdb

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,8 +57,11 @@ class Reaching {
     friend class Debuggee;
     void Begin(JListeningConnector* listener);
     void End();
+    // Waits the pause out, or less when the wait is given up meanwhile: whether it was.
+    bool Pause(std::chrono::milliseconds pause);
 
     std::mutex m_mutex;
+    std::condition_variable m_givenUpNow;
     JListeningConnector* m_listener = nullptr;
     std::atomic<bool> m_givenUp{false};
 };
@@ -91,8 +95,11 @@ class Debuggee {
     static std::unique_ptr<Debuggee> AwaitServer(const Endpoint& endpoint, std::chrono::milliseconds timeout,
                                                  const std::function<void(const Endpoint& bound)>& listening,
                                                  Reaching* reaching, ReachError* error);
+    // A refused connection is tried again until the time-out, told once to `refused` when it is; the
+    // reaching gives the tries up.
     static std::unique_ptr<Debuggee> Attach(const Endpoint& endpoint, std::chrono::milliseconds timeout,
-                                            ReachError* error);
+                                            ReachError* error, Reaching* reaching = nullptr,
+                                            const std::function<void()>& refused = {});
 
     // Disposes of the virtual machine; call only once no other thread uses it. A launched program that
     // still runs is given a while to end, then its group is ended.

@@ -83,17 +83,21 @@ struct EditFailure {
         NullObject,   // the variable holds the debuggee's null object: there is nothing to write into
         NotFromText,  // values of the place's type are not made from text
         Refused,      // the debuggee refused (result)
+        EmptyText,    // a text kind holds no empty text: NULL clears it where the variable may be null
+        NotNull,      // NULL for a variable that may not be null
     };
     Why why = Why::None;
-    int32_t result = 0;    // the code that said so
-    std::string stored;    // the text as it was offered (a text kind's quotes added)
-    std::string typeName;  // NUMBER(10, 2), int, String: what the place holds
+    int32_t result = 0;     // the code that said so
+    std::string stored;     // the text as it was offered (a text kind's quotes added)
+    std::string typeName;   // NUMBER(10, 2), int, String: what the place holds
+    bool mayBeNull = true;  // a Zemlo value's: whether NULL may be stored
     explicit operator bool() const { return why != Why::None; }
 };
 
 // Stores the text in the place by the rules of its kind: a Zemlo value as its kind's text (a text kind's
-// value in double quotes, which are added when missing; NULL where the value may be null), a primitive as
-// its text, a string as its text (quotes and their escapes taken off).
+// value in double quotes, which are added when missing, and never empty; NULL where the value may be null,
+// which is told before the debuggee is asked), a primitive as its text, a string as its text (quotes and
+// their escapes taken off).
 EditFailure Edit(JVirtualMachine* vm, const Place& place, const std::string& text);
 
 }  // namespace zjdwp::host

@@ -47,7 +47,7 @@ std::string ProgramFolder();
 // The file of the program `name` in the folder, as the system names it (folder/name; on Windows
 // folder\name.exe).
 std::string ProgramFile(const std::string& folder, const std::string& name);
-// Whether the file exists and may be run.
+// Whether the file exists, is a file (not a folder) and may be run.
 bool IsExecutable(const std::string& path);
 // Whether standard input is a terminal.
 bool InputIsTerminal();
