@@ -110,22 +110,28 @@ EditFailure Edit(JVirtualMachine* vm, const Place& place, const std::string& giv
         const bool textKind = IsTextKind(zemlo->ValueKind());
         const bool null = EqualsFolded(stored, "NULL");
         if (textKind && !IsQuoted(stored) && !null) stored = "\"" + stored + "\"";
-        wchar_t* name = nullptr;
-        const std::string type = zemlo->ValueTypeName(&name) == JResult::SUCCESS ? TakeText(name) : declared;
+        // The type's name with its attributes, asked only for a refusal's sentence.
+        const auto typeName = [&] {
+            wchar_t* name = nullptr;
+            return zemlo->ValueTypeName(&name) == JResult::SUCCESS ? TakeText(name) : declared;
+        };
+        // What the kind and the declaration allow is said here, not left to the debuggee. Whether the
+        // value may be null is what the library reads for a NULL anyway.
+        const bool empty = textKind && stored == "\"\"";
         bool mayBeNull = true;
-        const bool nullKnown = zemlo->CanBeNull(&mayBeNull) == JResult::SUCCESS;
-        // What the kind and the declaration allow is said here, not left to the debuggee.
-        if ((textKind && stored == "\"\"") || (null && nullKnown && !mayBeNull)) {
+        const bool nullKnown = (null || empty) && zemlo->CanBeNull(&mayBeNull) == JResult::SUCCESS;
+        if (empty || (null && nullKnown && !mayBeNull)) {
             EditFailure failure =
-                Failed(null ? EditFailure::Why::NotNull : EditFailure::Why::EmptyText, 0, stored, type);
+                Failed(null ? EditFailure::Why::NotNull : EditFailure::Why::EmptyText, 0, stored, typeName());
             failure.mayBeNull = mayBeNull;
             return failure;
         }
         // An empty text is no value of any other kind either.
         if (!textKind && stored == "\"\"")
-            return Failed(EditFailure::Why::NotAValue, JDWPError::INVALID_STRING, stored, type);
+            return Failed(EditFailure::Why::NotAValue, JDWPError::INVALID_STRING, stored, typeName());
         const int32_t result = zemlo->SetValue(Wide(stored).c_str());
         if (result == JResult::SUCCESS) return {};
+        const std::string type = typeName();
         // The library refuses text that is no value of the kind, the debuggee a value that does not fit.
         const bool notAValue = result == JDWPError::INVALID_STRING || result == JDWPError::ILLEGAL_ARGUMENT;
         return Failed(notAValue ? EditFailure::Why::NotAValue : EditFailure::Why::Refused, result, stored,
