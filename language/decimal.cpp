@@ -1,6 +1,7 @@
 #include "language/decimal.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace zemlo {
@@ -267,10 +268,14 @@ std::optional<int64_t> Decimal::ToInteger() const {
     if (!IsIntegral()) return std::nullopt;
     if (IsZero()) return 0;
     if (Magnitude() > 18) return std::nullopt;
-    int64_t value = 0;
-    for (char c : m_digits) value = value * 10 + (c - '0');
-    for (int64_t i = 0; i < m_exponent; ++i) value *= 10;
-    return m_negative ? -value : value;
+    // Nineteen digits fit an unsigned 64-bit word, not always a signed one: the bound is checked there.
+    uint64_t magnitude = 0;
+    for (char c : m_digits) magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
+    for (int64_t i = 0; i < m_exponent; ++i) magnitude *= 10;
+    const uint64_t largest = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    if (magnitude > largest + (m_negative ? 1 : 0)) return std::nullopt;
+    if (!m_negative) return static_cast<int64_t>(magnitude);
+    return magnitude == largest + 1 ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
 }
 
 }  // namespace zemlo

@@ -2,9 +2,12 @@
 // significant digits fitted to NUMBER's 38, each rounded half away from zero.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "language/debuggee_expression.h"
+#include "language/decimal.h"
 
 namespace zemlo::test {
 namespace {
@@ -53,6 +56,35 @@ TEST_P(DecimalArithmetic, IsExactAndRoundsHalfAwayFromZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OfNumbers, DecimalArithmetic, ::testing::ValuesIn(kArithmetic));
+
+// A NUMBER taken as a 64-bit integer (an argument of substr, a KIV_INTEGER): the edges of the word, and just
+// past them, where nineteen digits no longer fit.
+struct IntegerCase {
+    const char* text;
+    std::optional<int64_t> integer;
+};
+
+const IntegerCase kIntegers[] = {
+    {"9223372036854775807", INT64_MAX},
+    {"-9223372036854775808", INT64_MIN},
+    {"9223372036854775808", std::nullopt},
+    {"-9223372036854775809", std::nullopt},
+    {"9777777777777777769", std::nullopt},
+    {"-9999999999999999999", std::nullopt},
+    {"92233720368547758E2", 9223372036854775800},
+    {"92233720368547759E2", std::nullopt},
+    {"12E3", 12000},
+    {"0", 0},
+    {"1.5", std::nullopt},
+};
+
+TEST(DecimalInteger, FitsTheWordOrIsRefused) {
+    for (const IntegerCase& c : kIntegers) {
+        const auto decimal = Decimal::Parse(c.text);
+        ASSERT_TRUE(decimal) << c.text;
+        EXPECT_EQ(decimal->ToInteger(), c.integer) << c.text;
+    }
+}
 
 }  // namespace
 }  // namespace zemlo::test
