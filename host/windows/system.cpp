@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <cctype>
+
 #include <zjdwp/host/system.h>
 
 #include "host/windows/wide_text.h"
@@ -47,12 +49,18 @@ std::string ProgramFile(const std::string& folder, const std::string& name) {
 }
 
 bool IsExecutable(const std::string& path) {
-    // Windows runs a program named without its extension as the .exe of that name.
-    for (const std::string& candidate : {path, path + ".exe"}) {
+    // Windows runs a file by its extension, and one named without it as the .exe of that name.
+    const auto runnable = [](const std::string& candidate) {
+        const size_t dot = candidate.find_last_of('.');
+        if (dot == std::string::npos || candidate.find_first_of("\\/", dot) != std::string::npos)
+            return false;
+        std::string extension = candidate.substr(dot);
+        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (extension != ".exe" && extension != ".com") return false;
         const DWORD attributes = ::GetFileAttributesW(Widened(candidate).c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
-    }
-    return false;
+        return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    };
+    return runnable(path) || runnable(path + ".exe");
 }
 
 bool InputIsTerminal() {

@@ -80,7 +80,7 @@ TEST(ZdbCases, TheDemoRunsTheCommandsOfBatchInPlaceOfItsOwn) {
     ScratchFolder folder;
     const std::string script = folder.File("demo.zdb");
     WriteFile(script, "break APP.TAX_ON\ncontinue\nprint amount\n");
-    ZdbRun zdb({"--demo", "--zsim", ZSIM_PROGRAM, "--batch", script}, "units\n");
+    ZdbRun zdb({"--demo", "--zsim", ZsimForZdb(), "--batch", script}, "units\n");
     ASSERT_TRUE(zdb.Started());
     EXPECT_EQ(zdb.Exit(), 0) << zdb.Output();
     EXPECT_TRUE(InOrder(zdb.Output(), {"(zdb) break APP.TAX_ON\n", "Breakpoint 1, APP.TAX_ON, line 2\n",
