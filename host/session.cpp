@@ -271,12 +271,25 @@ int32_t Session::SuspendAll(int64_t* thread) {
 }
 
 void Session::ClearSteps() {
-    std::map<int64_t, JStepRequest*> steps;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        steps.swap(m_steps);
+    DeleteSteps(TakeSteps(0, true));
+}
+
+std::vector<JStepRequest*> Session::TakeSteps(int64_t thread, bool all) {
+    std::vector<JStepRequest*> taken;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto it = m_steps.begin(); it != m_steps.end();) {
+        if (!all && it->first != thread) {
+            ++it;
+            continue;
+        }
+        taken.push_back(it->second);
+        it = m_steps.erase(it);
     }
-    for (const auto& [thread, request] : steps) Vm()->m_eventRequestManager->DeleteEventRequest(request);
+    return taken;
+}
+
+void Session::DeleteSteps(const std::vector<JStepRequest*>& steps) {
+    for (JStepRequest* request : steps) Vm()->m_eventRequestManager->DeleteEventRequest(request);
 }
 
 int32_t Session::Step(int64_t thread, int32_t depth) {
@@ -284,20 +297,7 @@ int32_t Session::Step(int64_t thread, int32_t depth) {
     if (!mirror) return JDWPError::INVALID_THREAD;
     JEventRequestManager* manager = Vm()->m_eventRequestManager;
     // One step a thread; where a stop stands for the whole debuggee, one step in all.
-    if (m_options.suspendPolicy == JSuspendPolicy::ALL) {
-        ClearSteps();
-    } else {
-        JStepRequest* earlier = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            const auto found = m_steps.find(thread);
-            if (found != m_steps.end()) {
-                earlier = found->second;
-                m_steps.erase(found);
-            }
-        }
-        if (earlier) manager->DeleteEventRequest(earlier);
-    }
+    DeleteSteps(TakeSteps(thread, m_options.suspendPolicy == JSuspendPolicy::ALL));
     JStepRequest* request = nullptr;
     int32_t result = manager->CreateStepRequest(mirror.get(), JStepSize::LINE, depth, &request);
     if (result != JResult::SUCCESS) return result;

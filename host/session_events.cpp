@@ -183,17 +183,10 @@ bool Session::HandleSet(OwnedEventSet set) {
         return !ended;
     }
     stop.allStopped = set->SuspendPolicy() == JSuspendPolicy::ALL;
-    // A stop ends the steps under way: the stopping thread's, or every one where a stop stands for all.
-    if (stop.allStopped) {
-        ClearSteps();
-    } else {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const auto step = m_steps.find(stop.thread);
-        if (step != m_steps.end()) {
-            Vm()->m_eventRequestManager->DeleteEventRequest(step->second);
-            m_steps.erase(step);
-        }
-    }
+    // A stop ends the steps under way: the stopping thread's, or every one where a stop stands for all. They
+    // are taken now and deleted once the stop is told: a step fires once, and the person need not wait for
+    // the debuggee to forget it.
+    const std::vector<JStepRequest*> finished = TakeSteps(stop.thread, stop.allStopped);
     CatchUpOutput();
     bool standing = false;
     {
@@ -204,11 +197,13 @@ bool Session::HandleSet(OwnedEventSet set) {
         // Another thread got there while the debuggee stood already: told, and its suspension let go.
         stop.held = false;
         m_listener.OnStop(stop);
+        DeleteSteps(finished);
         set->Resume();
         return !ended;
     }
     Keep(stop.thread, std::move(set), stop, false);
     m_listener.OnStop(stop);
+    DeleteSteps(finished);
     return !ended;
 }
 

@@ -93,6 +93,18 @@ std::string UnitKindOf(const std::string& signature) {
     return UnitKindOf(Wide(signature).c_str());
 }
 
+std::wstring KindSignature(uint8_t kind) {
+    switch (kind) {
+#define ZJDWP_KIND_SIGNATURE(kind, value, stem, name, ...) \
+    case value:                                            \
+        return ZJDWP_BUILTIN_SIGNATURE(name);
+        ZJDWP_BUILTIN_KINDS(ZJDWP_KIND_SIGNATURE)
+#undef ZJDWP_KIND_SIGNATURE
+        default:
+            return L"";
+    }
+}
+
 bool IsZemloSignature(const wchar_t* signature) {
     return signature && signature[0] == L'L' && signature[1] == L'$';
 }

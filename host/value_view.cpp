@@ -188,12 +188,14 @@ std::shared_ptr<Value> Value::Of(Owned<JValue> given, const std::wstring& declar
 }
 
 void Value::ReadZemlo(JZemloValue& zemlo) {
-    wchar_t* name = nullptr;
-    if (zemlo.ValueTypeName(&name) == JResult::SUCCESS) m_zemloType = TakeText(name);
-    m_ownSignature = SignatureOf(zemlo);
+    // The text first: it brings the attributes the type name shows in the same exchange.
     wchar_t* text = nullptr;
     const bool textKind = IsTextKind(zemlo.ValueKind());
     const int32_t result = textKind ? zemlo.GetWholeValue(&text) : zemlo.GetValue(&text);
+    wchar_t* name = nullptr;
+    if (zemlo.ValueTypeName(&name) == JResult::SUCCESS) m_zemloType = TakeText(name);
+    // The kind's pseudo-class, which the value was made for: nothing to ask the debuggee.
+    m_ownSignature = KindSignature(zemlo.ValueKind());
     if (result == JResult::VALUE_NOT_INITIALIZED) {
         m_text = "NULL";
         m_kind = Kind::Zemlo;

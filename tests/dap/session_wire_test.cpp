@@ -2,6 +2,7 @@
 // in the bytes the debuggee receives, its answers in the messages the editor receives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +12,8 @@
 
 #include "tests/support/byte_builder.h"
 #include "tests/support/fake_debuggee.h"
+#include "tests/support/fake_methods.h"
+#include "tests/values/zemlo_value_debuggee.h"
 #include "tools/dap/session.h"
 
 namespace zdap {
@@ -20,12 +23,14 @@ using zjdwp::test::Answer;
 using zjdwp::test::ByteBuilder;
 using zjdwp::test::ByteReader;
 using zjdwp::test::FakeDebuggee;
+using zjdwp::test::IntReply;
+using zjdwp::test::PseudoObjects;
 using zjdwp::test::RecordedCommand;
 
 constexpr auto kBound = std::chrono::seconds(10);
 
-constexpr uint8_t kVirtualMachine = 1, kReferenceType = 2, kMethod = 6, kThreadReference = 11,
-                  kEventRequest = 15;
+constexpr uint8_t kVirtualMachine = 1, kReferenceType = 2, kMethod = 6, kObjectReference = 9,
+                  kStringReference = 10, kThreadReference = 11, kEventRequest = 15, kStackFrame = 16;
 constexpr uint64_t kCalcType = 0x100, kLateType = 0x300, kRoutine = 0x200, kThread = 0x77;
 
 // Discards the framed bytes: the recording messenger keeps the messages themselves.
@@ -45,6 +50,7 @@ class RecordingMessenger : public Messenger {
         return true;
     }
     bool Send(const Event& event) override {
+        if (onEvent) onEvent(event);
         std::lock_guard<std::mutex> hold(m_mutex);
         m_events.push_back(event);
         m_changed.notify_all();
@@ -55,16 +61,22 @@ class RecordingMessenger : public Messenger {
         return m_responses.back();
     }
     // The first event of that name, waited for within the bound.
-    std::optional<Event> Await(const std::string& name) {
+    std::optional<Event> Await(const std::string& name) { return AwaitNth(name, 1); }
+    // The n-th event of that name (from 1), waited for within the bound.
+    std::optional<Event> AwaitNth(const std::string& name, size_t n) {
         std::unique_lock<std::mutex> hold(m_mutex);
         std::optional<Event> found;
         m_changed.wait_for(hold, kBound, [&] {
+            size_t seen = 0;
             for (const Event& event : m_events)
-                if (event.event == name) found = event;
+                if (event.event == name && ++seen == n) found = event;
             return found.has_value();
         });
         return found;
     }
+
+    // Called with each event as it is sent, before it is kept.
+    std::function<void(const Event&)> onEvent;
 
   private:
     NoSink m_sink;
@@ -219,6 +231,106 @@ TEST_F(SessionOnTheWire, APendingBreakpointTakesEffectWhenItsUnitIsPrepared) {
     }
     EXPECT_LT(set, resume);
     EXPECT_EQ(ByteReader(commands[resume].data).ObjectID(), kThread);
+}
+
+// The editor's step: a stop is told before the step that made it is cleared, and the stop's locals are read
+// one exchange of the pseudo-object and one of its string a value, the attributes its type name shows with
+// "_value", its class never asked.
+TEST_F(SessionOnTheWire, AStepIsToldBeforeItsRequestGoesAndEachLocalIsReadInOneExchange) {
+    constexpr uint64_t kFrame = 0x4400;
+    PseudoObjects objects(fake);
+    const uint64_t total = objects.Add(JTypeEnum::NUMBER, "12.5");
+    objects.Reply(total, "_precision", IntReply(10));
+    objects.Reply(total, "_scale", IntReply(2));
+    const uint64_t label = objects.Add(JTypeEnum::VARCHAR2, "order 42");
+    objects.Reply(label, "_maxLength", IntReply(30));
+    zjdwp::test::AnswerByMethod(
+        fake, JMethod::Cmd_VariableTable,
+        {{kRoutine, zjdwp::test::Always(zjdwp::test::VariableTableReply(
+                        0, {{0, "TOTAL", 10, 0}, {0, "LABEL", 10, 1, "L$Ruvano/Builtin/VARCHAR2;"}}))}});
+    fake.On(kThreadReference, JThreadReference::Cmd_Frames, [](const RecordedCommand&) {
+        return Answer::Ok(
+            ByteBuilder().I32(1).FrameID(kFrame).Location(JTypeTag::CLASS, kCalcType, kRoutine, 4));
+    });
+    fake.On(kStackFrame, JStackFrame::Cmd_GetValues, [total, label](const RecordedCommand&) {
+        return Answer::Ok(
+            ByteBuilder().I32(2).U8(JTag::OBJECT).ObjectID(total).U8(JTag::OBJECT).ObjectID(label));
+    });
+    // Each request is numbered by the fake in the order of the Sets.
+    const auto nextRequest = [this] {
+        int32_t sets = 0;
+        for (const RecordedCommand& command : fake.Commands())
+            sets += command.commandSet == kEventRequest && command.command == JEventRequest::Cmd_Set;
+        return sets;
+    };
+    const auto stopAt = [this](uint8_t kind, int32_t request, int64_t index) {
+        ByteBuilder set;
+        set.U8(JSuspendPolicy::EVENT_THREAD).I32(1).U8(kind).I32(request).ObjectID(kThread);
+        set.Location(JTypeTag::CLASS, kCalcType, kRoutine, index);
+        return fake.SendEvent(set);
+    };
+    ASSERT_TRUE(
+        Ask("setBreakpoints", {{"source", {{"sourceReference", 1}}}, {"breakpoints", {{{"line", 3}}}}})
+            .success);
+    ASSERT_TRUE(stopAt(JEventKind::BREAKPOINT, nextRequest(), 0));
+    const std::optional<Event> hit = messenger.Await("stopped");
+    ASSERT_TRUE(hit);
+    const int64_t thread = hit->body.at("threadId");
+
+    std::atomic<size_t> clearsAtStop{0};
+    messenger.onEvent = [&](const Event& event) {
+        if (event.event == "stopped") clearsAtStop = fake.CountOf(kEventRequest, JEventRequest::Cmd_Clear);
+    };
+    ASSERT_TRUE(Ask("next", {{"threadId", thread}}).success) << messenger.Last().message;
+    const int32_t step = nextRequest();
+    ASSERT_TRUE(stopAt(JEventKind::SINGLE_STEP, step, 4));
+    const std::optional<Event> stepped = messenger.AwaitNth("stopped", 2);
+    ASSERT_TRUE(stepped);
+    EXPECT_EQ(stepped->body.at("reason"), "step");
+    EXPECT_EQ(clearsAtStop, 0u) << "the step was cleared before its stop was told";
+    ASSERT_TRUE(fake.WaitForCommand(kEventRequest, JEventRequest::Cmd_Clear));
+    const std::vector<RecordedCommand> all = fake.Commands();
+    const auto clear = std::find_if(all.begin(), all.end(), [](const RecordedCommand& command) {
+        return command.commandSet == kEventRequest && command.command == JEventRequest::Cmd_Clear;
+    });
+    EXPECT_EQ(clear->data, ByteBuilder().U8(JEventKind::SINGLE_STEP).I32(step).Bytes());
+
+    const Response frames = Ask("stackTrace", {{"threadId", thread}});
+    ASSERT_TRUE(frames.success) << frames.message;
+    const Response scopes = Ask("scopes", {{"frameId", frames.body.at("stackFrames")[0].at("id")}});
+    ASSERT_TRUE(scopes.success) << scopes.message;
+    const size_t before = fake.Commands().size();
+    const Response locals =
+        Ask("variables", {{"variablesReference", scopes.body.at("scopes")[0].at("variablesReference")}});
+    ASSERT_TRUE(locals.success) << locals.message;
+    ASSERT_EQ(locals.body.at("variables").size(), 2u);
+    EXPECT_EQ(locals.body.at("variables")[0].at("value"), "12.5");
+    EXPECT_EQ(locals.body.at("variables")[0].at("type"), "NUMBER(10, 2)");
+    EXPECT_EQ(locals.body.at("variables")[1].at("value"), "\"order 42\"");
+    EXPECT_EQ(locals.body.at("variables")[1].at("type"), "VARCHAR2(30)");
+    std::vector<std::vector<uint8_t>> asked;  // each pseudo-object's GetValues: the object and its fields
+    size_t strings = 0, classes = 0;
+    const std::vector<RecordedCommand> sent = fake.Commands();
+    for (size_t i = before; i < sent.size(); ++i) {
+        if (sent[i].commandSet == kObjectReference && sent[i].command == JObjectReference::Cmd_GetValues)
+            asked.push_back(sent[i].data);
+        strings += sent[i].commandSet == kStringReference;
+        classes +=
+            sent[i].commandSet == kObjectReference && sent[i].command == JObjectReference::Cmd_ReferenceType;
+    }
+    const auto fields = [](uint64_t object, std::initializer_list<uint64_t> ids) {
+        ByteBuilder bytes;
+        bytes.ObjectID(object).I32(static_cast<int32_t>(ids.size()));
+        for (uint64_t id : ids) bytes.FieldID(id);
+        return bytes.Bytes();
+    };
+    const auto number = [](const char* name) { return PseudoObjects::FieldID(JTypeEnum::NUMBER, name); };
+    const auto text = [](const char* name) { return PseudoObjects::FieldID(JTypeEnum::VARCHAR2, name); };
+    EXPECT_EQ(asked, (std::vector<std::vector<uint8_t>>{
+                         fields(total, {number("_value"), number("_precision"), number("_scale")}),
+                         fields(label, {text("_value"), text("_maxLength")})}));
+    EXPECT_EQ(strings, 2u);
+    EXPECT_EQ(classes, 0u);
 }
 
 TEST_F(SessionOnTheWire, ExceptionFiltersAskForExceptionsRaisedInTheUnits) {

@@ -204,6 +204,9 @@ class Session {
     WatchHit DescribeWatch(JFieldEvent& event);
     void Keep(int64_t thread, OwnedEventSet set, std::optional<Stop> stop, bool start);
     int32_t ReleaseHold(Hold& hold, int64_t thread);
+    // The step requests of the thread, or of every thread, taken out of the session; then deleted.
+    std::vector<JStepRequest*> TakeSteps(int64_t thread, bool all);
+    void DeleteSteps(const std::vector<JStepRequest*>& steps);
     void ForgetFrames(int64_t thread, bool all);
     void CatchUpOutput();
     void Ended(bool byItself);

@@ -2,6 +2,7 @@
 // variables, the kind of a Zemlo unit.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace zjdwp::host {
@@ -18,6 +19,9 @@ std::string UnitKindOf(const std::string& signature);
 // A Zemlo unit's name with its owner's: APP.INVOICE.LINE for the local unit LINE of APP.INVOICE, the display
 // name for any other unit; empty for a signature that is no unit's.
 std::string UnitPathOf(const wchar_t* signature);
+// The signature of a built-in kind's pseudo-class (L$Ruvano/Builtin/NUMBER;) by its value kind (JTypeEnum);
+// empty for a kind that is none of them.
+std::wstring KindSignature(uint8_t kind);
 // Whether the signature is one of the debuggee's own (L$Ruvano/...), whose names the library knows.
 bool IsZemloSignature(const wchar_t* signature);
 
