@@ -94,9 +94,13 @@ void ReplyTable::Expect(int32_t id, Slot* slot, bool readsItself) {
         Watch(false);
         return;
     }
+    // A host thread waiting for an event set that reads meanwhile would wake for this reply only to wake this
+    // thread: it is called out, and this command reads its reply itself. Relaxed: a holder read wrongly
+    // costs a hand-off at most, as the role is handed to the heir by whoever lets go of it.
+    const bool callOut = readsItself || (m_role.load(std::memory_order_relaxed) & kHolder) == kEventWaiter;
     Slot* none = nullptr;
     // release: the slot's id and word are set before a holder that takes it as heir touches it.
-    if (!readsItself ||
+    if (!callOut ||
         !m_heir.compare_exchange_strong(none, slot, std::memory_order_release, std::memory_order_relaxed))
         return;
     slot->m_heir = true;

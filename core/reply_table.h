@@ -9,10 +9,11 @@
 // (it reads until its own reply is in, filing the others' on the way), the receiver thread when bytes arrive
 // and nobody reads, or a host thread waiting for an event set. A command that finds another thread reading
 // sleeps until that thread files its reply; it does not take the role later, so the role does not pass from
-// one waiting command to another and the thread reading stops for nobody but itself. The one exception is a
-// command whose reply is taken apart as it arrives (a class listing): it is the heir of the role, which the
-// thread holding it hands it directly when it lets go, so that the command reads the rest of its reply
-// itself.
+// one waiting command to another and the thread reading stops for nobody but itself. Two exceptions: a
+// command whose reply is taken apart as it arrives (a class listing), and any command that finds a host
+// thread waiting for events reading (which would otherwise wake for the reply only to wake the command). It
+// is the heir of the role, which the thread holding it hands it directly when it lets go (an event waiter is
+// called out first), so that the command reads its reply itself.
 #pragma once
 
 #include <atomic>
@@ -69,8 +70,9 @@ class ReplyTable {
     // is filed, so a peer cannot answer a command before it is sent, nor fill the table with replies nobody
     // waits for. When nobody reads, the command takes the reading role here and keeps it until its reply is
     // in (or Withdraw). A command that `readsItself` (its reply is taken apart as it arrives) and finds
-    // another thread reading becomes the heir of the role when no other command is: an event waiter holding
-    // it is called out, and whoever holds it hands it over when it lets go.
+    // another thread reading, or any command that finds an event waiter reading, becomes the heir of the role
+    // when no other command is: an event waiter holding it is called out, and whoever holds it hands it over
+    // when it lets go.
     void Expect(int32_t id, Slot* slot, bool readsItself = false);
     // Takes the expectation back (the packet never went out).
     void Withdraw(Slot* slot);

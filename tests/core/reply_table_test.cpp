@@ -178,6 +178,35 @@ TEST(ReplyTable, ACommandThatReadsItsReplyItselfIsHandedTheRole) {
     EXPECT_EQ(table.Size(), 0u);
 }
 
+// A command that finds a host thread waiting for events reading calls it out and, once that thread lets go,
+// reads its own reply: the waiter does not read it for the command only to wake it.
+TEST(ReplyTable, ACommandCallsOutAnEventWaiterAndReadsItsOwnReply) {
+    ReplyTable table;
+    std::atomic<bool> connected{true};
+    ASSERT_TRUE(table.TryBeginEventReading());
+    ReplyTable::Slot slot;
+    table.Expect(5, &slot);
+    std::atomic<int> reads{0};
+    auto waited = std::async(std::launch::async, [&] {
+        std::unique_ptr<JDWPMessage> reply;
+        const int32_t result = table.Wait(&slot, connected, &reply, [&](bool) {
+            ++reads;
+            table.File(ReplyTo(5));
+            return true;
+        });
+        return reply ? reply->id : -result;
+    });
+    table.EndEventReading();  // what the waiter does once called out
+    const bool ready = waited.wait_for(kBound) == std::future_status::ready;
+    if (!ready) table.File(ReplyTo(5));  // nobody reads for it: the test fails instead of hanging
+    EXPECT_TRUE(ready) << "the command was not handed the role";
+    EXPECT_EQ(waited.get(), 5);
+    EXPECT_EQ(reads, 1);
+    EXPECT_TRUE(table.TryBeginReading()) << "the command let the role go";
+    table.EndReading();
+    EXPECT_EQ(table.Size(), 0u);
+}
+
 // An event waiter called out before it takes the role does not take it that time; one that holds it keeps
 // the receiver out, and calls while it reads do not keep a later waiter from reading.
 TEST(ReplyTable, AnEventWaiterCalledOutFirstDoesNotRead) {
