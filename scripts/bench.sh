@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the workload benchmarks: zjdwp beside JDI and beside a raw single-threaded client, against JVM
-# debuggees. Installs what is missing (a JDK, Google Benchmark, gnuplot: scripts/setup.sh bench), builds what
+# debuggees, and the editor's step: zjdwp-dap on zsim driven by a DAP client, beside the library alone. Installs what is missing (a JDK, Google Benchmark, gnuplot: scripts/setup.sh bench), builds what
 # it needs in build-bench/ (Release), and writes docs/benchmarks.md (the machine's state, tables with CPU time
 # and spread, date, machine) and docs/benchmarks.png (latency by percentile).
 #   BENCH_ROUNDS  timed rounds, the clients in a different order each round (default 5)
@@ -17,7 +17,7 @@ scale=${BENCH_SCALE:-1}
 dir=build-bench
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DZJDWP_WERROR=ON -DZJDWP_TESTS=OFF >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target zjdwp_bench_zjdwp zjdwp_bench_floor zjdwp_bench_machine \
-    zjdwp_bench_runner zjdwp_bench_classes
+    zjdwp_bench_runner zjdwp_bench_classes zjdwp_bench_dap zjdwp-dap zsim
 
 bin=$dir/bench/macro
 out=$dir/results
@@ -30,7 +30,9 @@ pin=()
 [ -z "${BENCH_CPUS:-}" ] || pin=(taskset -c "$BENCH_CPUS")
 "${pin[@]}" "$bin/zjdwp_bench_runner" --java "$java" --fixture "$bin/classes" --jdi "$bin/classes" --jdi-lib "$bin" \
     --zjdwp "$bin/zjdwp_bench_zjdwp" --floor "$bin/zjdwp_bench_floor" --probe "$bin/zjdwp_bench_machine" \
-    --source tests/jvm/fixture/BenchServer.java --out "$out" --rounds "$rounds" --scale "$scale" || status=$?
+    --source tests/jvm/fixture/BenchServer.java --dap "$dir/tools/dap/zjdwp-dap" --zsim "$dir/tools/zsim/zsim" \
+    --dap-client "$bin/zjdwp_bench_dap" --steps "$PWD/bench/macro/steps.zem" \
+    --out "$out" --rounds "$rounds" --scale "$scale" || status=$?
 if [ ! -f "$out/results.md" ]; then
     echo "the runner wrote no results (status $status)" >&2
     [ "$status" -ne 0 ] || status=1

@@ -6,7 +6,8 @@
 #            -posix thread variants), the GoogleTest sources they build the tests with, Wine with its 32-bit
 #            and 64-bit parts; a JDK and GoogleTest for the JVM tests' launcher on this side; clang, which
 #            lists the interface's static members for the hosts built by the README's recipe and the DLL check
-#   bench    the benchmarks (scripts/bench.sh): a JDK, Google Benchmark, gnuplot
+#   bench    the benchmarks (scripts/bench.sh): a JDK, Google Benchmark, nlohmann-json (the editor's step
+#            drives the debug adapter), gnuplot
 #   tests    everything scripts/test.sh runs (the default): all of the above but gnuplot, GoogleTest and
 #            GoogleMock, clang with its fuzzer runtime, clang-format, tmux and valgrind (zdb's terminal
 #            tests) and Lua (the README's nvim-dap configuration)
@@ -84,6 +85,7 @@ bench() {
     compiler
     jdk
     file_or /usr/include/benchmark/benchmark.h libbenchmark-dev
+    file_or /usr/include/nlohmann/json.hpp nlohmann-json3-dev
     command_or gnuplot gnuplot-nox
 }
 tests() {

@@ -32,20 +32,25 @@ std::vector<std::string> ClientArgv(const Options& options, const std::string& c
 
 RunResult RunClient(const Options& options, const std::string& client, uint16_t port, const std::string& work,
                     int64_t warmup, int64_t count, int32_t line) {
-    RunResult result;
     const std::string out = options.out + "/client";
-    for (const char* file : {".windows", ".report", ".display"}) std::remove((out + file).c_str());
     const std::vector<std::string> tail = {
         std::to_string(port), work, std::to_string(warmup), std::to_string(count), std::to_string(line), out};
+    return RunProgram(ClientArgv(options, client, tail), out, "the " + client + " client", work);
+}
+
+RunResult RunProgram(const std::vector<std::string>& argv, const std::string& out, const std::string& who,
+                     const std::string& work) {
+    RunResult result;
+    for (const char* file : {".windows", ".report", ".display"}) std::remove((out + file).c_str());
     std::string error;
-    auto process = platform::Process::Start(ClientArgv(options, client, tail), &error);
+    auto process = platform::Process::Start(argv, &error);
     if (!process) {
-        std::fprintf(stderr, "cannot start the %s client: %s\n", client.c_str(), error.c_str());
+        std::fprintf(stderr, "cannot start %s: %s\n", who.c_str(), error.c_str());
         return result;
     }
     const auto status = process->WaitFor(kClientLimit);
     if (!status || status->signalled || status->code != 0) {
-        std::fprintf(stderr, "the %s client failed the %s workload\n", client.c_str(), work.c_str());
+        std::fprintf(stderr, "%s failed the %s workload\n", who.c_str(), work.c_str());
         return result;
     }
     std::ifstream windows(out + ".windows");

@@ -22,6 +22,10 @@ struct RunResult {
 // not start, failed or overran its limit.
 RunResult RunClient(const Options& options, const std::string& client, uint16_t port, const std::string& work,
                     int64_t warmup, int64_t count, int32_t line);
+// Runs a client program given whole (its last argument `out`, where it leaves its files); `who` and `work`
+// say what failed.
+RunResult RunProgram(const std::vector<std::string>& argv, const std::string& out, const std::string& who,
+                     const std::string& work);
 // The runs of several processes as one: their operations together, their CPU time summed (JDI's compiling
 // too), the highest peak resident size.
 RunResult Merge(const std::vector<RunResult>& runs);

@@ -29,6 +29,7 @@ std::string CommandName(CommandKey command) {
         {Command(9, 2), "ObjectReference.GetValues"},
         {Command(10, 1), "StringReference.Value"},
         {Command(11, 1), "ThreadReference.Name"},
+        {Command(11, 3), "ThreadReference.Resume"},
         {Command(11, 6), "ThreadReference.Frames"},
         {Command(11, 7), "ThreadReference.FrameCount"},
         {Command(15, 1), "EventRequest.Set"},

@@ -92,9 +92,10 @@ bool WarmThenTime(const ClientArgs& args, Results* results, Run&& run) {
     return ok;
 }
 
-// A figure of /proc/self/status in kB, such as VmHWM (peak resident size) or VmRSS; -1 when absent.
-inline int64_t StatusKb(const std::string& key) {
-    std::ifstream in("/proc/self/status");
+// A figure of /proc/self/status (of another process: /proc/PID/status) in kB, such as VmHWM (peak resident
+// size) or VmRSS; -1 when absent.
+inline int64_t StatusKb(const std::string& key, int pid = 0) {
+    std::ifstream in(pid ? "/proc/" + std::to_string(pid) + "/status" : std::string("/proc/self/status"));
     std::string line;
     while (std::getline(in, line)) {
         if (line.compare(0, key.size() + 1, key + ":") != 0) continue;

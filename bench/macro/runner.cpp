@@ -18,6 +18,7 @@
 
 #include "bench/macro/client_run.h"
 #include "bench/macro/counting_relay.h"
+#include "bench/macro/editor_step.h"
 #include "bench/macro/figures.h"
 #include "bench/macro/packet_check.h"
 #include "bench/macro/spread.h"
@@ -51,15 +52,6 @@ struct Debuggees {
 
     uint16_t PortOf(const Workload& workload) const { return workload.large ? largePort : port; }
 };
-
-// The line of the stop in the debuggee's source, found by its marker.
-int32_t StopLine(const std::string& source) {
-    std::ifstream in(source);
-    std::string text;
-    for (int32_t line = 1; std::getline(in, text); ++line)
-        if (text.find(kStopMarker) != std::string::npos) return line;
-    return 0;
-}
 
 // A debuggee with its agent listening in server mode, each debugger after the one before; null when it does
 // not report itself ready in time.
@@ -241,7 +233,9 @@ bool Parse(int argc, char** argv, Options* options) {
         {"--jdi", &options->jdiClasses},    {"--jdi-lib", &options->jdiLibrary},
         {"--zjdwp", &options->zjdwpClient}, {"--floor", &options->floorClient},
         {"--probe", &options->probe},       {"--source", &options->source},
-        {"--out", &options->out},
+        {"--out", &options->out},           {"--dap", &options->dap},
+        {"--zsim", &options->zsim},         {"--dap-client", &options->dapClient},
+        {"--steps", &options->stepsModel},
     };
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i], value = argv[i + 1];
@@ -267,12 +261,13 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "usage: %s --java J --fixture DIR --jdi DIR --jdi-lib DIR --zjdwp BIN --floor BIN --probe BIN "
-            "--source BenchServer.java --out DIR [--rounds N] [--scale N]\n",
+            "--source BenchServer.java --dap ADAPTER --zsim ZSIM --dap-client BIN --steps MODEL --out DIR "
+            "[--rounds N] [--scale N]\n",
             argv[0]);
         return 2;
     }
     Debuggees debuggees;
-    debuggees.line = StopLine(options.source);
+    debuggees.line = bench::MarkedLine(options.source, kStopMarker);
     if (debuggees.line == 0) {
         std::fprintf(stderr, "no stop marker in %s\n", options.source.c_str());
         return 1;
@@ -297,6 +292,8 @@ int main(int argc, char** argv) {
     if (!Footprint(options, debuggees, footprint)) return 1;
     debuggee->Kill();
     large->Kill();
+    bench::EditorStepResults step;
+    if (!bench::RunEditorStep(options, &step)) return 1;
     bench::Tables tables;
     bench::WriteTables(options, all, machine, check, &tables);
     std::ostringstream notes, packets;
@@ -323,7 +320,7 @@ int main(int argc, char** argv) {
                "| workload | compiling | of JDI's CPU | batches beyond the warm-up |\n|---|---|---|---|\n"
             << tables.jit.str() << "\n"
             << (notes.str().empty() ? "" : "Notes on the packets:\n\n" + notes.str() + "\n")
-            << "### Peak resident size (VmHWM) of each client process\n\n"
+            << step.table.str() << "### Peak resident size (VmHWM) of each client process\n\n"
             << tables.memory.str() << "\n### zjdwp over time\n\n"
             << footprint.str()
             << "\n### Packets the clients sent for the same work (checked before the timed rounds)\n\n"
@@ -335,12 +332,12 @@ int main(int argc, char** argv) {
             << tables.machine.str() << "\nMedians over the rounds; each ratio is the median of the rounds' "
             << "ratios (lowest and highest round), then the ratio of the medians.\n\n"
             << tables.summary.str() << "\n"
-            << footprint.str();
+            << footprint.str() << step.summary.str();
     std::printf("%s", (tables.machine.str() + "\n" + tables.wall.str() + "\n" + tables.cpu.str() + "\n" +
                        tables.jit.str() + "\n" + footprint.str())
                           .c_str());
     std::fflush(stdout);
-    if (!check.AllSame()) {
+    if (!check.AllSame() || !step.sameWork) {
         // The figures are written all the same, marked, so that the difference can be looked into.
         std::fprintf(stderr, "FAILED: the clients did not send the same packets for every workload\n");
         return 3;

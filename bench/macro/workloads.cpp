@@ -1,6 +1,7 @@
 #include "bench/macro/workloads.h"
 
 #include <algorithm>
+#include <fstream>
 
 namespace bench {
 
@@ -8,6 +9,14 @@ std::string Thousands(int64_t value) {
     std::string digits = std::to_string(value);
     for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
     return digits;
+}
+
+int32_t MarkedLine(const std::string& path, const std::string& marker) {
+    std::ifstream in(path);
+    std::string text;
+    for (int32_t line = 1; std::getline(in, text); ++line)
+        if (text.find(marker) != std::string::npos) return line;
+    return 0;
 }
 
 std::vector<Workload> Workloads(const Options& options) {

@@ -13,6 +13,8 @@ constexpr int64_t kLargeUnits = 100000;  // of the debuggee that is only listed
 
 struct Options {
     std::string java, fixture, jdiClasses, jdiLibrary, zjdwpClient, floorClient, probe, source, out;
+    // The editor's step: the adapter, zsim, the DAP client and the model it steps through.
+    std::string dap, zsim, dapClient, stepsModel;
     int rounds = 5;
     int scale = 1;  // divides every workload's size and the units, for a quick look
 };
@@ -34,6 +36,8 @@ struct Workload {
 
 // "20,000".
 std::string Thousands(int64_t value);
+// The first line of the file that holds the marker (counted from 1); 0 when none does.
+int32_t MarkedLine(const std::string& path, const std::string& marker);
 
 std::vector<Workload> Workloads(const Options& options);
 // The timed operations of a round, and the untimed ones before them, with the sizes divided.

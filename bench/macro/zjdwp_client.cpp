@@ -12,6 +12,7 @@
 
 #include "bench/macro/measure.h"
 #include "bench/macro/zemlo_display.h"
+#include "bench/macro/zjdwp_step.h"
 #include "core/command.h"
 #include "core/packet_reader.h"
 #include "core/utf8.h"
@@ -343,6 +344,7 @@ bool Run(const bench::ClientArgs& args, bench::Results* results) {
     if (args.workload == "stoprefresh") return StopRefresh(*vm, args, results);
     if (args.workload == "eventcycle") return EventCycle(*vm, args, results);
     if (args.workload == "growth") return Growth(*vm, args, results);
+    if (args.workload == "step") return bench::StepCycles(*vm, args, results);
     if (args.workload == "idle") {
         Idle(args, results);
         return true;

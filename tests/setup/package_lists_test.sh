@@ -38,7 +38,7 @@ demo="g++ cmake make libedit-dev"
 editor="$demo nlohmann-json3-dev nodejs npm"
 windows="g++ cmake make libgtest-dev libgmock-dev openjdk-17-jdk-headless g++-mingw-w64-i686-posix"
 windows+=" g++-mingw-w64-x86-64-posix clang googletest wine wine32:i386 wine64"
-bench="g++ cmake make openjdk-17-jdk-headless libbenchmark-dev gnuplot-nox"
+bench="g++ cmake make openjdk-17-jdk-headless libbenchmark-dev nlohmann-json3-dev gnuplot-nox"
 tests="$editor libgtest-dev libgmock-dev openjdk-17-jdk-headless g++-mingw-w64-i686-posix"
 tests+=" g++-mingw-w64-x86-64-posix clang googletest wine wine32:i386 wine64 libbenchmark-dev clang-format"
 tests+=" libclang-rt-14-dev tmux valgrind lua5.4"
@@ -53,7 +53,7 @@ windows|bare|$windows
 bench|bare|$bench
 tests|bare|$tests
 |bare|$tests
-demo bench|bare|$demo openjdk-17-jdk-headless libbenchmark-dev gnuplot-nox
+demo bench|bare|$demo openjdk-17-jdk-headless libbenchmark-dev nlohmann-json3-dev gnuplot-nox
 demo|compiler|cmake make libedit-dev
 demo|demo|
 editor|demo|nlohmann-json3-dev nodejs npm
