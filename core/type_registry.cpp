@@ -181,10 +181,22 @@ bool TypeRegistry::IndexSignaturesLocked() const {
     if (m_unindexed.empty()) return true;
     return Guarded([&] {
                // Room first: the insertions that follow cannot fail.
-               m_bySignature.Reserve(m_unindexed.size());
-               for (JType* type : m_unindexed)
-                   m_bySignature.Insert(SignatureHash(type->m_signature, std::wcslen(type->m_signature)),
-                                        type);
+               const size_t count = m_unindexed.size();
+               m_bySignature.Reserve(count);
+               // Each signature hashed a few ahead of its insertion, so that its slot is in the cache by
+               // then.
+               constexpr size_t kAhead = 16;
+               uint64_t hashes[kAhead];
+               const auto hashOf = [&](size_t at) {
+                   const wchar_t* signature = m_unindexed[at]->m_signature;
+                   hashes[at % kAhead] = SignatureHash(signature, std::wcslen(signature));
+                   m_bySignature.Prefetch(hashes[at % kAhead]);
+               };
+               for (size_t at = 0; at < count && at < kAhead; ++at) hashOf(at);
+               for (size_t at = 0; at < count; ++at) {
+                   m_bySignature.Insert(hashes[at % kAhead], m_unindexed[at]);
+                   if (at + kAhead < count) hashOf(at + kAhead);
+               }
                std::vector<JType*>().swap(m_unindexed);
                return JResult::SUCCESS;
            }) == JResult::SUCCESS;

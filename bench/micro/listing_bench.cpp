@@ -1,8 +1,9 @@
 // The type registry taking a class listing (VirtualMachine.AllClasses) as a JVM debuggee answers it: program
 // units with the classes of the JVM itself among them, reference type IDs counting up as the debuggee hands
 // them out, beside memcpy of the listing's bytes. Each iteration registers the listing into a fresh
-// connection's registry and then disposes the connection, so the mirrors' teardown is counted too. Items are
-// listing entries.
+// connection's registry and then disposes the connection, so the mirrors' teardown is counted too; a second
+// case looks a unit up by its signature in between, which has the registry index the listing's signatures.
+// Items are listing entries.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -57,8 +58,10 @@ JDWPMessage Listing(int64_t units) {
     return packet;
 }
 
-// A fresh connection per iteration: its registry takes the listing, then goes with the connection.
-void Register(benchmark::State& state) {
+// A fresh connection per iteration: its registry takes the listing, then goes with the connection. With
+// `found`, a unit is then looked for by its signature, which puts the listing's signatures into the
+// registry's signature map (a listing registers its entries by ID alone).
+void RegisterThen(benchmark::State& state, bool found) {
     const int64_t units = state.range(0);
     const JDWPMessage listing = Listing(units);
     for (auto _ : state) {
@@ -66,14 +69,28 @@ void Register(benchmark::State& state) {
         JDWPReader in(vm.get(), &listing);
         int32_t count = 0;
         JReferenceTypeList listed(false);
-        if (in.ReadCount(&count) || TypeRegistry::Of(*vm.get()).RegisterListed(in, count, &listed) ||
+        TypeRegistry& registry = TypeRegistry::Of(*vm.get());
+        if (in.ReadCount(&count) || registry.RegisterListed(in, count, &listed) ||
             listed.size() != static_cast<size_t>(units)) {
             state.SkipWithError("the listing was not registered");
+            return;
+        }
+        JType* type = nullptr;
+        if (found && (!registry.FindBySignature(listed[0]->m_signature, &type) || type != listed[0])) {
+            state.SkipWithError("the unit was not found by its signature");
             return;
         }
         benchmark::DoNotOptimize(listed.size());
     }
     SetRates(state, listing.data.size(), units + kForeignClasses);
+}
+
+void Register(benchmark::State& state) {
+    RegisterThen(state, false);
+}
+
+void RegisterAndFind(benchmark::State& state) {
+    RegisterThen(state, true);
 }
 
 void Floor(benchmark::State& state) {
@@ -85,6 +102,9 @@ void Floor(benchmark::State& state) {
 void RegisterAll() {
     for (const int64_t units : {20000, 100000}) {
         benchmark::RegisterBenchmark("listing/registered_and_torn_down", Register)
+            ->Arg(units)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("listing/registered_found_by_signature_and_torn_down", RegisterAndFind)
             ->Arg(units)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("listing/registered_and_torn_down/memcpy", Floor)
