@@ -114,6 +114,7 @@ std::optional<int> Session::End(bool terminate) {
         m_holds.clear();
         m_frames.clear();
         m_steps.clear();
+        m_endedSteps.clear();
     }
     return m_debuggee->AwaitProgramEnd(kProgramEndBound);
 }
@@ -271,7 +272,37 @@ int32_t Session::SuspendAll(int64_t* thread) {
 }
 
 void Session::ClearSteps() {
+    AwaitEndedSteps();
     DeleteSteps(TakeSteps(0, true));
+}
+
+void Session::EndSteps(int64_t thread, bool all) {
+    const std::vector<JStepRequest*> taken = TakeSteps(thread, all);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_endedSteps.insert(m_endedSteps.end(), taken.begin(), taken.end());
+}
+
+void Session::DeleteEndedSteps() {
+    std::vector<JStepRequest*> ended;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_endedSteps.empty()) return;
+        ended.swap(m_endedSteps);
+        ++m_deletingSteps;
+    }
+    DeleteSteps(ended);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_deletingSteps;
+    }
+    m_stepsDeleted.notify_all();
+}
+
+void Session::AwaitEndedSteps() {
+    // The debuggee takes one step request a thread: an ended one must be gone before the next is made.
+    DeleteEndedSteps();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_stepsDeleted.wait(lock, [&] { return m_deletingSteps == 0; });
 }
 
 std::vector<JStepRequest*> Session::TakeSteps(int64_t thread, bool all) {
@@ -297,6 +328,7 @@ int32_t Session::Step(int64_t thread, int32_t depth) {
     if (!mirror) return JDWPError::INVALID_THREAD;
     JEventRequestManager* manager = Vm()->m_eventRequestManager;
     // One step a thread; where a stop stands for the whole debuggee, one step in all.
+    AwaitEndedSteps();
     DeleteSteps(TakeSteps(thread, m_options.suspendPolicy == JSuspendPolicy::ALL));
     JStepRequest* request = nullptr;
     int32_t result = manager->CreateStepRequest(mirror.get(), JStepSize::LINE, depth, &request);

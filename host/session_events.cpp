@@ -185,8 +185,8 @@ bool Session::HandleSet(OwnedEventSet set) {
     stop.allStopped = set->SuspendPolicy() == JSuspendPolicy::ALL;
     // A stop ends the steps under way: the stopping thread's, or every one where a stop stands for all. They
     // are taken now and deleted once the stop is told: a step fires once, and the person need not wait for
-    // the debuggee to forget it.
-    const std::vector<JStepRequest*> finished = TakeSteps(stop.thread, stop.allStopped);
+    // the debuggee to forget it. A step asked for meanwhile deletes them first.
+    EndSteps(stop.thread, stop.allStopped);
     CatchUpOutput();
     bool standing = false;
     {
@@ -197,13 +197,13 @@ bool Session::HandleSet(OwnedEventSet set) {
         // Another thread got there while the debuggee stood already: told, and its suspension let go.
         stop.held = false;
         m_listener.OnStop(stop);
-        DeleteSteps(finished);
+        DeleteEndedSteps();
         set->Resume();
         return !ended;
     }
     Keep(stop.thread, std::move(set), stop, false);
     m_listener.OnStop(stop);
-    DeleteSteps(finished);
+    DeleteEndedSteps();
     return !ended;
 }
 

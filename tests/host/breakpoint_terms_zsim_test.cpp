@@ -133,6 +133,28 @@ TEST_F(HostSessionTest, ALogPointPrintsItsMessageAtTheHitsThatCountAndTheProgram
     EXPECT_EQ(session->Breakpoints().Find(second.number)->hits, 10);
 }
 
+TEST_F(HostSessionTest, AStepAskedForAsSoonAsTheStepBeforeStopsTakesEffect) {
+    ASSERT_NO_FATAL_FAILURE(LaunchZsim(LOOP_MODEL));
+    ASSERT_TRUE(listener.Await("start held"));
+    host::BreakpointWish wish;
+    wish.place = InFile(LOOP_MODEL, 10);  // APP.ADD(i) in the block
+    wish.temporary = true;
+    session->Breakpoints().Add(wish);
+    ASSERT_EQ(session->ReleaseStart(), 0);
+    size_t seen = 0;
+    std::string line;
+    ASSERT_TRUE(listener.AwaitNext(&seen, {"stop "}, &line));
+    // Each step is asked for the moment its stop is told, while the step before may still be being deleted:
+    // the debuggee takes one step request a thread, so the ended one must be gone first.
+    for (int step = 0; step < 12; ++step) {
+        const int64_t thread = listener.LastStop().thread;
+        ASSERT_EQ(session->Step(thread, JStepDepth::STEP_OVER), 0) << "step " << step + 1;
+        ASSERT_EQ(session->Release(thread), 0);
+        ASSERT_TRUE(listener.AwaitNext(&seen, {"stop "}, &line)) << "step " << step + 1;
+        EXPECT_EQ(listener.LastStop().reason, host::Stop::Reason::Step);
+    }
+}
+
 struct RoutineCase {
     const char* routine;
     host::Breakpoint::Status status;  // once the program has run its course

@@ -207,6 +207,11 @@ class Session {
     // The step requests of the thread, or of every thread, taken out of the session; then deleted.
     std::vector<JStepRequest*> TakeSteps(int64_t thread, bool all);
     void DeleteSteps(const std::vector<JStepRequest*>& steps);
+    // The steps a stop ended: set apart, deleted once the stop is told (DeleteEndedSteps), or before a new
+    // step by whoever asks for it (AwaitEndedSteps, which waits for a deletion under way).
+    void EndSteps(int64_t thread, bool all);
+    void DeleteEndedSteps();
+    void AwaitEndedSteps();
     void ForgetFrames(int64_t thread, bool all);
     void CatchUpOutput();
     void Ended(bool byItself);
@@ -227,6 +232,9 @@ class Session {
     std::map<int64_t, Hold> m_holds;
     int m_suspensions = 0;  // VirtualMachine.Suspend calls to undo
     std::map<int64_t, JStepRequest*> m_steps;
+    std::vector<JStepRequest*> m_endedSteps;
+    int m_deletingSteps = 0;
+    std::condition_variable m_stepsDeleted;
     std::map<int64_t, std::vector<Owned<JStackFrame>>> m_frames;
     std::thread m_eventThread;
 };
