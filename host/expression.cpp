@@ -21,21 +21,22 @@ struct Found {
     JField* field = nullptr;
 };
 
-// The kind, attributes and nullability of a Zemlo value, as its attributes tell them.
-zemlo::DeclaredType TypeOfZemlo(const Value& value, JZemloValue& zemlo) {
+// The kind, attributes and nullability of a Zemlo value, as its attributes tell them: only those its kind
+// declares (the text's exchange brought them), and whether it may be null only for a NULL, the one value the
+// answer can change anything for, so that a condition at a hit costs no exchange more than its text.
+zemlo::DeclaredType TypeOfZemlo(const Value& value, JZemloValue& zemlo, bool null) {
     const auto kind = static_cast<zemlo::Kind>(zemlo.ValueKind());
     const zemlo::KindInfo& info = zemlo::InfoOf(kind);
-    std::map<std::string, std::string> attributes;
-    for (const NamedValue& child : value.Children()) attributes[child.name] = child.value->Text();
     std::vector<int64_t> written;
     for (int i = 0; i < info.attributeCount; ++i) {
-        const auto found = attributes.find(info.attributes[i].field);
-        if (found == attributes.end()) break;
-        written.push_back(std::stoll(found->second));
+        const std::optional<std::string> found = value.Attribute(info.attributes[i].field);
+        if (!found) break;
+        written.push_back(std::stoll(*found));
     }
+    const bool canBeNull = !null || value.Attribute("_canBeNull") != "false";
     zemlo::DeclaredType type;
     std::string why;
-    if (!zemlo::DeclaredType::Make(kind, written, attributes["_canBeNull"] != "false", &type, &why))
+    if (!zemlo::DeclaredType::Make(kind, written, canBeNull, &type, &why))
         type = zemlo::DeclaredType::Widest(kind);
     return type;
 }
@@ -44,8 +45,9 @@ zemlo::DeclaredType TypeOfZemlo(const Value& value, JZemloValue& zemlo) {
 bool ToLanguage(const Value& value, zemlo::DeclaredType* type, zemlo::Value* out, zemlo::FileFacts* file) {
     auto* zemlo = dynamic_cast<JZemloValue*>(value.Raw());
     if (zemlo) {
-        *type = TypeOfZemlo(value, *zemlo);
-        if (value.GetKind() != Value::Kind::Zemlo || value.Text() == "NULL") {
+        const bool null = value.GetKind() != Value::Kind::Zemlo || value.Text() == "NULL";
+        *type = TypeOfZemlo(value, *zemlo, null);
+        if (null) {
             *out = zemlo::Value::Null(type->kind);
             return true;
         }

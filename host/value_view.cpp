@@ -258,6 +258,18 @@ std::vector<NamedValue> Value::Children(int64_t start, int64_t count) const {
     }
 }
 
+std::optional<std::string> Value::Attribute(const std::string& field) const {
+    auto* zemlo = dynamic_cast<JZemloValue*>(m_value.get());
+    if (!zemlo) return std::nullopt;
+    for (const AttributeRow& row : AttributeRows(*zemlo)) {
+        if (Utf8(row.name) != field) continue;
+        std::string text;
+        if (row.read(&text) != JResult::SUCCESS) return std::nullopt;
+        return text;
+    }
+    return std::nullopt;
+}
+
 std::vector<NamedValue> Value::Attributes() const {
     std::vector<NamedValue> children;
     auto* zemlo = static_cast<JZemloValue*>(m_value.get());

@@ -2,8 +2,13 @@
 // session against zsim takes them: a loop that calls a procedure ten times, and the demo shop's routines.
 #include <gtest/gtest.h>
 #include <zjdwp/host/expression.h>
+#include <zjdwp/host/trace.h>
 
+#include <filesystem>
+#include <fstream>
 #include <ostream>
+#include <random>
+#include <sstream>
 
 #include "tests/host/host_session.h"
 
@@ -131,6 +136,59 @@ TEST_F(HostSessionTest, ALogPointPrintsItsMessageAtTheHitsThatCountAndTheProgram
     EXPECT_EQ(listener.Count("stop "), 0u) << "a log point never stops";
     EXPECT_EQ(session->Breakpoints().Find(first.number)->hits, 2);
     EXPECT_EQ(session->Breakpoints().Find(second.number)->hits, 10);
+}
+
+// The commands of each breakpoint hit in a packet trace: from its event to the resume that lets it go.
+std::vector<std::vector<std::string>> CommandsOfHits(const std::string& trace) {
+    std::vector<std::vector<std::string>> hits;
+    std::ifstream in(trace);
+    bool inHit = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("<- command") != std::string::npos && line.find("BREAKPOINT") != std::string::npos) {
+            hits.emplace_back();
+            inHit = true;
+            continue;
+        }
+        const size_t sent = line.find("-> command id=");
+        if (!inHit || sent == std::string::npos) continue;
+        std::istringstream words(line.substr(sent + 14));
+        std::string id, name;
+        words >> id >> name;
+        hits.back().push_back(name);
+        if (name == "ThreadReference.Resume") inHit = false;
+    }
+    return hits;
+}
+
+TEST_F(HostSessionTest, AConditionThatNeverHoldsReadsOnlyItsNameAtEachHit) {
+    const std::filesystem::path trace =
+        std::filesystem::temp_directory_path() /
+        ("zjdwp-condition-" + std::to_string(std::random_device{}()) + ".txt");
+    std::string why;
+    ASSERT_TRUE(host::TraceConnections(trace.string(), &why)) << why;
+    LaunchZsim(LOOP_MODEL);
+    host::EndTrace();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(listener.Await("start held"));
+    host::BreakpointWish wish;
+    wish.place = InFile(LOOP_MODEL, kPrintLine);
+    wish.condition = "n < 0";
+    session->Breakpoints().Add(wish);
+    ASSERT_EQ(session->ReleaseStart(), 0);
+    ASSERT_TRUE(listener.Await("program end"));
+    EXPECT_EQ(listener.Count("stop "), 0u);
+    // The connection gone, its trace file is closed (and, on Windows, may be removed).
+    session.reset();
+    const std::vector<std::vector<std::string>> hits = CommandsOfHits(trace.string());
+    std::filesystem::remove(trace);
+    ASSERT_EQ(hits.size(), 10u);
+    // After the first hit, which learns the routine's variables: the frame, the one slot the condition
+    // names, the NUMBER's text with its attributes, the text's string, and the resume; nothing of whether
+    // the value may be null, which only a NULL needs.
+    const std::vector<std::string> each = {"ThreadReference.Frames", "StackFrame.GetValues",
+                                           "ObjectReference.GetValues", "StringReference.Value",
+                                           "ThreadReference.Resume"};
+    for (size_t hit = 1; hit < hits.size(); ++hit) EXPECT_EQ(hits[hit], each) << "hit " << hit + 1;
 }
 
 TEST_F(HostSessionTest, AStepAskedForAsSoonAsTheStepBeforeStopsTakesEffect) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ class Value {
     bool HasChildren() const;
     // Attributes, fields or elements, `count` of them from `start` (0: all); places where they can be set.
     std::vector<NamedValue> Children(int64_t start = 0, int64_t count = 0) const;
+    // One attribute of a Zemlo value by its field's name (_precision, _canBeNull) as text, read alone; empty
+    // when the value is no Zemlo value, its kind lacks the attribute or the debuggee refuses it.
+    std::optional<std::string> Attribute(const std::string& field) const;
     // The library's value, for the front end's own use; null for the null value and attributes.
     JValue* Raw() const { return m_value.get(); }
     std::shared_ptr<JValue> Shared() const { return m_value; }
