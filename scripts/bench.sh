@@ -17,7 +17,7 @@ scale=${BENCH_SCALE:-1}
 dir=build-bench
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DZJDWP_WERROR=ON -DZJDWP_TESTS=OFF >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target zjdwp_bench_zjdwp zjdwp_bench_floor zjdwp_bench_machine \
-    zjdwp_bench_runner zjdwp_bench_classes zjdwp_bench_dap zjdwp-dap zsim
+    zjdwp_bench_runner zjdwp_bench_classes zjdwp_bench_dap zjdwp_bench_host zjdwp-dap zsim
 
 bin=$dir/bench/macro
 out=$dir/results
@@ -31,7 +31,7 @@ pin=()
 "${pin[@]}" "$bin/zjdwp_bench_runner" --java "$java" --fixture "$bin/classes" --jdi "$bin/classes" --jdi-lib "$bin" \
     --zjdwp "$bin/zjdwp_bench_zjdwp" --floor "$bin/zjdwp_bench_floor" --probe "$bin/zjdwp_bench_machine" \
     --source tests/jvm/fixture/BenchServer.java --dap "$dir/tools/dap/zjdwp-dap" --zsim "$dir/tools/zsim/zsim" \
-    --dap-client "$bin/zjdwp_bench_dap" --steps "$PWD/bench/macro/steps.zem" \
+    --dap-client "$bin/zjdwp_bench_dap" --steps "$PWD/bench/macro/steps.zem" --host "$bin/zjdwp_bench_host" \
     --out "$out" --rounds "$rounds" --scale "$scale" || status=$?
 if [ ! -f "$out/results.md" ]; then
     echo "the runner wrote no results (status $status)" >&2

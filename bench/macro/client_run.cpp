@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <sstream>
 
 #include "platform/process.h"
 
@@ -15,6 +17,11 @@ namespace {
 namespace platform = zjdwp::platform;
 
 constexpr auto kClientLimit = std::chrono::minutes(20);
+constexpr auto kListenLimit = std::chrono::seconds(60);
+
+std::string Quote(const std::string& text) {
+    return "'" + text + "'";
+}
 
 std::vector<std::string> ClientArgv(const Options& options, const std::string& client,
                                     const std::vector<std::string>& tail) {
@@ -62,6 +69,31 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& ou
     for (std::string line; std::getline(display, line);) result.display.push_back(line);
     result.ok = true;
     return result;
+}
+
+std::unique_ptr<platform::Process> ListeningZsim(const Options& options, const std::string& model,
+                                                 uint16_t* port) {
+    static constexpr char kListening[] = "zsim: listening on 127.0.0.1:";
+    const std::string log = options.out + "/zsim.log";
+    std::remove(log.c_str());
+    const std::string command = "exec " + Quote(options.zsim) + " --listen 127.0.0.1:0 --model " +
+                                Quote(model) + " > " + Quote(log) + " 2>&1";
+    auto process = platform::Process::Start({"/bin/sh", "-c", command});
+    const auto deadline = std::chrono::steady_clock::now() + kListenLimit;
+    while (process && std::chrono::steady_clock::now() < deadline) {
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        const size_t at = text.str().find(kListening);
+        const size_t end = at == std::string::npos ? at : text.str().find('\n', at);
+        if (end != std::string::npos) {
+            *port = static_cast<uint16_t>(std::atoi(text.str().c_str() + at + sizeof kListening - 1));
+            return process;
+        }
+        if (process->WaitFor(std::chrono::milliseconds(20))) break;
+    }
+    std::fprintf(stderr, "zsim did not listen; see %s\n", log.c_str());
+    return nullptr;
 }
 
 RunResult Merge(const std::vector<RunResult>& runs) {

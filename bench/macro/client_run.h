@@ -3,11 +3,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/macro/measure.h"
 #include "bench/macro/workloads.h"
+#include "platform/process.h"
 
 namespace bench {
 
@@ -26,6 +28,10 @@ RunResult RunClient(const Options& options, const std::string& client, uint16_t 
 // say what failed.
 RunResult RunProgram(const std::vector<std::string>& argv, const std::string& out, const std::string& who,
                      const std::string& work);
+// zsim with the model, waiting at its start for a debugger to attach at the port it chose, in *port; null
+// when it does not listen in time. Its program runs on alone after a debugger disposes: the caller ends it.
+std::unique_ptr<zjdwp::platform::Process> ListeningZsim(const Options& options, const std::string& model,
+                                                        uint16_t* port);
 // The runs of several processes as one: their operations together, their CPU time summed (JDI's compiling
 // too), the highest peak resident size.
 RunResult Merge(const std::vector<RunResult>& runs);

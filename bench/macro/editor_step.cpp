@@ -26,7 +26,6 @@ namespace {
 namespace platform = zjdwp::platform;
 
 constexpr char kStepMarker[] = "# the benchmarks' step";
-constexpr auto kListenLimit = std::chrono::seconds(60);
 constexpr int64_t kCycles = 2000;
 constexpr int64_t kWarmup = 500;
 constexpr int64_t kCheckCycles = 50;
@@ -35,37 +34,6 @@ constexpr int64_t kLeast = 100;
 // The two clients, in the order of the table.
 constexpr char kAdapter[] = "zjdwp-dap";
 constexpr char kLibrary[] = "zjdwp";
-
-std::string Quote(const std::string& text) {
-    return "'" + text + "'";
-}
-
-// zsim with the steps' model, waiting at its start for a debugger to attach at the port it chose, in
-// *port; null when it does not listen in time. Its program runs on alone after a debugger disposes: the
-// caller ends it.
-std::unique_ptr<platform::Process> ListeningZsim(const Options& options, uint16_t* port) {
-    static constexpr char kListening[] = "zsim: listening on 127.0.0.1:";
-    const std::string log = options.out + "/zsim-steps.log";
-    std::remove(log.c_str());
-    const std::string command = "exec " + Quote(options.zsim) + " --listen 127.0.0.1:0 --model " +
-                                Quote(options.stepsModel) + " > " + Quote(log) + " 2>&1";
-    auto process = platform::Process::Start({"/bin/sh", "-c", command});
-    const auto deadline = std::chrono::steady_clock::now() + kListenLimit;
-    while (process && std::chrono::steady_clock::now() < deadline) {
-        std::ifstream in(log);
-        std::stringstream text;
-        text << in.rdbuf();
-        const size_t at = text.str().find(kListening);
-        const size_t end = at == std::string::npos ? at : text.str().find('\n', at);
-        if (end != std::string::npos) {
-            *port = static_cast<uint16_t>(std::atoi(text.str().c_str() + at + sizeof kListening - 1));
-            return process;
-        }
-        if (process->WaitFor(std::chrono::milliseconds(20))) break;
-    }
-    std::fprintf(stderr, "zsim did not listen for the editor's step; see %s\n", log.c_str());
-    return nullptr;
-}
 
 struct Sizes {
     int32_t line = 0;
@@ -93,7 +61,7 @@ RunResult RunAdapter(const Options& options, const Sizes& sizes, uint16_t port) 
 RunResult RunAttached(const Options& options, const Sizes& sizes, const std::string& client,
                       std::vector<PacketRecord>* records) {
     uint16_t port = 0;
-    auto zsim = ListeningZsim(options, &port);
+    auto zsim = ListeningZsim(options, options.stepsModel, &port);
     if (!zsim) return {};
     std::unique_ptr<CountingRelay> relay;
     uint16_t through = port;
@@ -219,20 +187,6 @@ bool Rounds(const Options& options, const Sizes& sizes, std::map<std::string, St
 
 // --- The tables ---
 
-std::string Micro(const std::vector<double>& ns) {
-    std::vector<double> us;
-    for (double value : ns) us.push_back(value / 1e3);
-    return us.empty() ? "—" : Spread::Of(us).Text(1, "µs");
-}
-
-std::string Ratio(const std::vector<double>& a, const std::vector<double>& b) {
-    std::vector<double> ratios;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (b[i] > 0) ratios.push_back(a[i] / b[i]);
-    if (ratios.empty()) return "—";
-    return Spread::Of(ratios).Text(2) + "; " + Fixed(Median(a) / Median(b), 2);
-}
-
 void WriteTable(const Options& options, const Sizes& sizes, std::map<std::string, StepFigures>& all,
                 const Machine& machine, const Check& check, EditorStepResults* results) {
     StepFigures& adapter = all[kAdapter];
@@ -248,14 +202,15 @@ void WriteTable(const Options& options, const Sizes& sizes, std::map<std::string
         << "Goal: the cycle at most 1.5 ms (median).\n\n"
         << "| figure | zjdwp-dap | zjdwp alone | zjdwp-dap/zjdwp (rounds; medians) |\n|---|---|---|---|\n"
         << "| step cycle (next → stopped → stackTrace → scopes → variables), median | "
-        << Micro(adapter.figures.latency) << " | " << Micro(library.figures.latency) << " | "
-        << Ratio(adapter.figures.latency, library.figures.latency) << " |\n"
-        << "| next → stopped (zjdwp: the step request → its event), median | " << Micro(adapter.stop) << " | "
-        << Micro(library.stop) << " | " << Ratio(adapter.stop, library.stop) << " |\n"
+        << Micros(adapter.figures.latency) << " | " << Micros(library.figures.latency) << " | "
+        << RatioText(adapter.figures.latency, library.figures.latency) << " |\n"
+        << "| next → stopped (zjdwp: the step request → its event), median | " << Micros(adapter.stop)
+        << " | " << Micros(library.stop) << " | " << RatioText(adapter.stop, library.stop) << " |\n"
         << "| CPU time per cycle, the debugger's process (the adapter; the library's client) | "
-        << Micro(adapter.figures.cpu) << " | " << Micro(library.figures.cpu) << " | "
-        << Ratio(adapter.figures.cpu, library.figures.cpu) << " |\n"
-        << "| CPU time per cycle, zsim (the debuggee's work) | " << Micro(adapter.debuggeeCpu) << " | — | |\n"
+        << Micros(adapter.figures.cpu) << " | " << Micros(library.figures.cpu) << " | "
+        << RatioText(adapter.figures.cpu, library.figures.cpu) << " |\n"
+        << "| CPU time per cycle, zsim (the debuggee's work) | " << Micros(adapter.debuggeeCpu)
+        << " | — | |\n"
         << "| peak resident size of the debugger's process | "
         << Spread::Of(adapter.figures.peakKb).Text(0, "kB") << " | "
         << Spread::Of(library.figures.peakKb).Text(0, "kB") << " | |\n\n";
@@ -292,9 +247,10 @@ void WriteTable(const Options& options, const Sizes& sizes, std::map<std::string
     out << "\n";
     results->summary << "- The editor's step (zjdwp-dap on zsim, next → stopped → stackTrace → scopes → "
                         "variables): "
-                     << Micro(adapter.figures.latency) << " a cycle (goal: at most 1.5 ms), of which next → "
-                     << "stopped " << Micro(adapter.stop) << "; the same JDWP work through the library alone "
-                     << Micro(library.figures.latency) << ".\n";
+                     << Micros(adapter.figures.latency) << " a cycle (goal: at most 1.5 ms), of which next → "
+                     << "stopped " << Micros(adapter.stop)
+                     << "; the same JDWP work through the library alone " << Micros(library.figures.latency)
+                     << ".\n";
 }
 
 }  // namespace

@@ -55,6 +55,25 @@ Probe MedianOf(const std::vector<Probe>& probes) {
     return {Median(loopback), Median(wakeup)};
 }
 
+std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (b[i] > 0) ratios.push_back(a[i] / b[i]);
+    return ratios;
+}
+
+std::string RatioText(const std::vector<double>& a, const std::vector<double>& b) {
+    const std::vector<double> ratios = Ratios(a, b);
+    if (ratios.empty()) return "—";
+    return Spread::Of(ratios).Text(2) + "; " + Fixed(Median(a) / Median(b), 2);
+}
+
+std::string Micros(const std::vector<double>& ns) {
+    std::vector<double> us;
+    for (double value : ns) us.push_back(value / 1e3);
+    return us.empty() ? "—" : Spread::Of(us).Text(1, "µs");
+}
+
 namespace {
 
 // The plot's panels, in the order of the workloads: their files and titles, for gnuplot to load.
@@ -91,14 +110,6 @@ void WriteQuantiles(const Options& options, const std::string& name, ByClient& f
 }
 
 using Pick = std::function<const std::vector<double>&(const Figures&)>;
-
-// Each round's zjdwp figure over the other client's of the same round.
-std::vector<double> Ratios(const std::vector<double>& zjdwp, const std::vector<double>& other) {
-    std::vector<double> ratios;
-    for (size_t i = 0; i < zjdwp.size() && i < other.size(); ++i)
-        if (other[i] > 0) ratios.push_back(zjdwp[i] / other[i]);
-    return ratios;
-}
 
 // The median of zjdwp's figures over the median of the other client's.
 std::string RatioOfMedians(const std::vector<double>& zjdwp, const std::vector<double>& other) {
@@ -147,12 +158,6 @@ void SummaryRow(std::ostream& table, const std::string& title, const RowFigures&
     table << "| " << title << " | " << median(row.zjdwp) << " | " << median(row.jdi) << " | "
           << median(row.floor) << " | " << row.overJdi << "; " << row.overJdiOfMedians << " | "
           << row.overFloor << "; " << row.overFloorOfMedians << " |\n";
-}
-
-std::string Micros(const std::vector<double>& nanoseconds) {
-    std::vector<double> micros;
-    for (double ns : nanoseconds) micros.push_back(ns / 1e3);
-    return Spread::Of(micros).Text(1, "µs");
 }
 
 const char kWallHeader[] =

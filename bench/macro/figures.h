@@ -53,6 +53,13 @@ double Distance(const Probe& probe, const Probe& reference);
 // The median of each figure.
 Probe MedianOf(const std::vector<Probe>& probes);
 
+// Each round's figure of one over the other's of the same round.
+std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b);
+// Those ratios with their spread, then the ratio of the medians: "0.81 (0.59–0.92); 0.78"; "—" for none.
+std::string RatioText(const std::vector<double>& a, const std::vector<double>& b);
+// Nanoseconds over the rounds as microseconds with their spread: "53.5 µs (52.1–55.0)"; "—" for none.
+std::string Micros(const std::vector<double>& ns);
+
 // The results' parts, in markdown.
 struct Tables {
     std::ostringstream machine, wall, cpu, memory, listed, jit, summary;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/macro/breakpoint_cost.h"
 #include "bench/macro/client_run.h"
 #include "bench/macro/counting_relay.h"
 #include "bench/macro/editor_step.h"
@@ -39,6 +40,7 @@ using bench::Workload;
 using bench::Workloads;
 
 constexpr char kStopMarker[] = "// the benchmarks' stop";
+constexpr char kOrderMarker[] = "// line 20";
 constexpr auto kStartLimit = std::chrono::minutes(5);
 
 std::string Quote(const std::string& text) {
@@ -227,6 +229,23 @@ bool Footprint(const Options& options, const Debuggees& debuggees, std::ostream&
     return true;
 }
 
+// The host layer's breakpoints, against a JVM of their own that places orders in a loop.
+bool Breakpoints(const Options& options, bench::BreakpointCostResults* results) {
+    const std::string folder = options.source.substr(0, options.source.find_last_of('/') + 1);
+    const int32_t line = bench::MarkedLine(folder + "Ruvano/Procedure/APP/SOAK_ORDER.java", kOrderMarker);
+    if (line == 0) {
+        std::fprintf(stderr, "no order line marker in %sRuvano/Procedure/APP/SOAK_ORDER.java\n",
+                     folder.c_str());
+        return false;
+    }
+    const uint16_t port = zjdwp::test::FreePort();
+    auto orders = StartDebuggee(options, port, 0, "orders", options.out + "/debuggee-orders.log");
+    if (!orders) return false;
+    const bool ok = bench::RunBreakpointCost(options, port, line, results);
+    orders->Kill();
+    return ok;
+}
+
 bool Parse(int argc, char** argv, Options* options) {
     const std::map<std::string, std::string*> paths = {
         {"--java", &options->java},         {"--fixture", &options->fixture},
@@ -235,7 +254,7 @@ bool Parse(int argc, char** argv, Options* options) {
         {"--probe", &options->probe},       {"--source", &options->source},
         {"--out", &options->out},           {"--dap", &options->dap},
         {"--zsim", &options->zsim},         {"--dap-client", &options->dapClient},
-        {"--steps", &options->stepsModel},
+        {"--steps", &options->stepsModel},  {"--host", &options->hostClient},
     };
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i], value = argv[i + 1];
@@ -245,6 +264,8 @@ bool Parse(int argc, char** argv, Options* options) {
             options->rounds = std::max(1, std::atoi(value.c_str()));
         else if (key == "--scale")
             options->scale = std::max(1, std::atoi(value.c_str()));
+        else if (key == "--only" && value == "breakpoints")
+            options->only = value;
         else
             return false;
     }
@@ -261,10 +282,18 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "usage: %s --java J --fixture DIR --jdi DIR --jdi-lib DIR --zjdwp BIN --floor BIN --probe BIN "
-            "--source BenchServer.java --dap ADAPTER --zsim ZSIM --dap-client BIN --steps MODEL --out DIR "
-            "[--rounds N] [--scale N]\n",
+            "--source BenchServer.java --dap ADAPTER --zsim ZSIM --dap-client BIN --steps MODEL --host BIN "
+            "--out DIR [--rounds N] [--scale N] [--only breakpoints]\n",
             argv[0]);
         return 2;
+    }
+    bench::BreakpointCostResults breakpoints;
+    if (options.only == "breakpoints") {
+        if (!Breakpoints(options, &breakpoints)) return 1;
+        std::ofstream(options.out + "/results.md") << breakpoints.table.str();
+        std::ofstream(options.out + "/summary.md") << breakpoints.summary.str();
+        std::printf("%s", breakpoints.table.str().c_str());
+        return 0;
     }
     Debuggees debuggees;
     debuggees.line = bench::MarkedLine(options.source, kStopMarker);
@@ -294,6 +323,7 @@ int main(int argc, char** argv) {
     large->Kill();
     bench::EditorStepResults step;
     if (!bench::RunEditorStep(options, &step)) return 1;
+    if (!Breakpoints(options, &breakpoints)) return 1;
     bench::Tables tables;
     bench::WriteTables(options, all, machine, check, &tables);
     std::ostringstream notes, packets;
@@ -320,7 +350,8 @@ int main(int argc, char** argv) {
                "| workload | compiling | of JDI's CPU | batches beyond the warm-up |\n|---|---|---|---|\n"
             << tables.jit.str() << "\n"
             << (notes.str().empty() ? "" : "Notes on the packets:\n\n" + notes.str() + "\n")
-            << step.table.str() << "### Peak resident size (VmHWM) of each client process\n\n"
+            << step.table.str() << breakpoints.table.str()
+            << "### Peak resident size (VmHWM) of each client process\n\n"
             << tables.memory.str() << "\n### zjdwp over time\n\n"
             << footprint.str()
             << "\n### Packets the clients sent for the same work (checked before the timed rounds)\n\n"
@@ -332,7 +363,7 @@ int main(int argc, char** argv) {
             << tables.machine.str() << "\nMedians over the rounds; each ratio is the median of the rounds' "
             << "ratios (lowest and highest round), then the ratio of the medians.\n\n"
             << tables.summary.str() << "\n"
-            << footprint.str() << step.summary.str();
+            << footprint.str() << step.summary.str() << breakpoints.summary.str();
     std::printf("%s", (tables.machine.str() + "\n" + tables.wall.str() + "\n" + tables.cpu.str() + "\n" +
                        tables.jit.str() + "\n" + footprint.str())
                           .c_str());

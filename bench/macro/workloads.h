@@ -15,6 +15,10 @@ struct Options {
     std::string java, fixture, jdiClasses, jdiLibrary, zjdwpClient, floorClient, probe, source, out;
     // The editor's step: the adapter, zsim, the DAP client and the model it steps through.
     std::string dap, zsim, dapClient, stepsModel;
+    // Breakpoints through the host layer: its client.
+    std::string hostClient;
+    // "breakpoints": only the host layer's breakpoints, for a quick look (empty: everything).
+    std::string only;
     int rounds = 5;
     int scale = 1;  // divides every workload's size and the units, for a quick look
 };
