@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "host/unit_lines.h"
 
@@ -540,6 +541,32 @@ std::set<int64_t> BreakpointBook::LinesIn(const Unit& unit) const {
             lines.insert(breakpoint.line);
     }
     return lines;
+}
+
+std::vector<int64_t> BreakpointBook::CodeLines(const LinePlace& place, int64_t last) const {
+    constexpr int64_t kMostLines = 10000;
+    std::vector<int64_t> found;
+    std::map<const Unit*, std::unique_ptr<UnitLines>> read;
+    BreakpointWish wish;
+    wish.place = place;
+    for (int64_t line = std::max<int64_t>(place.line, 1); line <= last && line < place.line + kMostLines;
+         ++line) {
+        wish.place.line = line;
+        for (const auto& [unit, unitLine] : Candidates(wish)) {
+            std::unique_ptr<UnitLines>& lines = read[unit];
+            if (!lines) {
+                int32_t result = JResult::SUCCESS;
+                lines = std::make_unique<UnitLines>(*unit, m_units.Settings().linesFromHeader,
+                                                    m_units.Outline(*unit), &result);
+            }
+            const std::optional<UnitLines::Code> code = lines->CodeFor(unitLine);
+            if (code && code->line == unitLine) {
+                found.push_back(line);
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 }  // namespace zjdwp::host

@@ -27,6 +27,11 @@ const BuiltinInfo* FindBuiltin(std::string_view name) {
     return nullptr;
 }
 
+const BuiltinInfo* AllBuiltins(size_t* count) {
+    *count = sizeof kBuiltins / sizeof kBuiltins[0] - 1;
+    return kBuiltins + 1;
+}
+
 const BuiltinInfo& InfoOf(Builtin builtin) {
     return kBuiltins[static_cast<int>(builtin)];
 }

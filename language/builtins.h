@@ -2,6 +2,7 @@
 // as a program.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,6 +33,8 @@ struct BuiltinInfo {
 
 // The built-in function of a name, null when there is none.
 const BuiltinInfo* FindBuiltin(std::string_view name);
+// Every built-in function, *count of them.
+const BuiltinInfo* AllBuiltins(size_t* count);
 const BuiltinInfo& InfoOf(Builtin builtin);
 
 // "SUBSTR takes 2 or 3 arguments, not 1", empty when `count` is within the bounds.

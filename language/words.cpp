@@ -16,4 +16,10 @@ bool IsReservedWord(std::string_view word) {
     return FindKind(word) != nullptr;
 }
 
+std::vector<std::string> ExpressionWords() {
+    std::vector<std::string> words = {"AND", "OR", "NOT", "IS", "NULL", "TRUE", "FALSE"};
+    for (int i = 0; i < kKindCount; ++i) words.emplace_back(AllKinds()[i].name);
+    return words;
+}
+
 }  // namespace zemlo

@@ -120,10 +120,25 @@ TEST(ProtocolJson, TakesAWholeNumberOnlyWhereItFitsAndIsWhole) {
         SetBreakpointsArguments read;
         EXPECT_THROW(from_json(Json::parse(lines), read), Json::type_error) << lines;
     }
-    const IncomingMessage beyond =
-        ParseMessage(R"({"seq":18446744073709551615,"type":"request","command":"threads"})");
-    EXPECT_EQ(beyond.kind, IncomingMessage::Kind::Malformed);
-    EXPECT_NE(beyond.problem.find("has no seq"), std::string::npos) << beyond.problem;
+}
+
+TEST(ProtocolJson, AnswersAnyWholeSeqAsItCame) {
+    for (const char* seq : {"18446744073709551615", "-9223372036854775808", "0", "7"}) {
+        const IncomingMessage message =
+            ParseMessage(std::string(R"({"seq":)") + seq + R"(,"type":"request","command":"threads"})");
+        ASSERT_EQ(message.kind, IncomingMessage::Kind::Request) << seq;
+        Response answer;
+        answer.requestSeq = message.request.seq;
+        answer.command = "threads";
+        const std::string written = SerializeResponse(3, answer);
+        EXPECT_NE(written.find(std::string("\"request_seq\":") + seq + ","), std::string::npos) << written;
+    }
+    for (const char* seq : {"7.5", "\"7\"", "null", "1e30"}) {
+        const IncomingMessage message =
+            ParseMessage(std::string(R"({"seq":)") + seq + R"(,"type":"request","command":"threads"})");
+        EXPECT_EQ(message.kind, IncomingMessage::Kind::Malformed) << seq;
+        EXPECT_NE(message.problem.find("has no seq"), std::string::npos) << message.problem;
+    }
 }
 
 TEST(ProtocolJson, LeavesAbsentMembersOut) {

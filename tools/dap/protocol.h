@@ -17,13 +17,13 @@ using Json = nlohmann::json;
 // --- The base protocol ---
 
 struct Request {
-    int64_t seq = 0;
+    Json seq = 0;  // any JSON integer, answered back as it came
     std::string command;
     Json arguments;  // null when the request has none
 };
 
 struct Response {
-    int64_t requestSeq = 0;
+    Json requestSeq = 0;
     std::string command;
     bool success = true;
     std::string message;  // for a failure: the sentence a person reads
@@ -42,20 +42,33 @@ struct ExceptionBreakpointsFilter {
     std::string label;
     std::string description;
     bool defaultValue = false;
+    bool supportsCondition = false;
+    std::string conditionDescription;
 };
 
+// What initialize announces: every capability the adapter claims, true; those of the protocol it does not
+// claim are announced false (protocol_json.cpp), and their requests are refused.
 struct Capabilities {
     bool supportsConfigurationDoneRequest = true;
+    bool supportsConditionalBreakpoints = true;
     bool supportsHitConditionalBreakpoints = true;
+    bool supportsLogPoints = true;
+    bool supportsFunctionBreakpoints = true;
+    bool supportsBreakpointLocationsRequest = true;
     bool supportsEvaluateForHovers = true;
     bool supportsSetVariable = true;
+    bool supportsSetExpression = true;
+    bool supportsCompletionsRequest = true;
     bool supportsExceptionInfoRequest = true;
+    bool supportsExceptionOptions = true;
+    bool supportsExceptionFilterOptions = true;
     bool supportsLoadedSourcesRequest = true;
     bool supportsTerminateRequest = true;
     bool supportTerminateDebuggee = true;
     bool supportsDelayedStackTraceLoading = true;
     bool supportsSingleThreadExecutionRequests = true;
     bool supportsDataBreakpoints = true;
+    std::vector<std::string> completionTriggerCharacters = {"."};
     std::vector<ExceptionBreakpointsFilter> exceptionBreakpointFilters;
 };
 
@@ -115,11 +128,45 @@ struct Thread {
     std::string name;
 };
 
+struct FunctionBreakpoint {
+    std::string name;
+    std::optional<std::string> condition;
+    std::optional<std::string> hitCondition;
+};
+
 struct DataBreakpoint {
     std::string dataId;
     std::optional<std::string> accessType;  // read, write, readWrite
     std::optional<std::string> condition;
     std::optional<std::string> hitCondition;
+};
+
+struct ExceptionFilterOptions {
+    std::string filterId;
+    std::optional<std::string> condition;
+};
+
+struct ExceptionPathSegment {
+    bool negate = false;
+    std::vector<std::string> names;
+};
+
+struct ExceptionOptions {
+    std::vector<ExceptionPathSegment> path;
+    std::string breakMode;  // never, always, unhandled, userUnhandled
+};
+
+struct CompletionItem {
+    std::string label;
+    std::optional<std::string> text;
+    std::optional<std::string> detail;
+    std::optional<std::string> type;  // variable, module, keyword, function
+    std::optional<int64_t> start;
+    std::optional<int64_t> length;
+};
+
+struct BreakpointLocation {
+    int64_t line = 0;
 };
 
 struct ExceptionDetails {
@@ -155,7 +202,9 @@ struct LaunchArguments {
     // ...or any debuggee command that connects to 127.0.0.1:{port} ({port} is replaced).
     std::vector<std::string> command;
     std::string cwd;
-    int64_t timeout = 30000;  // milliseconds for the debuggee to connect
+    int64_t timeout = 30000;   // milliseconds for the debuggee to connect
+    bool noDebug = false;      // run it without breakpoints or stops
+    bool stopOnEntry = false;  // stop at the first line it runs
     SessionSettings settings;
 };
 
@@ -176,8 +225,20 @@ struct SetBreakpointsArguments {
     std::vector<SourceBreakpoint> breakpoints;
 };
 
+struct SetFunctionBreakpointsArguments {
+    std::vector<FunctionBreakpoint> breakpoints;
+};
+
 struct SetExceptionBreakpointsArguments {
     std::vector<std::string> filters;
+    std::vector<ExceptionFilterOptions> filterOptions;
+    std::vector<ExceptionOptions> exceptionOptions;
+};
+
+struct BreakpointLocationsArguments {
+    Source source;
+    int64_t line = 0;
+    std::optional<int64_t> endLine;
 };
 
 struct DataBreakpointInfoArguments {
@@ -229,6 +290,19 @@ struct EvaluateArguments {
     std::optional<std::string> context;
 };
 
+struct SetExpressionArguments {
+    std::string expression;
+    std::string value;
+    std::optional<int64_t> frameId;
+};
+
+struct CompletionsArguments {
+    std::optional<int64_t> frameId;
+    std::string text;
+    int64_t column = 1;
+    std::optional<int64_t> line;
+};
+
 struct NoArguments {};
 
 // --- Bodies of responses ---
@@ -272,6 +346,21 @@ struct SetVariableBody {
     std::optional<std::string> type;
     int64_t variablesReference = 0;
     std::optional<int64_t> indexedVariables;
+};
+
+struct SetExpressionBody {
+    std::string value;
+    std::optional<std::string> type;
+    int64_t variablesReference = 0;
+    std::optional<int64_t> indexedVariables;
+};
+
+struct CompletionsBody {
+    std::vector<CompletionItem> targets;
+};
+
+struct BreakpointLocationsBody {
+    std::vector<BreakpointLocation> breakpoints;
 };
 
 struct EvaluateBody {
@@ -321,6 +410,8 @@ struct ThreadEventBody {
 struct OutputEventBody {
     std::string category;  // console, stdout, stderr, important
     std::string output;
+    std::optional<Source> source;  // where it was written: a log point's place
+    std::optional<int64_t> line;
 };
 
 struct BreakpointEventBody {

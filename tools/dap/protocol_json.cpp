@@ -79,11 +79,10 @@ IncomingMessage ParseMessage(const std::string& body) {
         message.problem = "the message is no JSON object";
         return message;
     }
+    // Any whole number is a seq, answered back as it came (2^64 - 1 among them); anything else is none.
     const auto seq = json.find("seq");
-    const bool hasSeq =
-        seq != json.end() && seq->is_number_integer() &&
-        !(seq->is_number_unsigned() && seq->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX));
-    if (hasSeq) message.request.seq = seq->get<int64_t>();
+    const bool hasSeq = seq != json.end() && seq->is_number_integer();
+    if (hasSeq) message.request.seq = *seq;
     const auto type = json.find("type");
     if (type == json.end() || !type->is_string()) {
         message.problem = "the message has no type";
@@ -139,30 +138,49 @@ void to_json(Json& json, const ExceptionBreakpointsFilter& value) {
     json = {{"filter", value.filter},
             {"label", value.label},
             {"description", value.description},
-            {"default", value.defaultValue}};
+            {"default", value.defaultValue},
+            {"supportsCondition", value.supportsCondition}};
+    if (!value.conditionDescription.empty()) json["conditionDescription"] = value.conditionDescription;
 }
 
 void to_json(Json& json, const Capabilities& value) {
     json = {{"supportsConfigurationDoneRequest", value.supportsConfigurationDoneRequest},
+            {"supportsConditionalBreakpoints", value.supportsConditionalBreakpoints},
             {"supportsHitConditionalBreakpoints", value.supportsHitConditionalBreakpoints},
+            {"supportsLogPoints", value.supportsLogPoints},
+            {"supportsFunctionBreakpoints", value.supportsFunctionBreakpoints},
+            {"supportsBreakpointLocationsRequest", value.supportsBreakpointLocationsRequest},
             {"supportsEvaluateForHovers", value.supportsEvaluateForHovers},
             {"supportsSetVariable", value.supportsSetVariable},
+            {"supportsSetExpression", value.supportsSetExpression},
+            {"supportsCompletionsRequest", value.supportsCompletionsRequest},
+            {"completionTriggerCharacters", value.completionTriggerCharacters},
             {"supportsExceptionInfoRequest", value.supportsExceptionInfoRequest},
+            {"supportsExceptionOptions", value.supportsExceptionOptions},
+            {"supportsExceptionFilterOptions", value.supportsExceptionFilterOptions},
             {"supportsLoadedSourcesRequest", value.supportsLoadedSourcesRequest},
             {"supportsTerminateRequest", value.supportsTerminateRequest},
             {"supportTerminateDebuggee", value.supportTerminateDebuggee},
             {"supportsDelayedStackTraceLoading", value.supportsDelayedStackTraceLoading},
             {"supportsSingleThreadExecutionRequests", value.supportsSingleThreadExecutionRequests},
             {"supportsDataBreakpoints", value.supportsDataBreakpoints},
-            {"supportsConditionalBreakpoints", false},
-            {"supportsLogPoints", false},
-            {"supportsFunctionBreakpoints", false},
+            // Not claimed: their requests are refused.
             {"supportsStepBack", false},
+            {"supportsRestartFrame", false},
             {"supportsRestartRequest", false},
             {"supportsGotoTargetsRequest", false},
-            {"supportsCompletionsRequest", false},
+            {"supportsStepInTargetsRequest", false},
             {"supportsModulesRequest", false},
             {"supportsValueFormattingOptions", false},
+            {"supportsTerminateThreadsRequest", false},
+            {"supportsCancelRequest", false},
+            {"supportsReadMemoryRequest", false},
+            {"supportsWriteMemoryRequest", false},
+            {"supportsDisassembleRequest", false},
+            {"supportsInstructionBreakpoints", false},
+            {"supportsSteppingGranularity", false},
+            {"supportsClipboardContext", false},
+            {"supportSuspendDebuggee", false},
             {"exceptionBreakpointFilters", value.exceptionBreakpointFilters}};
 }
 
@@ -225,6 +243,44 @@ void to_json(Json& json, const Thread& value) {
     json = {{"id", value.id}, {"name", value.name}};
 }
 
+void from_json(const Json& json, FunctionBreakpoint& value) {
+    RequireObject(json, "a function breakpoint");
+    Read(json, "name", value.name);
+    Read(json, "condition", value.condition);
+    Read(json, "hitCondition", value.hitCondition);
+}
+
+void from_json(const Json& json, ExceptionFilterOptions& value) {
+    RequireObject(json, "an exception filter's options");
+    Read(json, "filterId", value.filterId);
+    Read(json, "condition", value.condition);
+}
+
+void from_json(const Json& json, ExceptionPathSegment& value) {
+    RequireObject(json, "a segment of an exception's path");
+    Read(json, "negate", value.negate);
+    Read(json, "names", value.names);
+}
+
+void from_json(const Json& json, ExceptionOptions& value) {
+    RequireObject(json, "an exception's options");
+    Read(json, "path", value.path);
+    Read(json, "breakMode", value.breakMode);
+}
+
+void to_json(Json& json, const CompletionItem& value) {
+    json = {{"label", value.label}};
+    Write(json, "text", value.text);
+    Write(json, "detail", value.detail);
+    Write(json, "type", value.type);
+    Write(json, "start", value.start);
+    Write(json, "length", value.length);
+}
+
+void to_json(Json& json, const BreakpointLocation& value) {
+    json = {{"line", value.line}};
+}
+
 void from_json(const Json& json, DataBreakpoint& value) {
     RequireObject(json, "a data breakpoint");
     Read(json, "dataId", value.dataId);
@@ -268,6 +324,8 @@ void from_json(const Json& json, LaunchArguments& value) {
     Read(json, "command", value.command);
     Read(json, "cwd", value.cwd);
     Read(json, "timeout", value.timeout);
+    Read(json, "noDebug", value.noDebug);
+    Read(json, "stopOnEntry", value.stopOnEntry);
     from_json(json, value.settings);
 }
 
@@ -304,10 +362,26 @@ void from_json(const Json& json, SetBreakpointsArguments& value) {
     }
 }
 
+void from_json(const Json& json, SetFunctionBreakpointsArguments& value) {
+    RequireObject(json, "the arguments");
+    if (json.is_null()) return;
+    Read(json, "breakpoints", value.breakpoints);
+}
+
 void from_json(const Json& json, SetExceptionBreakpointsArguments& value) {
     RequireObject(json, "the arguments");
     if (json.is_null()) return;
     Read(json, "filters", value.filters);
+    Read(json, "filterOptions", value.filterOptions);
+    Read(json, "exceptionOptions", value.exceptionOptions);
+}
+
+void from_json(const Json& json, BreakpointLocationsArguments& value) {
+    RequireObject(json, "the arguments");
+    if (json.is_null()) return;
+    Read(json, "source", value.source);
+    Read(json, "line", value.line);
+    Read(json, "endLine", value.endLine);
 }
 
 void from_json(const Json& json, DataBreakpointInfoArguments& value) {
@@ -377,6 +451,23 @@ void from_json(const Json& json, EvaluateArguments& value) {
     Read(json, "context", value.context);
 }
 
+void from_json(const Json& json, SetExpressionArguments& value) {
+    RequireObject(json, "the arguments");
+    if (json.is_null()) return;
+    Read(json, "expression", value.expression);
+    Read(json, "value", value.value);
+    Read(json, "frameId", value.frameId);
+}
+
+void from_json(const Json& json, CompletionsArguments& value) {
+    RequireObject(json, "the arguments");
+    if (json.is_null()) return;
+    Read(json, "frameId", value.frameId);
+    Read(json, "text", value.text);
+    Read(json, "column", value.column);
+    Read(json, "line", value.line);
+}
+
 void from_json(const Json& json, NoArguments&) {
     RequireObject(json, "the arguments");
 }
@@ -432,6 +523,20 @@ void to_json(Json& json, const EvaluateBody& value) {
     Write(json, "indexedVariables", value.indexedVariables);
 }
 
+void to_json(Json& json, const SetExpressionBody& value) {
+    json = {{"value", value.value}, {"variablesReference", value.variablesReference}};
+    Write(json, "type", value.type);
+    Write(json, "indexedVariables", value.indexedVariables);
+}
+
+void to_json(Json& json, const CompletionsBody& value) {
+    json = {{"targets", value.targets}};
+}
+
+void to_json(Json& json, const BreakpointLocationsBody& value) {
+    json = {{"breakpoints", value.breakpoints}};
+}
+
 void to_json(Json& json, const ContinueBody& value) {
     json = {{"allThreadsContinued", value.allThreadsContinued}};
 }
@@ -468,6 +573,8 @@ void to_json(Json& json, const ThreadEventBody& value) {
 
 void to_json(Json& json, const OutputEventBody& value) {
     json = {{"category", value.category}, {"output", value.output}};
+    Write(json, "source", value.source);
+    Write(json, "line", value.line);
 }
 
 void to_json(Json& json, const BreakpointEventBody& value) {

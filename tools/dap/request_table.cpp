@@ -6,7 +6,8 @@
 
 namespace zdap {
 
-Response RequestTable::Refuse(int64_t requestSeq, const std::string& command, const std::string& sentence) {
+Response RequestTable::Refuse(const Json& requestSeq, const std::string& command,
+                              const std::string& sentence) {
     Response response;
     response.requestSeq = requestSeq;
     response.command = command;

@@ -33,7 +33,7 @@ class RequestTable {
     Response Answer(const Request& request) const;
 
     // The response to a message that is no request.
-    static Response Refuse(int64_t requestSeq, const std::string& command, const std::string& sentence);
+    static Response Refuse(const Json& requestSeq, const std::string& command, const std::string& sentence);
 
   private:
     std::map<std::string, Handler> m_handlers;

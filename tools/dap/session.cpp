@@ -5,6 +5,8 @@
 #include <zjdwp/host/text.h>
 #include <zjdwp/host/trace.h>
 
+#include <algorithm>
+
 #include "tools/dap/failure.h"
 #include "tools/dap/request_error.h"
 
@@ -44,11 +46,12 @@ std::string Sentence(const host::ReachError& error) {
 
 Capabilities Session::Announced() {
     Capabilities capabilities;
+    const std::string names = "Exceptions by name, separated by commas: OUT_OF_STOCK, APP.SHOP.OUT_OF_STOCK";
     capabilities.exceptionBreakpointFilters = {
-        {"caught", "Caught exceptions", "Stop where a unit raises an exception that a handler catches",
-         false},
+        {"caught", "Caught exceptions", "Stop where a unit raises an exception that a handler catches", false,
+         true, names},
         {"uncaught", "Uncaught exceptions", "Stop where a unit raises an exception that no handler catches",
-         true}};
+         true, true, names}};
     return capabilities;
 }
 
@@ -60,6 +63,8 @@ Session::Session(Messenger& messenger) : m_messenger(messenger) {
     m_table.Add("disconnect", this, &Session::Disconnect);
     m_table.Add("terminate", this, &Session::Terminate);
     m_table.Add("setBreakpoints", this, &Session::SetBreakpoints);
+    m_table.Add("setFunctionBreakpoints", this, &Session::SetFunctionBreakpoints);
+    m_table.Add("breakpointLocations", this, &Session::BreakpointLocations);
     m_table.Add("setExceptionBreakpoints", this, &Session::SetExceptionBreakpoints);
     m_table.Add("dataBreakpointInfo", this, &Session::DataBreakpointInfo);
     m_table.Add("setDataBreakpoints", this, &Session::SetDataBreakpoints);
@@ -71,6 +76,8 @@ Session::Session(Messenger& messenger) : m_messenger(messenger) {
     m_table.Add("variables", this, &Session::Variables);
     m_table.Add("setVariable", this, &Session::SetVariable);
     m_table.Add("evaluate", this, &Session::Evaluate);
+    m_table.Add("setExpression", this, &Session::SetExpression);
+    m_table.Add("completions", this, &Session::Completions);
     m_table.Add("exceptionInfo", this, &Session::ExceptionInfo);
     m_table.Add("continue", this, &Session::Continue);
     m_table.Add("next", this, &Session::Next);
@@ -113,6 +120,8 @@ Capabilities Session::Initialize(const InitializeArguments& arguments) {
 }
 
 NoBody Session::Launch(const LaunchArguments& arguments) {
+    if (!m_initialized)
+        throw RequestError("initialize comes first: the adapter does not know the editor yet");
     if (m_connection) throw RequestError("a debuggee is connected already");
     if (arguments.timeout <= 0) throw RequestError("timeout is a number of milliseconds above 0");
     if (arguments.sessions < 1 || arguments.sessions > 64)
@@ -145,10 +154,15 @@ NoBody Session::Launch(const LaunchArguments& arguments) {
     std::unique_ptr<host::Debuggee> debuggee = host::Debuggee::Launch(settings, nullptr, &error);
     if (!debuggee) throw RequestError(Sentence(error));
     StartUp(std::move(debuggee), arguments.settings, model);
+    // Run without debugging outweighs a stop at the first line.
+    m_connection->noDebug = arguments.noDebug;
+    m_connection->stopOnEntry = arguments.stopOnEntry && !arguments.noDebug;
     return {};
 }
 
 NoBody Session::Attach(const AttachArguments& arguments) {
+    if (!m_initialized)
+        throw RequestError("initialize comes first: the adapter does not know the editor yet");
     if (m_connection) throw RequestError("a debuggee is connected already");
     const milliseconds timeout = Timeout(arguments.timeout);
     Trace(arguments.settings);
@@ -233,10 +247,21 @@ void Session::StartUp(std::unique_ptr<host::Debuggee> debuggee, const SessionSet
 }
 
 NoBody Session::ConfigurationDone(const NoArguments&) {
-    Connection& connection = Connected();
+    Connected();
     m_configured = true;
-    connection.host->ReleaseStart();
+    LetStartGo();
     return {};
+}
+
+void Session::LetStartGo() {
+    Connection& connection = *m_connection;
+    const std::vector<int64_t> held = connection.host->Held();
+    const bool waits = std::find(held.begin(), held.end(), connection.startThread) != held.end();
+    // The first line the start's thread runs in a unit is a step into it away.
+    if (waits && connection.stopOnEntry && connection.startThread &&
+        connection.host->Step(connection.startThread, JStepDepth::STEP_INTO) == JResult::SUCCESS)
+        connection.entryPending = true;
+    connection.host->ReleaseStart();
 }
 
 NoBody Session::Terminate(const NoArguments&) {

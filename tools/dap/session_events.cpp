@@ -1,6 +1,8 @@
 // What the host layer's event thread reports, told to the editor under the session's lock.
 #include <zjdwp/host/text.h>
 
+#include <algorithm>
+
 #include "tools/dap/session.h"
 
 namespace zdap {
@@ -31,9 +33,10 @@ void Session::Serialize(const std::function<void()>& work) {
     work();
 }
 
-void Session::OnStart(int64_t, bool held) {
+void Session::OnStart(int64_t thread, bool held) {
+    m_connection->startThread = thread;
     // configurationDone lets a debuggee that waits at its start run; after it, nothing holds it.
-    if (held && m_configured) m_connection->host->ReleaseStart();
+    if (held && m_configured) LetStartGo();
 }
 
 void Session::OnUnit(const host::Unit& unit) {
@@ -43,11 +46,27 @@ void Session::OnUnit(const host::Unit& unit) {
 void Session::OnBreakpoints(const std::vector<host::Breakpoint>& changed) {
     Connection& connection = *m_connection;
     for (const host::Breakpoint& breakpoint : changed) {
+        const auto& routines = connection.functionBreakpoints;
+        if (std::find(routines.begin(), routines.end(), breakpoint.number) != routines.end()) {
+            m_messenger.SendEvent("breakpoint", BreakpointEventBody{"changed", DescribeRoutine(breakpoint)});
+            continue;
+        }
         const auto source = connection.breakpointSources.find(breakpoint.number);
         if (source == connection.breakpointSources.end()) continue;
         m_messenger.SendEvent("breakpoint",
                               BreakpointEventBody{"changed", Describe(breakpoint, source->second)});
     }
+}
+
+void Session::OnLog(const host::LogLine& line) {
+    OutputEventBody body;
+    body.category = "console";
+    body.output = line.text + "\n";
+    if (line.place.unit) {
+        body.source = SourceOf(*line.place.unit);
+        if (line.place.line > 0) body.line = EditorLine(line.place.unit, line.place.line);
+    }
+    m_messenger.SendEvent("output", body);
 }
 
 void Session::OnThread(int64_t thread, bool started) {
@@ -94,6 +113,16 @@ void Session::OnStop(const host::Stop& stop) {
     if (stop.exception) {
         stopped.description = "Paused on exception";
         stopped.text = DescribeException(stop).description;
+    }
+    // The step to the first line, for stopOnEntry, ends at the entry.
+    if (stop.reason == host::Stop::Reason::Step && stop.thread == m_connection->startThread &&
+        m_connection->entryPending)
+        stopped.reason = "entry";
+    m_connection->entryPending = false;
+    if (!stop.conditionFailure.empty()) {
+        stopped.description = "Paused on a breakpoint whose condition could not be evaluated";
+        stopped.text = stop.conditionFailure;
+        m_messenger.Say("console", "zjdwp-dap: " + stop.conditionFailure + "\n");
     }
     Forget(stop.thread);
     m_messenger.SendEvent("stopped", stopped);

@@ -67,6 +67,7 @@ NoBody Session::StepOut(const ThreadArguments& arguments) {
 
 NoBody Session::Pause(const ThreadArguments& arguments) {
     Connection& connection = Connected();
+    if (connection.noDebug) throw RequestError(NoDebugReason());
     if (connection.host->StopOf(arguments.threadId)) return {};  // it stands already
     if (!connection.host->ThreadId(arguments.threadId))
         throw RequestError("no thread has the number " + std::to_string(arguments.threadId));

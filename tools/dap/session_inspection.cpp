@@ -1,4 +1,5 @@
 // Looking at a stopped debuggee: threads, frames, scopes, variables, evaluation, exceptions.
+#include <zjdwp/host/completions.h>
 #include <zjdwp/host/expression.h>
 #include <zjdwp/host/result_text.h>
 #include <zjdwp/host/scopes.h>
@@ -32,6 +33,43 @@ std::string NameSentence(const host::NameFailure& failure, const std::string& ex
             return "no variable " + expression + (inFrame ? " is in scope here" : " is known") +
                    ": evaluate takes a variable's name or UNIT.VARIABLE";
     }
+}
+
+// The byte where the UTF-16 column of the UTF-8 text stands (the text's end for the column after it); npos
+// past it.
+size_t ByteOfColumn(const std::string& text, int64_t column) {
+    size_t at = 0;
+    for (int64_t units = 0; units < column; ++at) {
+        if (at >= text.size()) return std::string::npos;
+        uint32_t code = 0;
+        const int length = host::Utf8CharacterAt(text, at, &code);
+        units += length > 0 && code >= 0x10000 ? 2 : 1;
+        if (length > 1) at += static_cast<size_t>(length) - 1;
+    }
+    return at;
+}
+
+// The UTF-16 column of a byte of the UTF-8 text.
+int64_t ColumnOfByte(const std::string& text, size_t byte) {
+    int64_t units = 0;
+    for (size_t at = 0; at < byte && at < text.size(); ++at) {
+        uint32_t code = 0;
+        const int length = host::Utf8CharacterAt(text, at, &code);
+        units += length > 0 && code >= 0x10000 ? 2 : 1;
+        if (length > 1) at += static_cast<size_t>(length) - 1;
+    }
+    return units;
+}
+
+// The answer that shows a value (evaluate's, setVariable's, setExpression's), its text in `text`.
+template <typename Body>
+Body Answer(const Variable& shown, std::string Body::*text) {
+    Body body;
+    body.*text = shown.value;
+    body.type = shown.type;
+    body.variablesReference = shown.variablesReference;
+    body.indexedVariables = shown.indexedVariables;
+    return body;
 }
 
 }  // namespace
@@ -223,7 +261,6 @@ VariablesBody Session::Variables(const VariablesArguments& arguments) {
 }
 
 SetVariableBody Session::SetVariable(const SetVariableArguments& arguments) {
-    Connection& connection = Connected();
     Container* container = ContainerOf(arguments.variablesReference);
     std::shared_ptr<host::Place> place;
     std::string evaluateName = arguments.name;
@@ -272,12 +309,20 @@ SetVariableBody Session::SetVariable(const SetVariableArguments& arguments) {
             break;
         }
     }
-    const host::EditFailure failure = host::Edit(connection.vm(), *place, arguments.value);
+    return Answer<SetVariableBody>(
+        Store(*place, arguments.name, arguments.value, container->threadId, evaluateName),
+        &SetVariableBody::value);
+}
+
+Variable Session::Store(const host::Place& place, const std::string& name, const std::string& text,
+                        int64_t threadId, const std::string& evaluateName) {
+    Connection& connection = Connected();
+    const host::EditFailure failure = host::Edit(connection.vm(), place, text);
     switch (failure.why) {
         case host::EditFailure::Why::None:
             break;
         case host::EditFailure::Why::NotAValue:
-            if (place->Signature().size() == 1)  // a primitive
+            if (place.Signature().size() == 1)  // a primitive
                 throw RequestError("\"" + failure.stored + "\" is no value of type " + failure.typeName);
             throw RequestError(failure.stored + " is no value of " + failure.typeName + " (" +
                                zjdwp::host::ResultText(failure.result) + ")");
@@ -292,58 +337,121 @@ SetVariableBody Session::SetVariable(const SetVariableArguments& arguments) {
         case host::EditFailure::Why::EmptyText:
             throw RequestError(
                 "a " + failure.typeName + " holds no empty text" +
-                (failure.mayBeNull ? "; NULL clears it" : ", and " + arguments.name + " may not be NULL"));
+                (failure.mayBeNull ? "; NULL clears it" : ", and " + name + " may not be NULL"));
         case host::EditFailure::Why::NotNull:
-            throw RequestError(arguments.name + " is a " + failure.typeName + " that may not be NULL");
+            throw RequestError(name + " is a " + failure.typeName + " that may not be NULL");
     }
     JValue* read = nullptr;
-    Check(place->Read(&read), "the new value could not be read back");
-    const Variable shown =
-        connection.view->Show(arguments.name, host::Value::Of(Owned<JValue>(read), place->Signature()),
-                              container->threadId, evaluateName);
-    SetVariableBody body;
-    body.value = shown.value;
-    body.type = shown.type;
-    body.variablesReference = shown.variablesReference;
-    body.indexedVariables = shown.indexedVariables;
-    return body;
+    Check(place.Read(&read), "the new value could not be read back");
+    return connection.view->Show(name, host::Value::Of(Owned<JValue>(read), place.Signature()), threadId,
+                                 evaluateName);
+}
+
+host::NameLookup Session::LookupOf(const std::optional<int64_t>& frameId, int64_t* threadId) {
+    host::NameLookup lookup;
+    *threadId = 0;
+    if (!frameId) return lookup;
+    host::CodePlace place;
+    lookup.frame = FrameOf(*frameId, threadId, &place);
+    if (!lookup.frame)
+        throw RequestError("frame " + std::to_string(*frameId) + " is gone: its thread ran on");
+    lookup.unit = place.unit;
+    return lookup;
 }
 
 EvaluateBody Session::Evaluate(const EvaluateArguments& arguments) {
     Connection& connection = Connected();
     const std::string expression = host::Trim(arguments.expression);
     if (expression.empty()) throw RequestError("there is nothing to evaluate");
-    host::NameLookup lookup;
-    int64_t threadId = 0;
-    if (arguments.frameId) {
-        host::CodePlace place;
-        lookup.frame = FrameOf(*arguments.frameId, &threadId, &place);
-        if (!lookup.frame)
-            throw RequestError("frame " + std::to_string(*arguments.frameId) + " is gone: its thread ran on");
-        lookup.unit = place.unit;
-    }
     if (!host::IsName(expression)) {
         // An expression of the language over the values it names.
-        const host::Evaluation evaluation = host::Evaluate(connection.units(), lookup, expression);
+        int64_t threadId = 0;
+        const host::Evaluation evaluation =
+            host::Evaluate(connection.units(), LookupOf(arguments.frameId, &threadId), expression);
         if (!evaluation.ok) throw RequestError(evaluation.error);
         EvaluateBody body;
         body.result = evaluation.text;
         body.type = evaluation.typeName;
         return body;
     }
+    int64_t threadId = 0;
+    const host::Variable found = Named(expression, arguments.frameId, &threadId);
+    return Answer<EvaluateBody>(
+        connection.view->Show(expression, found.named.value, threadId, found.named.name),
+        &EvaluateBody::result);
+}
+
+SetExpressionBody Session::SetExpression(const SetExpressionArguments& arguments) {
+    const std::string expression = host::Trim(arguments.expression);
+    if (expression.empty()) throw RequestError("there is nothing to set: name a variable");
+    if (!host::IsName(expression))
+        throw RequestError(expression +
+                           " is no place to set: a variable's name, UNIT.VARIABLE or NAME.FIELD is");
+    int64_t threadId = 0;
+    const host::Variable found = Named(expression, arguments.frameId, &threadId);
+    if (!found.named.place) throw RequestError(expression + " is no place that can be set");
+    return Answer<SetExpressionBody>(
+        Store(*found.named.place, found.named.name, arguments.value, threadId, found.named.name),
+        &SetExpressionBody::value);
+}
+
+host::Variable Session::Named(const std::string& name, const std::optional<int64_t>& frameId,
+                              int64_t* threadId) {
+    const host::NameLookup lookup = LookupOf(frameId, threadId);
     host::NameFailure failure;
-    const std::optional<host::Variable> found =
-        host::FindName(connection.units(), lookup, expression, &failure);
-    if (!found) throw RequestError(NameSentence(failure, expression, arguments.frameId.has_value()));
+    const std::optional<host::Variable> found = host::FindName(Connected().units(), lookup, name, &failure);
+    if (!found) throw RequestError(NameSentence(failure, name, frameId.has_value()));
     // A package variable is read outside any frame; a frame's variable belongs to its thread's stop.
-    const bool frameVariable = dynamic_cast<const host::FrameSlot*>(found->named.place.get()) != nullptr;
-    const Variable shown = connection.view->Show(expression, found->named.value, frameVariable ? threadId : 0,
-                                                 found->named.name);
-    EvaluateBody body;
-    body.result = shown.value;
-    body.type = shown.type;
-    body.variablesReference = shown.variablesReference;
-    body.indexedVariables = shown.indexedVariables;
+    if (!dynamic_cast<const host::FrameSlot*>(found->named.place.get())) *threadId = 0;
+    return *found;
+}
+
+CompletionsBody Session::Completions(const CompletionsArguments& arguments) {
+    Connection& connection = Connected();
+    int64_t threadId = 0;
+    const host::NameLookup lookup = LookupOf(arguments.frameId, &threadId);
+    // The line the cursor stands in, of a text of several.
+    std::string line = arguments.text;
+    if (arguments.line) {
+        const std::vector<std::string> lines = host::Lines(arguments.text);
+        const int64_t index = *arguments.line - EditorOffset() - 1;
+        if (index < 0 || index >= static_cast<int64_t>(std::max<size_t>(lines.size(), 1)))
+            throw RequestError("the text has no line " + std::to_string(*arguments.line));
+        line = lines.empty() ? "" : lines[static_cast<size_t>(index)];
+    }
+    const int64_t base = m_client.columnsStartAt1 ? 1 : 0;
+    const int64_t column = arguments.column - base;
+    const size_t cursor = ByteOfColumn(line, column);
+    if (column < 0 || cursor == std::string::npos)
+        throw RequestError("column " + std::to_string(arguments.column) + " is outside the text");
+    size_t start = 0;
+    const std::vector<host::Completion> found =
+        host::Complete(connection.units(), lookup, line.substr(0, cursor), &start);
+    const int64_t wordStart = ColumnOfByte(line, start);
+    CompletionsBody body;
+    for (const host::Completion& completion : found) {
+        CompletionItem item;
+        item.label = completion.label;
+        if (!completion.detail.empty()) item.detail = completion.detail;
+        switch (completion.kind) {
+            case host::Completion::Kind::Variable:
+                item.type = "variable";
+                break;
+            case host::Completion::Kind::Unit:
+                item.type = "module";
+                break;
+            case host::Completion::Kind::Keyword:
+                item.type = "keyword";
+                break;
+            case host::Completion::Kind::Function:
+                item.type = "function";
+                break;
+        }
+        // What it takes the place of: the word written so far.
+        item.start = wordStart + base;
+        item.length = column - wordStart;
+        body.targets.push_back(item);
+    }
     return body;
 }
 

@@ -4,6 +4,7 @@
 #include <zjdwp/host/text.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "tools/dap/failure.h"
@@ -54,6 +55,12 @@ int64_t Session::EditorLine(const host::Unit* unit, int64_t line, const Source* 
     return line + offset - EditorOffset();
 }
 
+std::optional<std::string> Session::StatusMessage(const host::Breakpoint& breakpoint) {
+    if (breakpoint.status == host::Breakpoint::Status::Pending) return "pending: " + breakpoint.reason;
+    if (breakpoint.status == host::Breakpoint::Status::Refused) return breakpoint.reason;
+    return std::nullopt;
+}
+
 Breakpoint Session::Describe(const host::Breakpoint& breakpoint, const Source& source) {
     Breakpoint described;
     described.id = breakpoint.number;
@@ -64,10 +71,7 @@ Breakpoint Session::Describe(const host::Breakpoint& breakpoint, const Source& s
             EditorLine(breakpoint.units.front(), breakpoint.line, source.path ? &source : nullptr);
     else
         described.line = breakpoint.wish.place.line - EditorOffset();
-    if (breakpoint.status == host::Breakpoint::Status::Pending)
-        described.message = "pending: " + breakpoint.reason;
-    else if (breakpoint.status == host::Breakpoint::Status::Refused)
-        described.message = breakpoint.reason;
+    described.message = StatusMessage(breakpoint);
     return described;
 }
 
@@ -101,13 +105,6 @@ SetBreakpointsBody Session::SetBreakpoints(const SetBreakpointsArguments& argume
         Breakpoint refused;
         refused.source = source;
         refused.line = wanted.line;
-        if (wanted.condition && !host::Trim(*wanted.condition).empty())
-            refused.message = "conditions are not supported: a breakpoint may have a hit count only";
-        else if (wanted.logMessage)
-            refused.message = "log points are not supported";
-        else if (source.sourceReference && !referenced)
-            refused.message =
-                "no unit of this session has source reference " + std::to_string(source.sourceReference);
         host::BreakpointWish wish;
         wish.place.line = wanted.line + EditorOffset();
         if (referenced) {
@@ -117,11 +114,14 @@ SetBreakpointsBody Session::SetBreakpoints(const SetBreakpointsArguments& argume
             wish.place.by = host::LinePlace::By::File;
             wish.place.path = key;
         }
-        if (wanted.hitCondition && !host::Trim(*wanted.hitCondition).empty()) {
-            std::string why;
-            wish.hitCondition = host::HitCondition::Parse(*wanted.hitCondition, &why);
-            if (!wish.hitCondition) refused.message = why;
-        }
+        std::string why;
+        if (connection.noDebug)
+            refused.message = NoDebugReason();
+        else if (source.sourceReference && !referenced)
+            refused.message =
+                "no unit of this session has source reference " + std::to_string(source.sourceReference);
+        else if (!Terms(wanted.condition, wanted.hitCondition, wanted.logMessage, &wish, &why))
+            refused.message = why;
         if (refused.message) {
             body.breakpoints.push_back(refused);
             continue;
@@ -134,41 +134,203 @@ SetBreakpointsBody Session::SetBreakpoints(const SetBreakpointsArguments& argume
     return body;
 }
 
+bool Session::Terms(const std::optional<std::string>& condition,
+                    const std::optional<std::string>& hitCondition,
+                    const std::optional<std::string>& logMessage, host::BreakpointWish* wish,
+                    std::string* refused) {
+    // The book parses the condition and the log message, and refuses either with its column.
+    if (condition) wish->condition = host::Trim(*condition);
+    if (logMessage) wish->logMessage = *logMessage;
+    if (hitCondition && !host::Trim(*hitCondition).empty()) {
+        wish->hitCondition = host::HitCondition::Parse(*hitCondition, refused);
+        if (!wish->hitCondition) return false;
+    }
+    return true;
+}
+
+std::string Session::NoDebugReason() {
+    return "the program runs without debugging: nothing stops it";
+}
+
+Breakpoint Session::DescribeRoutine(const host::Breakpoint& breakpoint) {
+    Breakpoint described;
+    described.id = breakpoint.number;
+    described.verified = breakpoint.status == host::Breakpoint::Status::Set;
+    if (described.verified && !breakpoint.units.empty()) {
+        const host::Unit& unit = *breakpoint.units.front();
+        described.source = SourceOf(unit);
+        described.line = EditorLine(&unit, breakpoint.line);
+    }
+    described.message = StatusMessage(breakpoint);
+    return described;
+}
+
+SetBreakpointsBody Session::SetFunctionBreakpoints(const SetFunctionBreakpointsArguments& arguments) {
+    Connection& connection = Connected();
+    for (int number : connection.functionBreakpoints) connection.book().Remove(number);
+    connection.functionBreakpoints.clear();
+    SetBreakpointsBody body;
+    for (const FunctionBreakpoint& wanted : arguments.breakpoints) {
+        Breakpoint refused;
+        host::BreakpointWish wish;
+        wish.place.by = host::LinePlace::By::Routine;
+        wish.place.routine = host::Trim(wanted.name);
+        std::string why;
+        if (connection.noDebug)
+            refused.message = NoDebugReason();
+        else if (wish.place.routine.empty())
+            refused.message = "a function breakpoint names a routine: APP.TAX_ON, APP.SHOP.BOOK";
+        else if (!Terms(wanted.condition, wanted.hitCondition, std::nullopt, &wish, &why))
+            refused.message = why;
+        if (refused.message) {
+            body.breakpoints.push_back(refused);
+            continue;
+        }
+        const host::Breakpoint added = connection.book().Add(wish);
+        connection.functionBreakpoints.push_back(added.number);
+        body.breakpoints.push_back(DescribeRoutine(added));
+    }
+    return body;
+}
+
+BreakpointLocationsBody Session::BreakpointLocations(const BreakpointLocationsArguments& arguments) {
+    Connection& connection = Connected();
+    const Source& source = arguments.source;
+    const std::string key = SourceKey(source);
+    if (key.empty()) throw RequestError("the source names neither a path nor a source reference");
+    host::LinePlace place;
+    if (source.sourceReference) {
+        const host::Unit* unit = connection.units().ByNumber(source.sourceReference);
+        if (!unit)
+            throw RequestError("no unit of this session has source reference " +
+                               std::to_string(source.sourceReference));
+        place.by = host::LinePlace::By::UnitNumber;
+        place.number = unit->number;
+    } else {
+        place.by = host::LinePlace::By::File;
+        place.path = key;
+    }
+    const int64_t last = arguments.endLine.value_or(arguments.line);
+    place.line = arguments.line + EditorOffset();
+    BreakpointLocationsBody body;
+    for (int64_t line : connection.book().CodeLines(place, last + EditorOffset()))
+        body.breakpoints.push_back(BreakpointLocation{line - EditorOffset()});
+    return body;
+}
+
 SetBreakpointsBody Session::SetExceptionBreakpoints(const SetExceptionBreakpointsArguments& arguments) {
     Connection& connection = Connected();
-    if (connection.exceptionBreakpoint) {
-        connection.book().Remove(*connection.exceptionBreakpoint);
-        connection.exceptionBreakpoint.reset();
-    }
+    for (int number : connection.exceptionBreakpoints) connection.book().Remove(number);
+    connection.exceptionBreakpoints.clear();
+    // One catch for each name (none: every exception), raised where a handler takes it or where none does.
+    const auto catchOf = [&](const std::string& name, bool caught, bool uncaught) {
+        Breakpoint answer;
+        if (connection.noDebug) {
+            answer.message = NoDebugReason();
+            return answer;
+        }
+        host::BreakpointWish wish;
+        wish.kind = host::BreakpointWish::Kind::Catch;
+        wish.exception = name;
+        wish.caught = caught;
+        wish.uncaught = uncaught;
+        const host::Breakpoint added = connection.book().Add(wish, host::BreakpointBook::Refusals::Drop);
+        if (!added.number) {
+            answer.message = "the exception request was refused: " + added.reason;
+            return answer;
+        }
+        connection.exceptionBreakpoints.push_back(added.number);
+        answer.verified = true;
+        return answer;
+    };
+    const auto catchAll = [&](const std::vector<std::string>& names, bool caught, bool uncaught) {
+        if (names.empty()) return catchOf("", caught, uncaught);
+        Breakpoint answer;
+        for (const std::string& name : names) {
+            answer = catchOf(name, caught, uncaught);
+            if (!answer.verified) break;
+        }
+        return answer;
+    };
+    const auto filterNamed = [](const std::string& filter, std::string* why) {
+        if (filter == "caught" || filter == "uncaught") return true;
+        *why = "no exception filter is named " + filter + " (caught, uncaught)";
+        return false;
+    };
     const auto wants = [&](const char* filter) {
         return std::find(arguments.filters.begin(), arguments.filters.end(), filter) !=
                arguments.filters.end();
     };
-    const bool caught = wants("caught"), uncaught = wants("uncaught");
-    std::string refused;
-    if (caught || uncaught) {
-        host::BreakpointWish wish;
-        wish.kind = host::BreakpointWish::Kind::Catch;
-        wish.caught = caught;
-        wish.uncaught = uncaught;
-        const host::Breakpoint added = connection.book().Add(wish, host::BreakpointBook::Refusals::Drop);
-        if (added.number)
-            connection.exceptionBreakpoint = added.number;
-        else
-            refused = "the exception request was refused: " + added.reason;
-    }
     SetBreakpointsBody body;
+    // The plain filters: one catch for both, where both are asked for.
+    const Breakpoint plain =
+        wants("caught") || wants("uncaught") ? catchOf("", wants("caught"), wants("uncaught")) : Breakpoint();
     for (const std::string& filter : arguments.filters) {
-        Breakpoint breakpoint;
-        if (filter != "caught" && filter != "uncaught")
-            breakpoint.message = "no exception filter is named " + filter + " (caught, uncaught)";
-        else if (!refused.empty())
-            breakpoint.message = refused;
+        Breakpoint answer = plain;
+        std::string why;
+        if (!filterNamed(filter, &why)) {
+            answer = Breakpoint();
+            answer.message = why;
+        }
+        body.breakpoints.push_back(answer);
+    }
+    for (const ExceptionFilterOptions& options : arguments.filterOptions) {
+        Breakpoint answer;
+        std::string why;
+        std::vector<std::string> names;
+        if (!filterNamed(options.filterId, &why) ||
+            !ExceptionNames(options.condition.value_or(""), &names, &why))
+            answer.message = why;
         else
-            breakpoint.verified = true;
-        body.breakpoints.push_back(breakpoint);
+            answer = catchAll(names, options.filterId == "caught", options.filterId == "uncaught");
+        body.breakpoints.push_back(answer);
+    }
+    for (const ExceptionOptions& options : arguments.exceptionOptions) {
+        Breakpoint answer;
+        std::vector<std::string> names;
+        const std::string& mode = options.breakMode;
+        const bool negated = std::any_of(options.path.begin(), options.path.end(),
+                                         [](const ExceptionPathSegment& segment) { return segment.negate; });
+        if (mode != "never" && mode != "always" && mode != "unhandled" && mode != "userUnhandled") {
+            answer.message = "the break mode is never, always, unhandled or userUnhandled, not " + mode;
+        } else if (negated) {
+            answer.message = "exceptions are named, not left out: negate is not supported";
+        } else if (mode == "never") {
+            answer.verified = true;
+        } else {
+            // The last part of the path names the exceptions; no path, every exception.
+            if (!options.path.empty()) names = options.path.back().names;
+            for (std::string& name : names) name = host::Trim(name);
+            names.erase(std::remove(names.begin(), names.end(), std::string()), names.end());
+            answer = catchAll(names, mode == "always", true);
+        }
+        body.breakpoints.push_back(answer);
     }
     return body;
+}
+
+bool Session::ExceptionNames(const std::string& condition, std::vector<std::string>* names,
+                             std::string* why) {
+    names->clear();
+    size_t from = 0;
+    while (from <= condition.size()) {
+        const size_t comma = std::min(condition.find(',', from), condition.size());
+        const std::string name = host::Trim(condition.substr(from, comma - from));
+        from = comma + 1;
+        if (name.empty()) continue;
+        const bool named = std::all_of(name.begin(), name.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '$';
+        });
+        if (!named || name.front() == '.' || name.back() == '.') {
+            *why =
+                "the condition names exceptions, separated by commas (OUT_OF_STOCK, "
+                "APP.SHOP.OUT_OF_STOCK): " +
+                name + " is no name";
+            return false;
+        }
+        names->push_back(name);
+    }
+    return true;
 }
 
 DataBreakpointInfoBody Session::DataBreakpointInfo(const DataBreakpointInfoArguments& arguments) {
@@ -225,7 +387,9 @@ SetBreakpointsBody Session::SetDataBreakpoints(const SetDataBreakpointsArguments
         wish.kind = host::BreakpointWish::Kind::Watch;
         wish.access = access == "read" || access == "readWrite";
         wish.modify = access == "write" || access == "readWrite";
-        if (hash == std::string::npos || hash == 0 || hash + 1 == asked.dataId.size()) {
+        if (connection.noDebug) {
+            breakpoint.message = NoDebugReason();
+        } else if (hash == std::string::npos || hash == 0 || hash + 1 == asked.dataId.size()) {
             breakpoint.message = "no loaded unit has the variable " + asked.dataId;
         } else if (asked.hitCondition && !host::Trim(*asked.hitCondition).empty() &&
                    !(wish.hitCondition = host::HitCondition::Parse(*asked.hitCondition, &why))) {

@@ -113,6 +113,9 @@ class BreakpointBook {
     std::vector<Breakpoint> All() const;
     // The unit's lines where enabled line breakpoints stand.
     std::set<int64_t> LinesIn(const Unit& unit) const;
+    // The lines from the place's line to `last` (as the place counts them) that hold code in a loaded unit
+    // the place names: where a breakpoint stands as asked, not moved. At most 10,000 lines are looked at.
+    std::vector<int64_t> CodeLines(const LinePlace& place, int64_t last) const;
 
   private:
     struct Entry {

@@ -24,13 +24,15 @@ function feed(bytes) {
         adapter.on('exit', (code) => {
             clearTimeout(timer);
             const messages = [];
+            const raw = [];
             let rest = out.toString('utf8');
             for (let found; (found = /^Content-Length: (\d+)\r\n\r\n/.exec(rest));) {
                 const start = found[0].length;
-                messages.push(JSON.parse(rest.substr(start, Number(found[1]))));
+                raw.push(rest.substr(start, Number(found[1])));
+                messages.push(JSON.parse(raw[raw.length - 1]));
                 rest = rest.substr(start + Number(found[1]));
             }
-            resolve({ messages, err, code });
+            resolve({ messages, raw, err, code });
         });
         adapter.stdin.end(bytes);
     });
@@ -43,18 +45,32 @@ describe('zjdwp-dap as a protocol peer', function () {
         dc = null;
     });
 
-    it('announces what it supports, and no more', async function () {
+    it('announces what it supports, and refuses every request it does not claim', async function () {
         dc = await startClient();
+        await assert.rejects(dc.launchRequest({}), /initialize comes first/);
+        await assert.rejects(dc.attachRequest({ port: 5005 }), /initialize comes first/);
         const capabilities = (await dc.initializeRequest()).body;
-        for (const supported of ['supportsConfigurationDoneRequest', 'supportsHitConditionalBreakpoints',
-            'supportsSetVariable', 'supportsEvaluateForHovers', 'supportsExceptionInfoRequest',
-            'supportsLoadedSourcesRequest', 'supportsTerminateRequest', 'supportTerminateDebuggee',
-            'supportsDataBreakpoints', 'supportsDelayedStackTraceLoading', 'supportsSingleThreadExecutionRequests'])
+        for (const supported of ['supportsConfigurationDoneRequest', 'supportsConditionalBreakpoints',
+            'supportsHitConditionalBreakpoints', 'supportsLogPoints', 'supportsFunctionBreakpoints',
+            'supportsBreakpointLocationsRequest', 'supportsEvaluateForHovers', 'supportsSetVariable',
+            'supportsSetExpression', 'supportsCompletionsRequest', 'supportsExceptionInfoRequest',
+            'supportsExceptionOptions', 'supportsExceptionFilterOptions', 'supportsLoadedSourcesRequest',
+            'supportsTerminateRequest', 'supportTerminateDebuggee', 'supportsDataBreakpoints',
+            'supportsDelayedStackTraceLoading', 'supportsSingleThreadExecutionRequests'])
             assert.strictEqual(capabilities[supported], true, supported);
-        for (const unsupported of ['supportsConditionalBreakpoints', 'supportsLogPoints',
-            'supportsFunctionBreakpoints', 'supportsStepBack', 'supportsCompletionsRequest'])
-            assert.strictEqual(capabilities[unsupported], false, unsupported);
-        assert.deepStrictEqual(capabilities.exceptionBreakpointFilters.map((f) => f.filter), ['caught', 'uncaught']);
+        assert.deepStrictEqual(capabilities.exceptionBreakpointFilters.map((f) => [f.filter, f.supportsCondition]),
+            [['caught', true], ['uncaught', true]]);
+        // What it does not claim is announced false, and its request is refused.
+        for (const [capability, command] of [['supportsStepBack', 'stepBack'], ['supportsStepBack', 'reverseContinue'],
+            ['supportsRestartFrame', 'restartFrame'], ['supportsRestartRequest', 'restart'],
+            ['supportsGotoTargetsRequest', 'gotoTargets'], ['supportsGotoTargetsRequest', 'goto'],
+            ['supportsStepInTargetsRequest', 'stepInTargets'], ['supportsModulesRequest', 'modules'],
+            ['supportsTerminateThreadsRequest', 'terminateThreads'], ['supportsCancelRequest', 'cancel'],
+            ['supportsReadMemoryRequest', 'readMemory'], ['supportsWriteMemoryRequest', 'writeMemory'],
+            ['supportsDisassembleRequest', 'disassemble'], ['supportsInstructionBreakpoints', 'setInstructionBreakpoints']]) {
+            assert.strictEqual(capabilities[capability], false, capability);
+            await assert.rejects(dc.customRequest(command, {}), new RegExp(`does not know the request "${command}"`));
+        }
         await finish(dc);
     });
 
@@ -90,6 +106,22 @@ describe('zjdwp-dap as a protocol peer', function () {
         assert.match(answers[0].message, /no JSON/);
         assert.match(answers[2].message, /names no command/);
         assert.match(answers[3].message, /nests deeper than 64 levels/);
+    });
+
+    it('answers a request under the seq it came with, any whole number', async function () {
+        const { messages, raw, code } = await feed(
+            frame('{"seq": 18446744073709551615, "type": "request", "command": "initialize"}') +
+            frame('{"seq": -9223372036854775808, "type": "request", "command": "threads"}') +
+            frame('{"seq": 2.5, "type": "request", "command": "threads"}'));
+        assert.strictEqual(code, 0);
+        const answers = messages.filter((m) => m.type === 'response');
+        assert.deepStrictEqual(answers.map((m) => [m.command, m.success]),
+            [['initialize', true], ['threads', true], ['threads', false]]);
+        assert.match(answers[2].message, /has no seq/);
+        // A JavaScript number cannot hold 2^64 - 1: the bytes say what came back.
+        const responses = raw.filter((text) => /"type":"response"/.test(text));
+        assert.match(responses[0], /"request_seq":18446744073709551615[,}]/);
+        assert.match(responses[1], /"request_seq":-9223372036854775808[,}]/);
     });
 
     it('ends the session with a message when the framing is lost', async function () {

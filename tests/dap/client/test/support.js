@@ -83,6 +83,17 @@ async function launchAndStop(dc, launchArgs, { breakpoints = [], filters } = {})
     return { answers, stopped: await stopped };
 }
 
+// Every output event of a category from now on: their texts joined, and the events' bodies.
+function outputOf(dc, category) {
+    const seen = { text: '', events: [] };
+    dc.on('output', (event) => {
+        if (event.body.category !== category) return;
+        seen.text += event.body.output;
+        seen.events.push(event.body);
+    });
+    return seen;
+}
+
 // Runs the request and waits for the event it causes; the wait is in place before the request goes.
 async function requestAndWait(dc, eventName, request) {
     const event = dc.waitForEvent(eventName);
@@ -131,6 +142,6 @@ function killLeftAdapter(dc) {
 
 module.exports = {
     ADAPTER, BOUND, JAVA, JVM_CLASSES, JVM_FIXTURE, ZSIM, ZSIM_COMMAND,
-    WINE_DRIVE, adapterPath, childrenOf, finish, fixtureFile, jvmCommand, killLeftAdapter, launchAndStop, printedPort, requestAndWait, scopesOf,
+    WINE_DRIVE, adapterPath, childrenOf, finish, fixtureFile, jvmCommand, killLeftAdapter, launchAndStop, outputOf, printedPort, requestAndWait, scopesOf,
     startClient, topFrame,
 };

@@ -6,7 +6,7 @@ const assert = require('assert');
 const childProcess = require('child_process');
 const path = require('path');
 const {
-    ZSIM, ZSIM_COMMAND, adapterPath, childrenOf, finish, killLeftAdapter, launchAndStop, printedPort, requestAndWait, scopesOf,
+    ZSIM, ZSIM_COMMAND, adapterPath, childrenOf, finish, killLeftAdapter, launchAndStop, outputOf, printedPort, requestAndWait, scopesOf,
     startClient, topFrame,
 } = require('./support');
 
@@ -18,13 +18,6 @@ const MODELS = path.join(__dirname, '..', 'models');
 
 function launchZsim(settings = {}) {
     return { zsim: ZSIM, ...settings };
-}
-
-// Every output event of a category, joined, from now on.
-function outputOf(dc, category) {
-    const seen = { text: '' };
-    dc.on('output', (event) => { if (event.body.category === category) seen.text += event.body.output; });
-    return seen;
 }
 
 describe('zjdwp-dap with zsim', function () {
