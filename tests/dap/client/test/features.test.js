@@ -199,7 +199,8 @@ describe('zjdwp-dap: what every debugger has, with zsim', function () {
     it('stops at exceptions by name, and tells the message they were raised with', async function () {
         for (const row of [
             { exceptions: { filters: [], filterOptions: [{ filterId: 'caught', condition: 'OUT_OF_STOCK' }] },
-                at: ['APP.SHOP.BOOK', 23], id: 'OUT_OF_STOCK', message: 'only 3 left for Brian', mode: 'always' },
+                at: ['APP.SHOP.BOOK', 23], id: 'OUT_OF_STOCK', message: 'only 3 left for Brian', mode: 'always',
+                description: 'OUT_OF_STOCK: only 3 left for Brian (caught, raised in APP.SHOP line 10)' },
             { exceptions: { filters: [], filterOptions: [{ filterId: 'caught', condition: 'NO_DATA, app.shop.out_of_stock' }] },
                 at: ['APP.SHOP.BOOK', 23], id: 'OUT_OF_STOCK' },
             { exceptions: { filters: [], exceptionOptions: [{ path: [{ names: ['TOO_LARGE'] }], breakMode: 'always' }] },
@@ -239,6 +240,7 @@ describe('zjdwp-dap: what every debugger has, with zsim', function () {
                 assert.strictEqual(info.details.message, row.message);
                 assert.strictEqual(info.breakMode, row.mode);
                 assert.ok(first.body.text.includes(row.message), first.body.text);
+                if (row.description) assert.strictEqual(info.description, row.description);
             }
             await finish(dc);
         }

@@ -6,14 +6,15 @@
 const assert = require('assert');
 const childProcess = require('child_process');
 const {
-    JAVA, JVM_CLASSES, childrenOf, finish, fixtureFile, jvmCommand, killLeftAdapter, launchAndStop, printedPort,
-    requestAndWait, scopesOf, startClient, topFrame,
+    JAVA, JVM_CLASSES, childrenOf, finish, fixtureFile, jvmCommand, killLeftAdapter, launchAndStop, outputOf,
+    printedPort, requestAndWait, scopesOf, startClient, topFrame,
 } = require('./support');
 
 const CALC_TOTAL = fixtureFile('Ruvano/Procedure/APP/CALC_TOTAL.java');
 const ORDER_LINE = fixtureFile('Ruvano/Procedure/APP/ORDER_LINE.java');
 const PKG_A_BODY = fixtureFile('Ruvano/PackageBody/APP/PKG_A.java');
 const F_TAX = fixtureFile('Ruvano/Function/APP/F_TAX.java');
+const GREETER = fixtureFile('Ruvano/PackageBody/APP/GREETER.java');
 
 function launchJvm(mainClass, settings = {}) {
     return { command: jvmCommand(mainClass), ...settings };
@@ -103,6 +104,40 @@ describe('zjdwp-dap with a JVM debuggee', function () {
         assert.strictEqual(top.line, 12);
         locals = (await scopesOf(dc, top.id)).Locals.variables;
         assert.strictEqual(locals.total.value, '172');
+        await finish(dc);
+    });
+
+    it('stops where a condition holds and at a routine by name, prints a log point and goes on', async function () {
+        dc = await startClient();
+        const console = outputOf(dc, 'console');
+        const stopped = dc.waitForEvent('stopped');
+        const answers = {};
+        const configured = dc.waitForEvent('initialized').then(async () => {
+            answers.loop = (await dc.setBreakpointsRequest({ source: { path: CALC_TOTAL },
+                breakpoints: [{ line: 10, condition: 'i == 2 and total > 100' }, { line: 12, condition: 'total >' }] }))
+                .body.breakpoints;
+            answers.greet = (await dc.setBreakpointsRequest({ source: { path: GREETER },
+                breakpoints: [{ line: 13, logMessage: 'greeting {name} with {length(name)} letters' }] })).body.breakpoints;
+            answers.routine = (await dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: 'APP.ORDER_LINE' }] }))
+                .body.breakpoints;
+            await dc.configurationDoneRequest();
+        });
+        await dc.launch(launchJvm('ZemloServer'));
+        await configured;
+        assert.match(answers.loop[1].message, /the condition total > is no expression: column 8/);
+        const atLoop = await stopped;
+        assert.deepStrictEqual(atLoop.body.hitBreakpointIds, [answers.loop[0].id]);
+        let top = await topFrame(dc, atLoop.body.threadId);
+        assert.strictEqual(top.line, 10);
+        const total = (await dc.evaluateRequest({ expression: 'total + i', frameId: top.id, context: 'watch' })).body;
+        assert.strictEqual(total.result, '167');
+
+        const atOrder = await requestAndWait(dc, 'stopped', () => dc.continueRequest({ threadId: atLoop.body.threadId }));
+        assert.deepStrictEqual(atOrder.body.hitBreakpointIds, [answers.routine[0].id]);
+        top = await topFrame(dc, atOrder.body.threadId);
+        assert.deepStrictEqual([top.name, top.line], ['APP.ORDER_LINE.execute', 12]);
+        assert.deepStrictEqual(console.events.filter((e) => e.source).map((e) => [e.output, e.line]),
+            [['greeting Zemlo with 5 letters\n', 13]]);
         await finish(dc);
     });
 
