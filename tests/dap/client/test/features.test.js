@@ -32,7 +32,9 @@ async function stopsUntilExit(dc, { first, exited }, look) {
         stopped = await Promise.race([next, exited.then(() => null)]);
         if (ended) break;
     }
-    return { seen, exitCode: (await exited).body.exitCode };
+    const end = await exited;
+    assert.ok(end, `the program did not end after ${JSON.stringify(seen)}`);
+    return { seen, exitCode: end.body.exitCode };
 }
 
 async function localOf(dc, threadId, name) {
@@ -44,8 +46,9 @@ async function localOf(dc, threadId, name) {
 // Launches the model with the breakpoints of its own file and answers them, with the first stop (null
 // when the program ends without one).
 async function launchWith(dc, model, breakpoints, extra = {}) {
-    const exited = dc.waitForEvent('exited');
-    const stopped = dc.waitForEvent('stopped');
+    // Neither need come: a run without a stop, a stop that holds the program.
+    const exited = dc.waitForEvent('exited').catch(() => null);
+    const stopped = dc.waitForEvent('stopped').catch(() => null);
     const answered = dc.waitForEvent('initialized').then(async () => {
         const answer = (await dc.setBreakpointsRequest({ source: { path: model }, breakpoints })).body.breakpoints;
         if (extra.functions)

@@ -39,6 +39,15 @@ async function startClient() {
     const dc = new DebugClient(ADAPTER, '--stdio', 'zemlo');
     dc.defaultTimeout = BOUND;
     await dc.start();
+    // A request the adapter never answers fails, naming the request, instead of holding the test.
+    const send = dc.send.bind(dc);
+    dc.send = (command, args) => {
+        let timer;
+        const bound = new Promise((resolve, reject) => {
+            timer = setTimeout(() => reject(new Error(`no response to ${command} after ${BOUND} ms`)), BOUND);
+        });
+        return Promise.race([send(command, args), bound]).finally(() => clearTimeout(timer));
+    };
     const adapter = dc._adapterProcess;
     dc.stderrText = '';
     adapter.stderr.on('data', (data) => { dc.stderrText += data.toString(); });
