@@ -59,6 +59,18 @@ TEST(ZdbCases, TellsOnceThatAPendingBreakpointHasNoCode) {
     EXPECT_EQ(Occurrences(zdb.Output(), told), 1u) << zdb.Output();
 }
 
+TEST(ZdbCases, TheLaunchedModelFileIsNamedByItsOwnNameWhereverZdbRuns) {
+    const std::string shop = SHOP_MODEL;
+    ZdbRun zdb({"--zsim", ZsimForZdb(), "--model", shop, "launch"},
+               "break shop.zem:32\nlog shop.zem:26 \"net {net}\"\ncontinue\n");
+    ASSERT_TRUE(zdb.Started());
+    EXPECT_EQ(zdb.Exit(), 0) << zdb.Output();
+    EXPECT_TRUE(InOrder(zdb.Output(),
+                        // The model's full path, as the system writes it.
+                        {"Breakpoint 1 (break ", "shop.zem:32) is pending: APP.TAX_ON is not loaded yet",
+                         "net 39.98\n", "Breakpoint 1, APP.TAX_ON, line 2\n"}));
+}
+
 TEST(ZdbCases, PrintsALongTextCutWithItsLengthAndWholeOnRequest) {
     ScratchFolder folder;
     std::string text;

@@ -26,9 +26,15 @@ std::string CurrentUnit(Debugger& zdb) {
 }
 
 // Whether the place before the colon names a local file rather than a unit: a path, or a file that is there.
-bool NamesFile(const std::string& place) {
+// The file a place names: a path or a file that is there, or the launched model file by its own name
+// (shop.zem:32 wherever zdb runs); empty when it names a unit.
+std::string NamedFile(Debugger& zdb, const std::string& place) {
     std::error_code ignored;
-    return place.find('/') != std::string::npos || std::filesystem::is_regular_file(place, ignored);
+    if (place.find('/') != std::string::npos || std::filesystem::is_regular_file(place, ignored))
+        return place;
+    const std::string& model = zdb.Connected()->Units().ModelFile();
+    if (!model.empty() && std::filesystem::path(model).filename() == place) return model;
+    return "";
 }
 
 // Tells what became of a breakpoint just asked for; false when it cannot be set.
@@ -118,9 +124,9 @@ bool ReadPlace(Debugger& zdb, const std::string& where, host::LinePlace* place) 
             "routine's name, not " +
             where + ".");
     place->line = line;
-    if (colon != std::string::npos && NamesFile(unit)) {
+    if (const std::string file = colon != std::string::npos ? NamedFile(zdb, unit) : ""; !file.empty()) {
         place->by = host::LinePlace::By::File;
-        place->path = unit;
+        place->path = file;
     } else {
         place->unit = unit;
     }

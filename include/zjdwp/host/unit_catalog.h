@@ -96,6 +96,8 @@ class UnitCatalog {
     void Tie(const Unit& unit, const std::string& path);
     // Whether the path is the launched model file.
     bool IsModel(const std::string& path) const;
+    // The launched model file as a full path; empty when none was launched.
+    const std::string& ModelFile() const { return m_settings.model; }
     // Where a line of the launched model file stands; nothing where no unit does.
     std::optional<ModelPlace> ModelPlaceAt(int64_t fileLine) const;
 
