@@ -333,6 +333,45 @@ TEST_F(SessionOnTheWire, AStepIsToldBeforeItsRequestGoesAndEachLocalIsReadInOneE
     EXPECT_EQ(classes, 0u);
 }
 
+// A debuggee that answers a Zemlo value's attribute with another tag: the value is taken as its kind
+// with no attributes, and the expression over it is evaluated.
+TEST_F(SessionOnTheWire, AnAttributeThatIsNoNumberLeavesTheValueItsKindAlone) {
+    constexpr uint64_t kFrame = 0x4400;
+    PseudoObjects objects(fake);
+    const uint64_t total = objects.Add(JTypeEnum::NUMBER, "12.5");
+    objects.Reply(total, "_precision", zjdwp::test::Tagged(JTag::BOOLEAN, ByteBuilder().U8(1)));
+    zjdwp::test::AnswerByMethod(
+        fake, JMethod::Cmd_VariableTable,
+        {{kRoutine, zjdwp::test::Always(zjdwp::test::VariableTableReply(0, {{0, "TOTAL", 10, 0}}))}});
+    fake.On(kThreadReference, JThreadReference::Cmd_Frames, [](const RecordedCommand&) {
+        return Answer::Ok(
+            ByteBuilder().I32(1).FrameID(kFrame).Location(JTypeTag::CLASS, kCalcType, kRoutine, 0));
+    });
+    fake.On(kStackFrame, JStackFrame::Cmd_GetValues, [total](const RecordedCommand&) {
+        return Answer::Ok(ByteBuilder().I32(1).U8(JTag::OBJECT).ObjectID(total));
+    });
+    ASSERT_TRUE(
+        Ask("setBreakpoints", {{"source", {{"sourceReference", 1}}}, {"breakpoints", {{{"line", 3}}}}})
+            .success);
+    // Each request is numbered by the fake in the order of the Sets.
+    int32_t request = 0;
+    for (const RecordedCommand& command : fake.Commands())
+        request += command.commandSet == kEventRequest && command.command == JEventRequest::Cmd_Set;
+    ByteBuilder set;
+    set.U8(JSuspendPolicy::EVENT_THREAD).I32(1).U8(JEventKind::BREAKPOINT).I32(request);
+    set.ObjectID(kThread).Location(JTypeTag::CLASS, kCalcType, kRoutine, 0);
+    ASSERT_TRUE(fake.SendEvent(set));
+    const std::optional<Event> hit = messenger.Await("stopped");
+    ASSERT_TRUE(hit);
+    const Response frames = Ask("stackTrace", {{"threadId", hit->body.at("threadId")}});
+    ASSERT_TRUE(frames.success) << frames.message;
+    const Response sum = Ask("evaluate", {{"expression", "total + 1"},
+                                          {"frameId", frames.body.at("stackFrames")[0].at("id")},
+                                          {"context", "watch"}});
+    ASSERT_TRUE(sum.success) << sum.message;
+    EXPECT_EQ(sum.body.at("result"), "13.5");
+}
+
 TEST_F(SessionOnTheWire, ExceptionFiltersAskForExceptionsRaisedInTheUnits) {
     const Response answer = Ask("setExceptionBreakpoints", {{"filters", {"uncaught", "everything"}}});
     EXPECT_EQ(answer.body.at("breakpoints")[0].at("verified"), true);
