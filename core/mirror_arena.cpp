@@ -1,6 +1,13 @@
 #include "core/mirror_arena.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <mutex>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace zjdwp {
 
@@ -38,6 +45,20 @@ MirrorArena::Block* MirrorArena::TakeBlock(size_t size) {
     auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
     if (block) block->size = size;
     return block;
+}
+
+void MirrorArena::MapAhead(char* from, char* to) noexcept {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    // Whole pages only; the one holding `from` was mapped with what came before it, or is the block's first.
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(from) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
+    // A system without it leaves the pages to be mapped as they are first written, which works the same.
+    if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)from;
+    (void)to;
+#endif
 }
 
 void MirrorArena::GiveBack(Block* block) {

@@ -28,6 +28,7 @@ class MirrorArena {
     void* Allocate(size_t bytes) {
         bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
         if (static_cast<size_t>(m_end - m_next) < bytes) AddBlock(bytes);
+        if (static_cast<size_t>(m_populated - m_next) < bytes) Populate(m_next + bytes);
         void* taken = m_next;
         m_last = m_next;
         m_next += bytes;
@@ -65,11 +66,23 @@ class MirrorArena {
     static Block* TakeBlock(size_t size);
     // Keeps the block for a later registry, or frees it when the bound is reached.
     static void GiveBack(Block* block);
+    // Maps the pages of [from, to) now, in one call, where the system can: the faults a listing would take
+    // page by page as it fills fresh memory, taken together ahead of it.
+    static void MapAhead(char* from, char* to) noexcept;
 
   private:
     static constexpr size_t kAlign = alignof(std::max_align_t);
     static constexpr size_t kFirstBlock = 16 * 1024;
     static constexpr size_t kLargestBlock = 8 * 1024 * 1024;
+    // How far ahead of the allocations the block's pages are mapped.
+    static constexpr size_t kMapAhead = 256 * 1024;
+
+    void Populate(char* needed) noexcept {
+        const size_t left = static_cast<size_t>(m_end - needed);
+        char* to = needed + (left < kMapAhead ? left : kMapAhead);
+        MapAhead(m_populated, to);
+        m_populated = to;
+    }
 
     void AddBlock(size_t least) {
         Block* block = TakeBlock(m_nextBlock > least ? m_nextBlock : least);
@@ -80,6 +93,7 @@ class MirrorArena {
         m_reserved += size;
         m_next = reinterpret_cast<char*>(block + 1);
         m_end = m_next + size;
+        m_populated = m_next;
         m_last = nullptr;
         // Each block twice the one before, up to a bound: few blocks for a large listing, little waste for
         // a small one.
@@ -89,6 +103,7 @@ class MirrorArena {
     Block* m_blocks = nullptr;
     char* m_next = nullptr;
     char* m_end = nullptr;
+    char* m_populated = nullptr;  // the block's pages are mapped up to here
     void* m_last = nullptr;
     size_t m_nextBlock = kFirstBlock;
     size_t m_reserved = 0;
