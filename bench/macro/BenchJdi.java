@@ -157,34 +157,36 @@ public final class BenchJdi {
         Results run(int count) throws Exception;
     }
 
-    // The JIT is quiet once the last four batches of warm-up operations, as many in all as the timed part
-    // has, went by with its compiling during their operations under this share of the CPU time they took:
-    // the timed part that follows then leaves it as little to compile. Batches go on until then, at most so
-    // many of them.
+    // The JIT is quiet once the last batches of warm-up operations went by with its compiling during their
+    // operations under this share of the CPU time they took: the timed part that follows then leaves it as
+    // little to compile. They are at least four (as many operations as the timed part has) and hold at least
+    // a second of CPU time: the JIT's figure moves in whole milliseconds, so a shorter stretch could not tell
+    // 1 % from nothing. Code that runs once per connection (attaching, disposing) reaches the JIT's
+    // thresholds only after thousands of connections, in bursts: the stretch judged spans many of them.
+    // Batches go on until then, at most so many of them.
     static final double QUIET_SHARE = 0.01;
     static final int QUIET_BATCHES = 4;
-    static final int MOST_QUIET_BATCHES = 40;
+    static final long QUIET_CPU_NS = 1_000_000_000L;
+    static final int MOST_QUIET_BATCHES = 400;
 
     // After the warm-up that every client does alike, batches of more untimed operations, run by the same code
-    // as the timed ones, until the JIT is quiet; how many it took is reported. The JIT's figure moves in whole
-    // milliseconds, so quiet is judged over the last batches together, not each alone.
+    // as the timed ones, until the JIT is quiet; how many it took is reported.
     static void warmUntilQuiet(Results results, CompilationMXBean jit, int warmup, int count, Batch batch)
             throws Exception {
         int size = Math.max(Math.max(warmup / 4, count / QUIET_BATCHES), 1);
-        long[] compiledMs = new long[QUIET_BATCHES];
-        long[] cpuNs = new long[QUIET_BATCHES];
+        List<long[]> ran = new ArrayList<>();  // each batch's compiling (ms) and CPU time (ns)
         int batches = 0;
         for (boolean quiet = false; !quiet && batches < MOST_QUIET_BATCHES; batches++) {
-            Results ran = batch.run(size);
-            compiledMs[batches % QUIET_BATCHES] = ran.jitMs;
-            cpuNs[batches % QUIET_BATCHES] = ran.cpuNs;
+            Results one = batch.run(size);
+            ran.add(new long[] {one.jitMs, one.cpuNs});
             long compiled = 0;
             long cpu = 0;
-            for (int i = 0; i < QUIET_BATCHES; i++) {
-                compiled += compiledMs[i];
-                cpu += cpuNs[i];
+            int judged = 0;
+            for (int i = ran.size() - 1; i >= 0 && (judged < QUIET_BATCHES || cpu < QUIET_CPU_NS); i--, judged++) {
+                compiled += ran.get(i)[0];
+                cpu += ran.get(i)[1];
             }
-            quiet = batches + 1 >= QUIET_BATCHES && compiled * 1e6 <= QUIET_SHARE * cpu;
+            quiet = judged >= QUIET_BATCHES && cpu >= QUIET_CPU_NS && compiled * 1e6 <= QUIET_SHARE * cpu;
         }
         results.report.put("jit_batches", (long) batches);
     }

@@ -264,7 +264,7 @@ bool Parse(int argc, char** argv, Options* options) {
             options->rounds = std::max(1, std::atoi(value.c_str()));
         else if (key == "--scale")
             options->scale = std::max(1, std::atoi(value.c_str()));
-        else if (key == "--only" && value == "breakpoints")
+        else if (key == "--only" && bench::KnownOnly(value))
             options->only = value;
         else
             return false;
@@ -283,7 +283,8 @@ int main(int argc, char** argv) {
             stderr,
             "usage: %s --java J --fixture DIR --jdi DIR --jdi-lib DIR --zjdwp BIN --floor BIN --probe BIN "
             "--source BenchServer.java --dap ADAPTER --zsim ZSIM --dap-client BIN --steps MODEL --host BIN "
-            "--out DIR [--rounds N] [--scale N] [--only breakpoints]\n",
+            "--out DIR [--rounds N] [--scale N] [--only breakpoints|WORKLOAD,...]\n"
+            "  WORKLOAD: roundtrip stoprefresh eventcycle bulk bulk100k firstlisting concurrency threads\n",
             argv[0]);
         return 2;
     }
@@ -316,14 +317,19 @@ int main(int argc, char** argv) {
     bench::ByWorkload all;
     bench::Machine machine;
     if (!Rounds(options, debuggees, &all, &machine)) return 1;
-    std::printf("memory\n");
+    // Some workloads only: without the memory figures, the editor's step and the breakpoints.
+    const bool everything = options.only.empty();
     std::ostringstream footprint;
-    if (!Footprint(options, debuggees, footprint)) return 1;
+    if (everything) {
+        std::printf("memory\n");
+        if (!Footprint(options, debuggees, footprint)) return 1;
+    }
     debuggee->Kill();
     large->Kill();
     bench::EditorStepResults step;
-    if (!bench::RunEditorStep(options, &step)) return 1;
-    if (!Breakpoints(options, &breakpoints)) return 1;
+    step.sameWork = true;
+    if (everything && !bench::RunEditorStep(options, &step)) return 1;
+    if (everything && !Breakpoints(options, &breakpoints)) return 1;
     bench::Tables tables;
     bench::WriteTables(options, all, machine, check, &tables);
     std::ostringstream notes, packets;
@@ -343,8 +349,9 @@ int main(int argc, char** argv) {
             << "\n### JDI's JIT compiler in the timed part\n\n"
                "JDI warms up as the others do, then goes on in batches of the same operations (a quarter of "
                "the timed part each, or of the warm-up when that is larger) until its JIT is quiet: the last "
-               "four batches together with its compiling under 1 % of the process's CPU time, at most 40 "
-               "batches; the first listing in a fresh process has no warm-up. The compiling left "
+               "batches, at least four and a second of CPU time together, with its compiling under 1 % of "
+               "the process's CPU time, at most 400 batches; the first listing in a fresh process has no "
+               "warm-up. The compiling left "
                "inside the timed operations (the sections whose CPU time is counted), and its share of "
                "JDI's CPU time there (goal: under 2 %):\n\n"
                "| workload | compiling | of JDI's CPU | batches beyond the warm-up |\n|---|---|---|---|\n"

@@ -19,7 +19,7 @@ int32_t MarkedLine(const std::string& path, const std::string& marker) {
     return 0;
 }
 
-std::vector<Workload> Workloads(const Options& options) {
+std::vector<Workload> AllWorkloads(const Options& options) {
     const std::string units = Thousands(kUnits / options.scale);
     const std::string largeUnits = Thousands(kLargeUnits / options.scale);
     return {
@@ -41,6 +41,39 @@ std::vector<Workload> Workloads(const Options& options) {
         {"threads", "threads", "32 host threads doing round trips (the floor: 32 in flight)", 100000, 20000,
          3200, 32, false, true, "µs", 1e3, 1},
     };
+}
+
+std::vector<std::string> OnlyNames(const std::string& only) {
+    std::vector<std::string> names;
+    for (size_t from = 0; from <= only.size();) {
+        const size_t comma = std::min(only.find(',', from), only.size());
+        names.push_back(only.substr(from, comma - from));
+        from = comma + 1;
+    }
+    return names;
+}
+
+std::vector<Workload> Workloads(const Options& options) {
+    std::vector<Workload> workloads = AllWorkloads(options);
+    if (options.only.empty() || options.only == "breakpoints") return workloads;
+    const std::vector<std::string> names = OnlyNames(options.only);
+    workloads.erase(std::remove_if(workloads.begin(), workloads.end(),
+                                   [&](const Workload& workload) {
+                                       return std::find(names.begin(), names.end(), workload.name) ==
+                                              names.end();
+                                   }),
+                    workloads.end());
+    return workloads;
+}
+
+bool KnownOnly(const std::string& only) {
+    if (only == "breakpoints") return true;
+    const std::vector<Workload> all = AllWorkloads(Options{});
+    for (const std::string& name : OnlyNames(only))
+        if (std::none_of(all.begin(), all.end(),
+                         [&](const Workload& workload) { return workload.name == name; }))
+            return false;
+    return true;
 }
 
 int64_t Scaled(const Options& options, const Workload& workload) {

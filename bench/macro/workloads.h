@@ -17,7 +17,8 @@ struct Options {
     std::string dap, zsim, dapClient, stepsModel;
     // Breakpoints through the host layer: its client.
     std::string hostClient;
-    // "breakpoints": only the host layer's breakpoints, for a quick look (empty: everything).
+    // "breakpoints": only the host layer's breakpoints; workloads' names, comma-separated: only those
+    // workloads, without the memory figures, the editor's step and the breakpoints (empty: everything).
     std::string only;
     int rounds = 5;
     int scale = 1;  // divides every workload's size and the units, for a quick look
@@ -43,7 +44,11 @@ std::string Thousands(int64_t value);
 // The first line of the file that holds the marker (counted from 1); 0 when none does.
 int32_t MarkedLine(const std::string& path, const std::string& marker);
 
+// Every workload, or those that `options.only` names.
+std::vector<Workload> AllWorkloads(const Options& options);
 std::vector<Workload> Workloads(const Options& options);
+// Whether `only` is "breakpoints" or a comma-separated list of workloads' names.
+bool KnownOnly(const std::string& only);
 // The timed operations of a round, and the untimed ones before them, with the sizes divided.
 int64_t Scaled(const Options& options, const Workload& workload);
 int64_t ScaledWarmup(const Options& options, const Workload& workload);
