@@ -157,13 +157,12 @@ public final class BenchJdi {
         Results run(int count) throws Exception;
     }
 
-    // The JIT is quiet once the last batches of warm-up operations went by with its compiling during their
-    // operations under this share of the CPU time they took: the timed part that follows then leaves it as
-    // little to compile. They are at least four (as many operations as the timed part has) and hold at least
-    // a second of CPU time: the JIT's figure moves in whole milliseconds, so a shorter stretch could not tell
-    // 1 % from nothing. Code that runs once per connection (attaching, disposing) reaches the JIT's
-    // thresholds only after thousands of connections, in bursts: the stretch judged spans many of them.
-    // Batches go on until then, at most so many of them.
+    // The JIT is quiet once its compiling during the warm-up operations stayed under this share of the CPU
+    // time they took twice over: in the last four batches (as many operations as the timed part has), and in
+    // the last batches that hold at least a second of CPU time. The JIT's figure moves in whole milliseconds,
+    // so four short batches alone cannot tell 1 % from nothing; and code that runs once per connection
+    // (attaching, disposing) reaches the JIT's thresholds only after thousands of connections, in bursts
+    // that a few quiet batches do not rule out. Batches go on until then, at most so many of them.
     static final double QUIET_SHARE = 0.01;
     static final int QUIET_BATCHES = 4;
     static final long QUIET_CPU_NS = 1_000_000_000L;
@@ -179,16 +178,23 @@ public final class BenchJdi {
         for (boolean quiet = false; !quiet && batches < MOST_QUIET_BATCHES; batches++) {
             Results one = batch.run(size);
             ran.add(new long[] {one.jitMs, one.cpuNs});
-            long compiled = 0;
-            long cpu = 0;
-            int judged = 0;
-            for (int i = ran.size() - 1; i >= 0 && (judged < QUIET_BATCHES || cpu < QUIET_CPU_NS); i--, judged++) {
-                compiled += ran.get(i)[0];
-                cpu += ran.get(i)[1];
-            }
-            quiet = judged >= QUIET_BATCHES && cpu >= QUIET_CPU_NS && compiled * 1e6 <= QUIET_SHARE * cpu;
+            quiet = ran.size() >= QUIET_BATCHES && quietOver(ran, QUIET_BATCHES, 0)
+                    && quietOver(ran, QUIET_BATCHES, QUIET_CPU_NS);
         }
         results.report.put("jit_batches", (long) batches);
+    }
+
+    // Whether the last batches, at least `least` of them and at least `leastCpuNs` of CPU time together,
+    // compiled under the quiet share of their CPU time; false while there are not that many.
+    static boolean quietOver(List<long[]> ran, int least, long leastCpuNs) {
+        long compiled = 0;
+        long cpu = 0;
+        int judged = 0;
+        for (int i = ran.size() - 1; i >= 0 && (judged < least || cpu < leastCpuNs); i--, judged++) {
+            compiled += ran.get(i)[0];
+            cpu += ran.get(i)[1];
+        }
+        return judged >= least && cpu >= leastCpuNs && compiled * 1e6 <= QUIET_SHARE * cpu;
     }
 
     // The agent listens again only some time after the debugger before has gone: attempts are repeated.

@@ -348,9 +348,10 @@ int main(int argc, char** argv) {
             << tables.cpu.str()
             << "\n### JDI's JIT compiler in the timed part\n\n"
                "JDI warms up as the others do, then goes on in batches of the same operations (a quarter of "
-               "the timed part each, or of the warm-up when that is larger) until its JIT is quiet: the last "
-               "batches, at least four and a second of CPU time together, with its compiling under 1 % of "
-               "the process's CPU time, at most 400 batches; the first listing in a fresh process has no "
+               "the timed part each, or of the warm-up when that is larger) until its JIT is quiet: its "
+               "compiling under 1 % of the process's CPU time both in the last four batches together and in "
+               "the last batches that hold at least a second of CPU time, at most 400 batches; the first "
+               "listing in a fresh process has no "
                "warm-up. The compiling left "
                "inside the timed operations (the sections whose CPU time is counted), and its share of "
                "JDI's CPU time there (goal: under 2 %):\n\n"
