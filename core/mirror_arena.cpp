@@ -43,7 +43,10 @@ MirrorArena::Block* MirrorArena::TakeBlock(size_t size) {
         }
     }
     auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
-    if (block) block->size = size;
+    if (block) {
+        block->size = size;
+        block->mapped = 0;
+    }
     return block;
 }
 

@@ -17,6 +17,7 @@ class MirrorArena {
     MirrorArena(const MirrorArena&) = delete;
     MirrorArena& operator=(const MirrorArena&) = delete;
     ~MirrorArena() {
+        NoteMapped();
         while (m_blocks) {
             Block* next = m_blocks->next;
             GiveBack(m_blocks);
@@ -57,6 +58,7 @@ class MirrorArena {
     struct alignas(std::max_align_t) Block {
         Block* next;
         size_t size;
+        size_t mapped;  // bytes from the block's start known to be mapped already: none in a new block
     };
 
     // The most bytes of blocks that the process keeps for later registries and large replies.
@@ -84,16 +86,24 @@ class MirrorArena {
         m_populated = to;
     }
 
+    // The block filled until now keeps how far it was mapped, for the registry that takes it next.
+    void NoteMapped() noexcept {
+        if (m_blocks)
+            m_blocks->mapped = static_cast<size_t>(m_populated - reinterpret_cast<char*>(m_blocks + 1));
+    }
+
     void AddBlock(size_t least) {
         Block* block = TakeBlock(m_nextBlock > least ? m_nextBlock : least);
         if (!block) throw std::bad_alloc();
         const size_t size = block->size;
+        NoteMapped();
         block->next = m_blocks;
         m_blocks = block;
         m_reserved += size;
         m_next = reinterpret_cast<char*>(block + 1);
         m_end = m_next + size;
-        m_populated = m_next;
+        // A kept block that a listing filled before is mapped as far as it went.
+        m_populated = m_next + (block->mapped < size ? block->mapped : size);
         m_last = nullptr;
         // Each block twice the one before, up to a bound: few blocks for a large listing, little waste for
         // a small one.

@@ -31,7 +31,10 @@ class PooledAllocator {
     }
     void deallocate(T* data, size_t count) noexcept {
         if (!Pooled(count)) return std::allocator<T>().deallocate(data, count);
-        MirrorArena::GiveBack(reinterpret_cast<MirrorArena::Block*>(data) - 1);
+        MirrorArena::Block* block = reinterpret_cast<MirrorArena::Block*>(data) - 1;
+        // How far a reply filled its room is not known: a registry taking the block maps it again.
+        block->mapped = 0;
+        MirrorArena::GiveBack(block);
     }
     // Growth without a value leaves the elements as they are: a packet's room is filled by the read that
     // follows, not zeroed before it. A value given (resize(n, 0)) is written.
