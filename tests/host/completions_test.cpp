@@ -26,13 +26,8 @@ std::vector<std::string> Labels(const std::vector<host::Completion>& completions
 }
 
 TEST_F(HostSessionTest, CompletesTheWordBeforeTheCursor) {
-    ASSERT_NO_FATAL_FAILURE(LaunchZsim(SHOP_MODEL));
-    ASSERT_TRUE(listener.Await("start held"));
-    AddLine(InFile(SHOP_MODEL, 26));  // last_total = net + APP.TAX_ON(net), booking Ada's order
-    ASSERT_EQ(session->ReleaseStart(), 0);
-    ASSERT_TRUE(listener.Await("stop breakpoint APP.SHOP 13"));
-    const host::Stop stop = listener.LastStop();
-    const host::NameLookup frame{Top(stop.thread).frame, stop.place.unit};
+    host::NameLookup frame;
+    ASSERT_NO_FATAL_FAILURE(StopBookingAda(&frame));
     const CompletionCase cases[] = {
         {"qu", true, 0, {"QUANTITY"}, {"NET"}},
         {"net + cu", true, 6, {"CUSTOMER"}, {"QUANTITY"}},

@@ -16,13 +16,8 @@ struct ExpressionCase {
 };
 
 TEST_F(HostSessionTest, EvaluatesExpressionsOverTheValuesOfAStop) {
-    ASSERT_NO_FATAL_FAILURE(LaunchZsim(SHOP_MODEL));
-    ASSERT_TRUE(listener.Await("start held"));
-    AddLine(InFile(SHOP_MODEL, 26));  // last_total = net + APP.TAX_ON(net), booking Ada's order
-    ASSERT_EQ(session->ReleaseStart(), 0);
-    ASSERT_TRUE(listener.Await("stop breakpoint APP.SHOP 13"));
-    const host::Stop stop = listener.LastStop();
-    const host::NameLookup lookup{Top(stop.thread).frame, stop.place.unit};
+    host::NameLookup lookup;
+    ASSERT_NO_FATAL_FAILURE(StopBookingAda(&lookup));
     const ExpressionCase cases[] = {
         {"net + 1", "40.98", "NUMBER"},
         {"quantity * price", "39.98", "NUMBER"},

@@ -145,6 +145,16 @@ void HostSessionTest::Launch(const std::vector<std::string>& argv, host::Session
     ASSERT_TRUE(session->Start(&result)) << result;
 }
 
+void HostSessionTest::StopBookingAda(host::NameLookup* names) {
+    ASSERT_NO_FATAL_FAILURE(LaunchZsim(SHOP_MODEL));
+    ASSERT_TRUE(listener.Await("start held"));
+    AddLine(InFile(SHOP_MODEL, 26));
+    ASSERT_EQ(session->ReleaseStart(), 0);
+    ASSERT_TRUE(listener.Await("stop breakpoint APP.SHOP 13"));
+    const host::Stop stop = listener.LastStop();
+    *names = host::NameLookup{Top(stop.thread).frame, stop.place.unit};
+}
+
 void HostSessionTest::LaunchZsim(const std::string& model, int32_t policy) {
     host::SessionOptions options;
     options.suspendPolicy = policy;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <zjdwp/host/scopes.h>
 #include <zjdwp/host/session.h>
 
 #include <chrono>
@@ -70,6 +71,9 @@ class HostSessionTest : public ::testing::Test {
     static host::LinePlace InUnit(const std::string& unit, int64_t line);
     // The top frame of the stopped thread.
     host::FrameView Top(int64_t thread);
+    // The demo shop launched and stopped booking Ada's order (last_total = net + APP.TAX_ON(net)): the names
+    // of that stop's top frame.
+    void StopBookingAda(host::NameLookup* names);
 
     RecordingListener listener;
     std::unique_ptr<host::Session> session;
